@@ -1,0 +1,54 @@
+#pragma once
+// The global store: device records and application state shared by all
+// windows. One instance is created at start and handed to whoever needs it.
+// Members carry the names the rest of the program knows them by.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include "common/records.h"
+
+struct TStore {
+  // --- link and view state
+  bool LINKED = false;         // the unit answered the last request
+  bool FLAG_MIN_VIEW = true;   // start view: the start panel covers the main window
+  QString SDEVICE;             // serial port last used
+  QString S_USER;              // user name remembered between runs
+
+  // --- context (last one received) and what is derived from it
+  TCONTEXT CONTEXT{};
+  TCLOCK OLD_TIME{};           // clock last shown
+  bool FLG_BLINK = false;
+  QDateTime DATE_TIME_OLD;     // time of the last blink toggle
+  int32_t VER_PO = 0;          // firmware version major*10+minor, 0 when unreadable
+  int32_t OLD_VER_PO = 0;
+  bool BTX = false;            // the unit is a transmitter
+  bool BRX = false;            // the unit is a receiver
+
+  // --- load flags
+  bool FLAG_LOAD_PARAM = false;
+  bool FLAG_LOAD_ALL = false;
+  bool FLAG_LOAD_XML = false;
+  bool FLAG_LOAD_BIN = false;
+  bool FLAG_READ_PARAM = false;  // parameters were read from the unit
+
+  // --- read-all sequence and structure lengths
+  bool FLAG_SAVE_ALL = false;
+  bool FLAG_SAVE_PARAM = false;
+  bool FLAG_SAVE_EVENT = false;
+  bool FLAG_SAVE_EVENT_V7 = false;
+  bool FLAG_SAVE_PIX = false;
+  bool FLAG_NEED_SAVE_ALL = false;
+  bool FLAG_CANCELED_SAVE_ALL = false;
+  bool FLAG_CHECK_STRUCT = false;
+  uint8_t LEN_STRS[16] = {};
+
+  // --- old journal reading
+  int CNT_ERR_EV = 0;
+
+  // --- test and calibration answer bytes
+  uint8_t TEST_ANSWER = 0;
+  uint8_t CALIBR_ANSWER = 0;
+
+  // Convenience: the unit's operating mode as last reported.
+  uint8_t REGIME() const { return CONTEXT.REGIME; }
+};
