@@ -1,0 +1,88 @@
+// The exchange log of the link: one text line per event of an exchange, with
+// the frames dumped in hexadecimal.
+#include <QTime>
+#include <algorithm>
+
+#include "link/link_mb.h"
+
+namespace {
+
+QString hex2(unsigned v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex4(unsigned v) { return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper(); }
+
+}  // namespace
+
+void TLink_mb::WRITE_STR(const QString& S) {
+  LIST_LINK.append(S);
+  if (onLogLine) {
+    auto f = onLogLine;
+    f(S);
+  }
+}
+
+void TLink_mb::clearLog() { LIST_LINK.clear(); }
+
+void TLink_mb::CLEAR_STR(QStringList& LIST) {
+  if (LIST.size() >= MAX_LIST) LIST = LIST.mid(LIST.size() - MIN_LIST);
+}
+
+QString TLink_mb::timeStamp(const QTime& t) {
+  return QStringLiteral("[  time :  ") + QString::number(t.hour()) + QLatin1Char(':') + QString::number(t.minute()) +
+         QLatin1Char(':') + QString::number(t.second()) + QLatin1Char('.') + QString::number(t.msec()) +
+         QStringLiteral("  ]");
+}
+
+QString TLink_mb::REGISTER_TIME() const { return timeStamp(QTime::currentTime()); }
+
+QString TLink_mb::headerText(const TRequest_bus& r, uint8_t code, uint16_t count) const {
+  return QStringLiteral("( Идент. № ") + r.ID + QStringLiteral(",  станция № ") + QString::number(r.ADRESS) +
+         QStringLiteral(",  код функции ") + hex2(code) + QStringLiteral("h,    адрес обращения ") +
+         hex4(r.BEG_ADRESS) + QStringLiteral("h,    кол-во байт ") + QString::number(count) +
+         QStringLiteral(",    важность ") + QString::number(r.COUNT_REPEAT) + QStringLiteral(" )");
+}
+
+// Twenty bytes to a line; then the pending (possibly empty) line and an empty line.
+void TLink_mb::writeDump(const uint8_t* data, int n) {
+  QString line;
+  for (int i = 0; i < n; ++i) {
+    line += hex2(data[i]) + QStringLiteral("h  ");
+    if ((i + 1) % 20 == 0) {
+      WRITE_STR(line);
+      line.clear();
+    }
+  }
+  WRITE_STR(line);
+  WRITE_STR(QString());
+}
+
+void TLink_mb::REGISTERNEWREQ() {
+  const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  WRITE_STR(REGISTER_TIME() + QStringLiteral("    Запрос сетевой ШД:  ") + headerText(r, r.CODE_FUNC, r.COUNT_BYTE));
+  WRITE_STR(QString());
+}
+
+void TLink_mb::REGISTEROURKADR() {
+  CLEAR_STR(LIST_LINK);
+  const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  WRITE_STR(REGISTER_TIME() + QStringLiteral("    Передача:   ") + headerText(r, r.CODE_FUNC, r.COUNT_BYTE));
+  const int h = headerLength();
+  const int n = std::min(h + int(LENGTH_DATA_PRD) + 2, KADR_SIZE);
+  if (r.ID == QLatin1String("wrVivod")) {
+    // The data of the out-of-service write is the service code: never logged.
+    uint8_t shown[8];
+    int k = 0;
+    for (int i = 0; i < h; ++i) shown[k++] = KADR_PRD[i];
+    shown[k++] = KADR_PRD[n - 2];
+    shown[k++] = KADR_PRD[n - 1];
+    writeDump(shown, k);
+  } else {
+    writeDump(KADR_PRD, n);
+  }
+}
+
+void TLink_mb::REGISTERRESIVEKADR() {
+  if (CURRENT_COUNT == 0) return;
+  const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  WRITE_STR(REGISTER_TIME() + QStringLiteral("   Прием:   ") + headerText(r, CODE_FUNC_PRM, LENGTH_DATA_PRM));
+  writeDump(KADR_PRM, std::min(int(CURRENT_COUNT) + 1, KADR_SIZE));
+}

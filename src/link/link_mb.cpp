@@ -1,0 +1,572 @@
+#include "link/link_mb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "common/bytes.h"
+#include "link/crc16.h"
+
+namespace {
+
+// Calls a callback through a copy, so that a callback that replaces or clears
+// itself (or clears the queue slot it lives in) does not destroy the running
+// function object.
+template <class F, class... A>
+void fire(const F& f, A&&... args) {
+  if (!f) return;
+  F copy = f;
+  copy(std::forward<A>(args)...);
+}
+
+int clampWidth(uint8_t w) { return w > 2 ? 2 : w; }
+
+}  // namespace
+
+const char* const TLink_mb::ERRORSTRMODBUS[13] = {
+    "",
+    "Неверный сетевой адрес отвечающего устройсва",
+    "Неверный код сетевой функции в ответе",
+    "",
+    "",
+    "",
+    "",
+    "Несоответствие длины запрашиваемых и принятых данных",
+    "",
+    "Неверная контрольная сумма",
+    "Ошибка контрольной суммы",
+    "Ошибка контроля четности",
+    "",
+};
+
+TLink_mb::TLink_mb(QObject* parent) : QObject(parent) {
+  TIMER_POLLING.setTimerType(Qt::PreciseTimer);
+  TIMER_POLLING.setInterval(std::max(fTimePolling, 1));
+  connect(&TIMER_POLLING, &QTimer::timeout, this, [this] { OPERATE_MODBUS(); });
+  RESETLINK();
+}
+
+TLink_mb::~TLink_mb() {
+  fire(onDestroying, this);
+  TIMER_POLLING.stop();
+}
+
+// ------------------------------------------------------------------ running
+
+void TLink_mb::SET_LINK(bool value) {
+  if (value)
+    TIMER_POLLING.start();
+  else
+    TIMER_POLLING.stop();
+  fWork = value;
+  PHASE_PRM = IN_ADRESS;
+  if (!value) STATE_LINK = Link_err;
+}
+
+void TLink_mb::SETTIMERPOLLING(int32_t value) {
+  if (value == fTimePolling) return;
+  fTimePolling = value;
+  TIMER_POLLING.stop();
+  TIMER_POLLING.setInterval(std::max(value, 1));
+  TIMER_POLLING.start();
+}
+
+void TLink_mb::SETMODE_IO_SER(uint8_t value) {
+  if (value <= ioStandart) Mode_io = TMode_io(value);
+}
+
+void TLink_mb::REINITTIMER() {
+  const int period = std::max(fTimePolling, 1);
+  if (TIMER_POLLING.interval() != period) TIMER_POLLING.setInterval(period);
+}
+
+void TLink_mb::RESETLINK() {
+  CLEARKADR();
+  CLEARREQ();
+  STATE_LINK = Link_err;
+}
+
+void TLink_mb::CLEARKADR() {
+  LENGTH_DATA_PRD = 0;
+  LENGTH_DATA_PRM = 0;
+  CRC_PRM = 0xFFFF;
+  CRC_PRD = 0xFFFF;
+  std::memset(KADR_PRD, 0, MAX_SIZE_KADR);
+  std::memset(KADR_PRM, 0, MAX_SIZE_KADR);
+}
+
+int TLink_mb::headerLength() const { return 2 + clampWidth(ModeByteAddress) + clampWidth(ModeByteCount); }
+
+int TLink_mb::replyDataOffset() const {
+  return FREQ[N_REQ % MAX_REQ].CODE_FUNC > SYS_CODE_MODBUS ? 2 + clampWidth(ModeByteCount) : 3;
+}
+
+// ------------------------------------------------------------------ transports
+
+void TLink_mb::setModeTransport(TMode_io mode, ITransport* t) {
+  if (mode <= ioStandart) fModeTransport[mode] = t;
+}
+
+void TLink_mb::setTransport(ITransport* t) { fOverride = t; }
+
+ITransport* TLink_mb::activeTransport() const {
+  if (fOverride) return fOverride;
+  if (Mode_io > ioStandart) return nullptr;
+  ITransport* t = fModeTransport[Mode_io];
+  if (!t && (Mode_io == ioShiftFrame || Mode_io == ioStandart)) t = fModeTransport[ioNormal];
+  return t;
+}
+
+// Library errors of a transport end the tick; OPERATE_MODBUS absorbs them.
+int TLink_mb::sendFrame(const uint8_t* data, int n) {
+  ITransport* t = activeTransport();
+  if (!t) return 0;
+  try {
+    return t->send(data, n);
+  } catch (const std::exception&) {
+    throw TransportFault{};
+  }
+}
+
+int TLink_mb::transportWaiting() {
+  ITransport* t = activeTransport();
+  if (!t) return 0;
+  try {
+    return t->bytesWaiting();
+  } catch (const std::exception&) {
+    throw TransportFault{};
+  }
+}
+
+int TLink_mb::transportReceive(uint8_t* dst, int n) {
+  ITransport* t = activeTransport();
+  if (!t) return 0;
+  try {
+    return t->receive(dst, n);
+  } catch (const std::exception&) {
+    throw TransportFault{};
+  }
+}
+
+// ------------------------------------------------------------------ queue
+
+void TLink_mb::WRITE_REQ(const TRequest_bus& req) {
+  if (NUM_REQ >= MAX_REQ) {
+    fire(OnFullReq, this);
+    WRITE_STR(QStringLiteral("!!!  Отказ в регистрации запроса"));
+    WRITE_STR(QString());
+    return;
+  }
+  FREQ[N_REQ_LOAD % MAX_REQ] = req;
+  N_REQ_LOAD = uint16_t((N_REQ_LOAD + 1) % MAX_REQ);
+  ++NUM_REQ;
+}
+
+TRequest_bus TLink_mb::READ_REQ() const { return FREQ[N_REQ % MAX_REQ]; }
+
+void TLink_mb::COPY_REQ(TRequest_bus& req) const {
+  TReq_mb* d = req.FREQ_MB.data();
+  if (!d) return;
+  req.ID = d->Id;
+  req.MODE = d->Mode;
+  req.ADRESS = d->Adress;
+  req.CODE_FUNC = d->Code_func;
+  req.BEG_ADRESS = d->Beg_adress;
+  req.COUNT_BYTE = d->Count_byte;
+  req.ONEVENT_REQ = d->OnData_Req;
+  req.COUNT_REPEAT = d->Count_repeat;
+  req.COUNT_IN_WAITE = d->Count_in_waite;
+  req.AUTO_REPEAT = d->Auto_repeat;
+}
+
+void TLink_mb::CLEARREQ() {
+  NUM_REQ = 0;
+  N_REQ = 0;
+  N_REQ_LOAD = 0;
+  for (TRequest_bus& r : FREQ) {
+    r.CODE_FUNC = 0;
+    r.BEG_ADRESS = 0;
+    r.COUNT_BYTE = 0;
+    r.ONEVENT_REQ = nullptr;
+    r.COUNT_REPEAT = 2;
+    r.COUNT_IN_WAITE = 2;
+    r.AUTO_REPEAT = false;
+    r.FREQ_MB.clear();
+  }
+}
+
+// ------------------------------------------------------------------ frame data accessors
+
+void TLink_mb::WRITEDATA(uint16_t INDEX, uint8_t VOL) {
+  const int p = headerLength() + INDEX;
+  if (p < KADR_SIZE) KADR_PRD[p] = VOL;
+}
+
+void TLink_mb::WRITEDATAW(uint16_t INDEX, uint16_t VOL) {
+  const int p = headerLength() + 2 * int(INDEX);
+  if (p + 1 < KADR_SIZE) zl::putLE16(KADR_PRD + p, VOL);
+}
+
+uint8_t TLink_mb::READDATA(uint16_t INDEX) const {
+  const int p = replyDataOffset() + INDEX;
+  return p < KADR_SIZE ? KADR_PRM[p] : 0;
+}
+
+uint16_t TLink_mb::READDATAW(uint16_t INDEX) const {
+  const int p = replyDataOffset() + 2 * int(INDEX);
+  return p + 1 < KADR_SIZE ? zl::getLE16(KADR_PRM + p) : 0;
+}
+
+void TLink_mb::BLOCKWRITEDATA(const void* BUF, int32_t COUNT, int32_t SHIFT) {
+  if (!BUF || COUNT <= 0 || SHIFT < 0) return;
+  const int base = FREQ[N_REQ % MAX_REQ].CODE_FUNC > SYS_CODE_MODBUS ? headerLength() : 0;
+  const int64_t start = int64_t(base) + SHIFT;
+  if (start >= KADR_SIZE) return;
+  const int64_t n = std::min<int64_t>(COUNT, KADR_SIZE - start);
+  std::memcpy(KADR_PRD + start, BUF, size_t(n));
+}
+
+void TLink_mb::BLOCKREADDATA(void* BUF, int32_t COUNT, int32_t SHIFT) const {
+  if (!BUF || COUNT <= 0) return;
+  std::memset(BUF, 0, size_t(COUNT));
+  if (SHIFT < 0) return;
+  const int base = FREQ[N_REQ % MAX_REQ].CODE_FUNC > SYS_CODE_MODBUS ? replyDataOffset() : 0;
+  const int64_t start = int64_t(base) + SHIFT;
+  if (start >= KADR_SIZE) return;
+  const int64_t n = std::min<int64_t>(COUNT, KADR_SIZE - start);
+  std::memcpy(BUF, KADR_PRM + start, size_t(n));
+}
+
+// ------------------------------------------------------------------ the tick
+
+void TLink_mb::OPERATE_MODBUS() {
+  try {
+    tick();
+  } catch (const TransportFault&) {
+    // A serial or socket error: the tick ends, the next one carries on.
+  }
+}
+
+// Sends the head request (first transmission or resend) and starts the wait.
+void TLink_mb::transmitHead(const TRequest_bus& r) {
+  COUNT_WAITE = r.COUNT_IN_WAITE;
+  OUT_KADR();
+  REINITTIMER();
+  PHASE_OPERATE = waite_resp;
+}
+
+void TLink_mb::tick() {
+  if (NUM_REQ == 0) {
+    fire(OnEmptyReq, this);
+    return;
+  }
+  N_REQ %= MAX_REQ;
+  switch (PHASE_OPERATE) {
+    case no_operate:
+      PHASE_OPERATE = begin_operate;
+      OPERATE_MODBUS();
+      return;
+
+    case begin_operate: {
+      TRequest_bus& r = FREQ[N_REQ];
+      if (r.ADRESS == 0) {
+        // Station 0 is never transmitted: the request completes at once,
+        // without its handler.
+        OUT_KADR();
+        SET_PHASE(IN_ADRESS);
+        PHASE_OPERATE = end_operate;
+        OPERATE_MODBUS();
+        return;
+      }
+      if (r.MODE == moRead) {
+        LENGTH_DATA_PRD = 0;
+        transmitHead(r);
+      } else {
+        bool OpSys = true;
+        if (r.ONEVENT_REQ)
+          fire(r.ONEVENT_REQ, OpSys);
+        else
+          OpSys = false;
+        if (OpSys) {
+          LENGTH_DATA_PRD = r.COUNT_BYTE;
+          transmitHead(r);
+        } else {
+          PHASE_OPERATE = end_operate;
+        }
+      }
+      SET_PHASE(IN_ADRESS);
+      return;
+    }
+
+    case waite_resp: {
+      if (RESIVKADR()) {
+        STATE_LINK = Link_Ok;
+        TRequest_bus& r = FREQ[N_REQ];
+        PHASE_OPERATE = end_operate;
+        if (r.MODE == moRead || r.MODE == moSys) {
+          bool OpSys = false;
+          fire(r.ONEVENT_REQ, OpSys);
+          FPRIORITY = OpSys;
+        } else {
+          fire(OnTicket, this);
+        }
+      } else if (COUNT_WAITE > 0) {
+        --COUNT_WAITE;
+        WRITE_STR(QStringLiteral("Ожидание приема ответного кадра: ") + QString::number(COUNT_WAITE) +
+                  QStringLiteral("  ") + REGISTER_TIME());
+      } else {
+        PHASE_OPERATE = repeat_operate;
+        OPERATE_MODBUS();
+      }
+      return;
+    }
+
+    case repeat_operate: {
+      TRequest_bus& r = FREQ[N_REQ];
+      if (r.COUNT_REPEAT > 0) {
+        --r.COUNT_REPEAT;
+        LENGTH_DATA_PRD = r.MODE == moRead ? 0 : r.COUNT_BYTE;
+        try {
+          transmitHead(r);
+        } catch (const TransportFault&) {
+          ++r.COUNT_REPEAT;  // the resend did not happen: keep the budget
+          throw;
+        }
+        SET_PHASE(IN_ADRESS);
+      } else {
+        REGISTERRESIVEKADR();
+        STATE_LINK = Link_err;
+        WRITE_STR(QStringLiteral("***  Нет ответа от станции № ") + QString::number(r.ADRESS) +
+                  QStringLiteral(" ***"));
+        WRITE_STR(QStringLiteral("!!!"));
+        bool Cancel = false;
+        PHASE_OPERATE = end_operate;
+        fire(OnEvent_Err, Cancel);
+        PHASE_OPERATE = Cancel ? repeat_operate : end_operate;
+      }
+      return;
+    }
+
+    case end_operate: {
+      PHASE_OPERATE = no_operate;
+      if (FPRIORITY) {
+        COPY_REQ(FREQ[N_REQ]);
+        WRITE_STR(QStringLiteral(
+            "=============================================================== !!!  Приоритетный запрос  !!! "
+            "==========================================================="));
+        REGISTERNEWREQ();
+        FPRIORITY = false;
+        return;
+      }
+      if (FREQ[N_REQ].AUTO_REPEAT) {
+        COPY_REQ(FREQ[N_REQ]);
+        const TRequest_bus again = FREQ[N_REQ];
+        WRITE_REQ(again);
+      }
+      if (NUM_REQ > 0) {
+        --NUM_REQ;
+        if (NUM_REQ == 0) fire(OnEmptyReq, this);
+        N_REQ = uint16_t((N_REQ + 1) % MAX_REQ);
+      }
+      if (NUM_REQ == 0) OPERATE_MODBUS();
+      return;
+    }
+  }
+}
+
+// ------------------------------------------------------------------ transmission
+
+void TLink_mb::OUT_KADR() {
+  WRITE_STR(QStringLiteral("Начало передачи кадра: ") + REGISTER_TIME());
+  const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  if (r.ADRESS == 0) return;
+  const int h = headerLength();
+  const int n = h + LENGTH_DATA_PRD + 2;
+  // A frame that does not fit the buffer is not sent; the request then runs
+  // out of time and is reported unanswered.
+  if (n > KADR_SIZE) return;
+
+  KADR_PRD[INDEX_ADRESS] = r.ADRESS;
+  KADR_PRD[INDEX_CODE] = r.CODE_FUNC;
+  int p = 2;
+  const int wa = clampWidth(ModeByteAddress);
+  const int wc = clampWidth(ModeByteCount);
+  if (wa == 2) KADR_PRD[p++] = uint8_t(r.BEG_ADRESS >> 8);
+  if (wa >= 1) KADR_PRD[p++] = uint8_t(r.BEG_ADRESS);
+  if (wc == 2) KADR_PRD[p++] = uint8_t(r.COUNT_BYTE >> 8);
+  if (wc >= 1) KADR_PRD[p++] = uint8_t(r.COUNT_BYTE);
+
+  CRC_PRD = crc16Frame(KADR_PRD, size_t(h + LENGTH_DATA_PRD));
+  KADR_PRD[h + LENGTH_DATA_PRD] = uint8_t(CRC_PRD >> 8);
+  KADR_PRD[h + LENGTH_DATA_PRD + 1] = uint8_t(CRC_PRD);
+
+  if (sendFrame(KADR_PRD, n) == n) REGISTEROURKADR();
+}
+
+// ------------------------------------------------------------------ reception
+
+void TLink_mb::SET_PHASE(TPhase_prm_modbus phase) {
+  switch (phase) {
+    case IN_ERROR:
+      WRITE_STR(QStringLiteral("!!!  Ошибка приема: < ") + QString::fromUtf8(ERRORSTRMODBUS[PHASE_PRM % 13]) +
+                QStringLiteral(" >"));
+      REGISTERRESIVEKADR();
+      CURRENT_COUNT = 0;
+      PHASE_PRM = IN_ERROR;
+      COUNT_WAITE = 0;
+      break;
+    case IN_ERROR_PARITY:
+      WRITE_STR(QStringLiteral("!!!  Ошибка приема: < ") + QString::fromUtf8(ERRORSTRMODBUS[IN_ERROR_PARITY]) +
+                QStringLiteral(" >"));
+      REGISTERRESIVEKADR();
+      CURRENT_COUNT = 0;
+      PHASE_PRM = IN_ADRESS;
+      break;
+    case IN_ADRESS:
+      CURRENT_COUNT = 0;
+      PHASE_PRM = IN_ADRESS;
+      break;
+    default:
+      PHASE_PRM = phase;
+      break;
+  }
+}
+
+// 1-based position of the first byte equal to value in [CURRENT_COUNT, end),
+// 0 when none matches or fewer than two bytes came in this tick.
+int TLink_mb::searchByte(uint8_t value, int end) const {
+  if (LENGTH_IN_BYTE < 2) return 0;
+  for (int i = CURRENT_COUNT; i < end; ++i)
+    if (KADR_PRM[i] == value) return i - CURRENT_COUNT + 1;
+  return 0;
+}
+
+// Removes count received bytes at position at; later bytes move down.
+void TLink_mb::dropBytes(int at, int count, int& end) {
+  if (count <= 0) return;
+  std::memmove(KADR_PRM + at, KADR_PRM + at + count, size_t(end - at - count));
+  end -= count;
+}
+
+bool TLink_mb::RESIVKADR() {
+  int waiting = std::max(transportWaiting(), 0);
+  // Never take more than the reply buffer holds; a valid reply is never longer.
+  const int space = KADR_SIZE - std::min<int>(CURRENT_COUNT, KADR_SIZE);
+  const int n = std::min(waiting, space);
+  LENGTH_IN_BYTE = uint16_t(n);
+  if (n > 0 && transportReceive(KADR_PRM + CURRENT_COUNT, n) != n) return false;
+  // Bytes beyond the buffer cannot belong to a valid reply: drop them.
+  for (int excess = waiting - n; excess > 0;) {
+    uint8_t scratch[512];
+    const int got = transportReceive(scratch, std::min<int>(excess, sizeof scratch));
+    if (got <= 0) break;
+    excess -= got;
+  }
+
+  TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  const int wa = clampWidth(ModeByteAddress);
+  const int wc = clampWidth(ModeByteCount);
+  const int dataOffset = 2 + wc;
+  int end = CURRENT_COUNT + n;
+  bool complete = false;
+
+  // After the announced length: the CRC next, or the data (if they can fit).
+  auto lengthTaken = [&]() -> bool {
+    if (LENGTH_DATA_PRM == 0) {
+      PHASE_PRM = IN_KS_HI;
+    } else if (dataOffset + int(LENGTH_DATA_PRM) + 2 > KADR_SIZE) {
+      PHASE_PRM = IN_DATA;
+      SET_PHASE(IN_ERROR);
+      return false;
+    } else {
+      PHASE_PRM = IN_DATA;
+    }
+    return true;
+  };
+
+  while (CURRENT_COUNT < end && !complete && PHASE_PRM != IN_ERROR) {
+    uint8_t b = KADR_PRM[CURRENT_COUNT];
+    if (PHASE_PRM >= IN_ADR_HI && PHASE_PRM <= IN_DATA) CRC_PRM = crc16Step(CRC_PRM, b);
+    bool rejected = false;
+    switch (PHASE_PRM) {
+      case IN_ADRESS: {
+        const int k = searchByte(r.ADRESS, end);
+        if (k == 0) {
+          SET_PHASE(IN_ERROR);
+          rejected = true;
+          break;
+        }
+        // The reply starts at the address byte: bring it to the start of the
+        // buffer so that the data offsets hold.
+        dropBytes(0, CURRENT_COUNT + k - 1, end);
+        CURRENT_COUNT = 0;
+        b = KADR_PRM[0];
+        CRC_PRM = crc16Step(0xFFFF, b);
+        PHASE_PRM = IN_FUNC;
+        break;
+      }
+      case IN_FUNC: {
+        if ((b & MASK_FUNC) != r.CODE_FUNC && r.MODE != moSys) {
+          const int k = searchByte(r.CODE_FUNC, end);
+          if (k > 1) {
+            dropBytes(CURRENT_COUNT, k - 1, end);
+            b = KADR_PRM[CURRENT_COUNT];
+          }
+        }
+        CRC_PRM = crc16Step(CRC_PRM, b);
+        CODE_FUNC_PRM = b;
+        if ((b & MASK_FUNC) != r.CODE_FUNC && r.MODE != moSys) {
+          SET_PHASE(IN_ERROR);
+          rejected = true;
+          break;
+        }
+        if (wa == 0 && wc == 1) {
+          LENGTH_DATA_PRM = 0;
+          PHASE_PRM = IN_LENGTH_LO;
+        } else if (wa + wc == 4) {
+          PHASE_PRM = IN_LENGTH_HI;
+        }
+        break;
+      }
+      case IN_LENGTH_HI:
+        if (wc == 1) {
+          LENGTH_DATA_PRM = b;
+          rejected = !lengthTaken();
+        } else {
+          LENGTH_DATA_PRM = uint16_t(b << 8);
+          PHASE_PRM = IN_LENGTH_LO;
+        }
+        break;
+      case IN_LENGTH_LO:
+        LENGTH_DATA_PRM = uint16_t(LENGTH_DATA_PRM + b);
+        rejected = !lengthTaken();
+        break;
+      case IN_DATA:
+        if (CURRENT_COUNT >= int(LENGTH_DATA_PRM) + dataOffset - 1) PHASE_PRM = IN_KS_HI;
+        break;
+      case IN_KS_HI:
+        KSUM_IN_PRM = uint16_t(b << 8);
+        PHASE_PRM = IN_KS_LO;
+        break;
+      case IN_KS_LO:
+        KSUM_IN_PRM = uint16_t(KSUM_IN_PRM + b);
+        CRC_PRM ^= 0xFFFF;
+        if (KSUM_IN_PRM == CRC_PRM) {
+          WRITE_STR(QStringLiteral("__________________  Успешный прием кадра _____________________"));
+          REGISTERRESIVEKADR();
+          COUNT_WAITE = 0;
+          complete = true;
+        } else {
+          SET_PHASE(IN_ERROR);
+          rejected = true;
+        }
+        break;
+      default:
+        // START_PRM and the states without a reply field: the byte is ignored.
+        break;
+    }
+    if (rejected) break;
+    ++CURRENT_COUNT;
+  }
+  return complete;
+}

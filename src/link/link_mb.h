@@ -1,0 +1,177 @@
+#pragma once
+// The device link: the master side of the unit's Modbus-RTU-style protocol.
+// One polling timer on the GUI thread drives OPERATE_MODBUS, which takes the
+// request at the head of the queue, calls its handler where the request kind
+// asks for it, sends the frame through the transport of the current mode,
+// collects and checks the reply over as many ticks as the request allows,
+// resends within its budget and reports to the owner through callbacks.
+// Every exchange is recorded in the in-memory exchange log LIST_LINK.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+#include "link/request.h"
+#include "link/transport.h"
+
+// Link health as last observed.
+enum TState_Link : uint8_t { Link_Ok = 0, Link_err = 1 };
+
+class TLink_mb : public QObject {
+  Q_OBJECT
+ public:
+  // Transport mode. ioShiftFrame and ioStandart use the ioNormal transport;
+  // ioStandart reads replies exactly like ioNormal.
+  enum TMode_io : uint8_t { ioNormal = 0, ioShiftFrame = 1, ioEvents = 2, ioThreadSend = 3, ioTcp = 4, ioStandart = 5 };
+  // Exchange phase of the head request.
+  enum Tphase_operate : uint8_t { no_operate = 0, begin_operate = 1, waite_resp = 2, repeat_operate = 3, end_operate = 4 };
+  // Receive state.
+  enum TPhase_prm_modbus : uint8_t {
+    START_PRM = 0, IN_ADRESS = 1, IN_FUNC = 2, IN_ADR_HI = 3, IN_ADR_LO = 4, IN_LENGTH_HI = 5,
+    IN_LENGTH_LO = 6, IN_DATA = 7, IN_KS_HI = 8, IN_KS_LO = 9, IN_ERROR = 10, IN_ERROR_PARITY = 11, NO_ERROR_ = 12
+  };
+
+  // Log trimming bounds: at MAX_LIST lines the next transmission keeps the last MIN_LIST.
+  static constexpr int MAX_LIST = 2500;
+  static constexpr int MIN_LIST = 150;
+  // Reception error texts, indexed 1..12 by the receive state that rejected a reply.
+  static const char* const ERRORSTRMODBUS[13];
+
+  // Thrown by OUT_KADR / RESIVKADR when a transport raised a library error;
+  // OPERATE_MODBUS absorbs it (the tick ends, the exchange phase is kept).
+  struct TransportFault {};
+
+  explicit TLink_mb(QObject* parent = nullptr);
+  ~TLink_mb() override;
+
+  // ------------------------------------------------------------ engine state
+  QTimer TIMER_POLLING{this};             // precise timer; timeout -> OPERATE_MODBUS
+  TPhase_prm_modbus PHASE_PRM = START_PRM;
+  uint16_t CURRENT_COUNT = 0;             // reply bytes taken so far (write position in KADR_PRM)
+  uint16_t LENGTH_IN_BYTE = 0;            // bytes taken from the transport in this tick
+  uint16_t LENGTH_DATA_PRD = 0;           // data bytes of the outgoing frame
+  uint16_t LENGTH_DATA_PRM = 0;           // data length announced by the reply
+  uint8_t CODE_FUNC_PRM = 0;              // function byte of the reply
+  uint16_t KSUM_IN_PRM = 0;               // CRC carried by the reply
+  uint16_t CRC_PRM = 0xFFFF;              // CRC computed over the reply
+  uint16_t CRC_PRD = 0xFFFF;              // CRC of the outgoing frame
+  Tphase_operate PHASE_OPERATE = no_operate;
+  int32_t COUNT_WAITE = 0;                // ticks still to wait for the reply
+  uint8_t KADR_PRD[KADR_SIZE] = {};       // outgoing frame
+  uint8_t KADR_PRM[KADR_SIZE] = {};       // incoming frame
+  TRequest_bus FREQ[MAX_REQ];             // request ring
+  uint16_t N_REQ = 0;                     // head slot (request being executed)
+  uint16_t N_REQ_LOAD = 0;                // next free slot
+  uint16_t NUM_REQ = 0;                   // queued requests, head included
+  TState_Link STATE_LINK = Link_err;
+  TMode_io Mode_io = ioNormal;
+  bool FPRIORITY = false;                 // run the head request once more
+  uint8_t ModeByteAddress = 0;            // begin-address field width 0..2
+  uint8_t ModeByteCount = 0;              // count field width 0..2
+
+  // ------------------------------------------------------------ link settings
+  int32_t Baud = 9600;
+  int32_t Databits = 8;
+  int32_t Stopbits = 2;                   // 0 one, 1 one and a half, 2 two
+  char Parity = 'E';
+  bool Hardwarefl = false;
+  bool Softwarefl = false;
+  QString TcpAddr;
+  QString TcpPort;
+  QString PortName;                       // serial device name without "/dev/"
+
+  // ------------------------------------------------------------ callbacks
+  TEvent_Err OnEvent_Err;                          // the last resend went unanswered
+  std::function<void(TLink_mb*)> OnEmptyReq;       // the queue is (or just ran) empty
+  std::function<void(TLink_mb*)> OnFullReq;        // a request was refused: 128 queued
+  std::function<void(TLink_mb*)> OnTicket;         // a write was acknowledged
+  std::function<void(const QString&)> onLogLine;   // every log line as it is appended
+  std::function<void(TLink_mb*)> onDestroying;     // first thing the destructor does (settings are still valid)
+
+  // ------------------------------------------------------------ exchange log
+  QStringList LIST_LINK;
+
+  // ------------------------------------------------------------ running
+  bool work() const { return fWork; }
+  // Starts/stops the polling timer; the receive machine looks for the station
+  // address again; false also sets Link_err. Queue and phase are kept.
+  void SET_LINK(bool value);
+  int32_t Time_polling() const { return fTimePolling; }
+  // A new value restarts the timer with that period (also when work is false).
+  void SETTIMERPOLLING(int32_t value);
+  // 0..5 select the transport mode; other values are ignored.
+  void SETMODE_IO_SER(uint8_t value);
+
+  // ------------------------------------------------------------ transports (not owned)
+  // Transport used while Mode_io == mode (ioShiftFrame/ioStandart fall back to ioNormal's).
+  void setModeTransport(TMode_io mode, ITransport* t);
+  // Transport used whatever Mode_io is; nullptr returns to the per-mode choice.
+  void setTransport(ITransport* t);
+  ITransport* activeTransport() const;
+
+  // ------------------------------------------------------------ engine
+  // One polling tick. Re-runs itself within the same tick where a transition
+  // must take effect at once.
+  virtual void OPERATE_MODBUS();
+  // Builds and sends the head request's frame.
+  void OUT_KADR();
+  // Takes the waiting bytes and runs the receive machine; true when a whole
+  // valid reply was completed in this call.
+  bool RESIVKADR();
+  void SET_PHASE(TPhase_prm_modbus phase);
+  void RESETLINK();
+  void CLEARKADR();
+  void REINITTIMER();
+  uint16_t BACK_LENGHT() const { return LENGTH_DATA_PRM; }
+  uint8_t BACK_CODE_FUNC() const { return CODE_FUNC_PRM; }
+  // H = 2 + ModeByteAddress + ModeByteCount (widths above 2 count as 2).
+  int headerLength() const;
+  // Data offset of a reply: 2 + ModeByteCount for codes above 50, else 3.
+  int replyDataOffset() const;
+
+  // ------------------------------------------------------------ queue
+  void WRITE_REQ(const TRequest_bus& req);
+  TRequest_bus READ_REQ() const;
+  void COPY_REQ(TRequest_bus& req) const;
+  void CLEARREQ();
+
+  // ------------------------------------------------------------ frame data accessors
+  // Out-of-range positions are ignored (writes) or read as 0 (reads).
+  void WRITEDATA(uint16_t INDEX, uint8_t VOL);
+  void WRITEDATAW(uint16_t INDEX, uint16_t VOL);
+  uint8_t READDATA(uint16_t INDEX) const;
+  uint16_t READDATAW(uint16_t INDEX) const;
+  void BLOCKWRITEDATA(const void* BUF, int32_t COUNT, int32_t SHIFT);
+  // Reply bytes outside the buffer are returned as 0.
+  void BLOCKREADDATA(void* BUF, int32_t COUNT, int32_t SHIFT) const;
+
+  // ------------------------------------------------------------ exchange log
+  void WRITE_STR(const QString& S);
+  static void CLEAR_STR(QStringList& LIST);
+  QString REGISTER_TIME() const;
+  static QString timeStamp(const QTime& t);
+  void REGISTERNEWREQ();
+  void REGISTEROURKADR();
+  void REGISTERRESIVEKADR();
+  const QStringList& GETSTRLIST() const { return LIST_LINK; }
+  void clearLog();
+
+ private:
+  void tick();
+  int sendFrame(const uint8_t* data, int n);
+  int transportWaiting();
+  int transportReceive(uint8_t* dst, int n);
+  void transmitHead(const TRequest_bus& r);
+  void dropBytes(int at, int count, int& end);
+  int searchByte(uint8_t value, int end) const;
+  QString headerText(const TRequest_bus& r, uint8_t code, uint16_t count) const;
+  void writeDump(const uint8_t* data, int n);
+
+  bool fWork = false;
+  int32_t fTimePolling = 50;
+  ITransport* fModeTransport[6] = {};
+  ITransport* fOverride = nullptr;
+};

@@ -1,0 +1,656 @@
+// The exchange engine: ticks, reception, resends, callbacks and the soundness
+// rules (no overrun whatever the peer sends, transport errors absorbed).
+#include <QTest>
+
+#include "link_fixture.h"
+#include "support/test_support.h"
+
+using namespace linktest;
+
+namespace {
+const QString kText1 = "!!!  Ошибка приема: < Неверный сетевой адрес отвечающего устройсва >";
+const QString kText2 = "!!!  Ошибка приема: < Неверный код сетевой функции в ответе >";
+const QString kText7 = "!!!  Ошибка приема: < Несоответствие длины запрашиваемых и принятых данных >";
+const QString kText9 = "!!!  Ошибка приема: < Неверная контрольная сумма >";
+const QString kSuccess = "__________________  Успешный прием кадра _____________________";
+}  // namespace
+
+// A read fixture: one read of `count` bytes from station 1 collecting its data.
+struct ReadFixture : LinkFixture {
+  QByteArray got;
+  int gotCode = -1;
+
+  void queueRead(uint16_t count, int repeat = 2, int wait = 5) {
+    SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, count, "rdX");
+    req.Count_repeat = repeat;
+    req.Count_in_waite = wait;
+    req.OnData_Req = [this](bool&) {
+      ++handlerCalls;
+      got.clear();
+      for (int i = 0; i < link.BACK_LENGHT(); ++i) got.append(char(link.READDATA(uint16_t(i))));
+      gotCode = link.BACK_CODE_FUNC();
+    };
+    req.WRITE_REQUEST();
+    tick();  // first transmission
+  }
+};
+
+// ---------------------------------------------------------------- reception
+
+TEST_F(ReadFixture, ReplySplitOverTicksIsAssembled) {
+  queueRead(4);
+  const QByteArray reply = replyFrame(1, 0x49, hx("AA BB CC DD"));
+  tr.feed(reply.left(3));
+  tick();
+  EXPECT_EQ(link.CURRENT_COUNT, 3);
+  EXPECT_EQ(link.COUNT_WAITE, 4);
+  EXPECT_EQ(handlerCalls, 0);
+  tr.feed(reply.mid(3, 4));
+  tick();
+  EXPECT_EQ(link.CURRENT_COUNT, 7);
+  tr.feed(reply.mid(7));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("AA BB CC DD"));
+  EXPECT_EQ(gotCode, 0x49);
+  EXPECT_EQ(link.STATE_LINK, Link_Ok);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::end_operate);
+  EXPECT_EQ(tr.sent.size(), 1u);
+}
+
+TEST_F(ReadFixture, LeadingGarbageIsSkipped) {
+  queueRead(3);
+  tr.feed(hx("FF 00 7E") + replyFrame(1, 0x49, hx("11 22 33")));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("11 22 33"));
+  EXPECT_EQ(tr.sent.size(), 1u);
+}
+
+// Garbage that holds the address byte before the real reply: the function
+// search finds the reply's code and the reply still parses.
+TEST_F(ReadFixture, GarbageHoldingTheAddressByteIsSkipped) {
+  queueRead(2);
+  tr.feed(hx("01 FF") + replyFrame(1, 0x49, hx("11 22")));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("11 22"));
+}
+
+// Leading garbage followed by a reply split over ticks.
+TEST_F(ReadFixture, LeadingGarbageThenSplitReply) {
+  queueRead(4);
+  const QByteArray reply = replyFrame(1, 0x49, hx("AA BB CC DD"));
+  tr.feed(hx("55 55") + reply.left(5));
+  tick();
+  EXPECT_EQ(handlerCalls, 0);
+  tr.feed(reply.mid(5));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("AA BB CC DD"));
+}
+
+TEST_F(ReadFixture, OneByteFirstChunkIsRejectedAndResentAtOnce) {
+  queueRead(2);
+  tr.feed(hx("01"));
+  tick();
+  EXPECT_EQ(countLines(kText1), 1);
+  EXPECT_EQ(tr.sent.size(), 2u);
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
+  EXPECT_EQ(link.PHASE_PRM, TLink_mb::IN_ADRESS);
+}
+
+TEST_F(ReadFixture, WrongCrcIsRejectedAndResentInTheSameTick) {
+  queueRead(2);
+  QByteArray bad = replyFrame(1, 0x49, hx("11 22"));
+  bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x01);
+  tr.feed(bad);
+  tick();
+  EXPECT_EQ(countLines(kText9), 1);
+  EXPECT_EQ(tr.sent.size(), 2u);
+  EXPECT_EQ(tr.sent[1], tr.sent[0]);
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
+  EXPECT_EQ(req.Count_repeat, 2);  // the descriptor keeps its budget
+  tr.feed(replyFrame(1, 0x49, hx("11 22")));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+}
+
+TEST_F(ReadFixture, AnswerFromAnotherStationIsRejected) {
+  queueRead(2, 0);
+  tr.feed(replyFrame(2, 0x49, hx("11 22")));
+  tick();
+  EXPECT_EQ(countLines(kText1), 1);
+  EXPECT_EQ(errCalls, 1);  // no resend budget: reported at once
+}
+
+struct FuncCase {
+  TMode_operate mode;
+  uint8_t reqCode, replyCode;
+  bool accepted;
+};
+
+class FunctionCheck : public LinkFixture, public ::testing::WithParamInterface<FuncCase> {};
+
+TEST_P(FunctionCheck, ReplyFunctionByte) {
+  const FuncCase c = GetParam();
+  req.Id = "rdX";
+  req.Mode = c.mode;
+  req.Adress = 1;
+  req.Code_func = c.reqCode;
+  req.Beg_adress = 0;
+  req.Count_byte = c.mode == moRead ? 2 : 0;
+  req.Count_repeat = 1;
+  int after = 0;
+  req.OnData_Req = [&](bool& op) {
+    if (!op) ++after;  // the call after a reply (write/system calls come in with true)
+  };
+  req.WRITE_REQUEST();
+  tick();
+  ASSERT_EQ(tr.sent.size(), 1u);
+  tr.feed(replyFrame(1, c.replyCode, hx("11 22")));
+  tick();
+  if (c.accepted) {
+    EXPECT_EQ(countLines(kSuccess), 1);
+    EXPECT_EQ(link.BACK_CODE_FUNC(), c.replyCode);
+    EXPECT_EQ(link.STATE_LINK, Link_Ok);
+    EXPECT_EQ(tr.sent.size(), 1u);
+    EXPECT_EQ(after + ticketCalls, 1);
+    EXPECT_EQ(ticketCalls, c.mode == moWrite ? 1 : 0);
+  } else {
+    EXPECT_EQ(countLines(kText2), 1);
+    EXPECT_EQ(tr.sent.size(), 2u);  // resent in the same tick
+    EXPECT_EQ(after + ticketCalls, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FunctionCheck,
+    ::testing::Values(FuncCase{moRead, 0x49, 0x43, false}, FuncCase{moWrite, 0x43, 0x44, false},
+                      FuncCase{moSys, 0x49, 0x43, true}, FuncCase{moRead, 0x49, 0xC9, true},
+                      FuncCase{moWrite, 0x43, 0xC3, true}, FuncCase{moSys, 0x49, 0x49, true},
+                      FuncCase{moRead, 0x49, 0x49, true}));
+
+TEST_F(ReadFixture, ZeroLengthReplyGoesStraightToTheCrc) {
+  queueRead(0);
+  tr.feed(replyFrame(1, 0x49, QByteArray()));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(link.BACK_LENGHT(), 0);
+  EXPECT_EQ(link.CURRENT_COUNT, 6);
+}
+
+// ---------------------------------------------------------------- waiting and resends
+
+TEST_F(ReadFixture, NoAnswerIsReportedAtTheTickAfterTheWait) {
+  queueRead(2, /*repeat*/ 0, /*wait*/ 3);
+  for (int i = 1; i <= 3; ++i) {
+    tick();
+    EXPECT_EQ(link.COUNT_WAITE, 3 - i);
+    EXPECT_EQ(errCalls, 0) << "tick " << i;
+    EXPECT_TRUE(link.LIST_LINK.last().startsWith("Ожидание приема ответного кадра: " + QString::number(3 - i) +
+                                                 "  [  time :  "));
+  }
+  tick();  // the (COUNT_IN_WAITE + 1)-th tick
+  EXPECT_EQ(errCalls, 1);
+  EXPECT_EQ(link.STATE_LINK, Link_err);
+  EXPECT_EQ(countLines("***  Нет ответа от станции № 1 ***"), 1);
+  EXPECT_EQ(link.LIST_LINK.last(), QString("!!!"));
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::end_operate);
+  tick();
+  EXPECT_EQ(errCalls, 1);
+  EXPECT_EQ(link.NUM_REQ, 0);
+  EXPECT_EQ(handlerCalls, 0);
+  EXPECT_EQ(tr.sent.size(), 1u);
+}
+
+TEST_F(ReadFixture, RequestIsSentAtMostOnePlusRepeatTimes) {
+  queueRead(2, /*repeat*/ 2, /*wait*/ 1);
+  runUntilIdle(100);
+  EXPECT_EQ(tr.sent.size(), 3u);
+  EXPECT_EQ(errCalls, 1);
+  EXPECT_EQ(countLines("***  Нет ответа от станции № 1 ***"), 1);
+}
+
+TEST_F(ReadFixture, CancelKeepsReportingWithoutResending) {
+  cancelAnswer = true;
+  queueRead(2, 0, 1);
+  tick(2);
+  EXPECT_EQ(errCalls, 1);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::repeat_operate);
+  tick();
+  EXPECT_EQ(errCalls, 2);
+  EXPECT_EQ(tr.sent.size(), 1u);
+  EXPECT_EQ(link.NUM_REQ, 1);
+  cancelAnswer = false;
+  tick();
+  EXPECT_EQ(errCalls, 3);
+  tick();
+  EXPECT_EQ(link.NUM_REQ, 0);
+}
+
+// ---------------------------------------------------------------- completion
+
+TEST_F(LinkFixture, PriorityRerunReadsTheDescriptorAgain) {
+  autoReply();
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 4, "rdPaged");
+  int pages = 0;
+  req.OnData_Req = [&](bool& op) {
+    ++pages;
+    if (pages < 3) {
+      req.Beg_adress = uint16_t(req.Beg_adress + 0x100);
+      op = true;
+    }
+  };
+  req.WRITE_REQUEST();
+  // First page: a bad reply first, so that one resend is used up.
+  tr.onSend = nullptr;
+  tick();
+  QByteArray bad = replyFrame(1, 0x49, pattern(4));
+  bad[4] = char(bad[4] ^ 0x55);
+  tr.feed(bad);
+  autoReply();
+  tick();  // rejected, resent (and answered)
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
+  tick();  // reply taken, handler asks for the next page
+  EXPECT_TRUE(link.FPRIORITY);
+  tick();  // priority: the head is refreshed, nothing else happens
+  EXPECT_FALSE(link.FPRIORITY);
+  EXPECT_EQ(link.NUM_REQ, 1);
+  EXPECT_EQ(link.READ_REQ().BEG_ADRESS, 0x100);
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 2);  // full budget again
+  EXPECT_EQ(countLines("=============================================================== !!!  Приоритетный запрос  !!! "
+                       "==========================================================="),
+            1);
+  EXPECT_EQ(emptyCalls, 0);
+  runUntilIdle();
+  EXPECT_EQ(pages, 3);
+  ASSERT_EQ(tr.sent.size(), 4u);
+  EXPECT_EQ(tr.sent[2], withCrc(hx("01 49 01 00 00 04")));
+  EXPECT_EQ(tr.sent[3], withCrc(hx("01 49 02 00 00 04")));
+}
+
+TEST_F(LinkFixture, EmptyQueueRaisesOnEmptyReqEveryTick) {
+  tick(3);
+  EXPECT_EQ(emptyCalls, 3);
+  EXPECT_TRUE(tr.sent.empty());
+}
+
+TEST_F(LinkFixture, LastCompletionRaisesOnEmptyReqTwiceWhenNothingIsQueued) {
+  autoReply();
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
+  req.WRITE_REQUEST();
+  tick(2);
+  EXPECT_EQ(emptyCalls, 0);
+  tick();
+  EXPECT_EQ(emptyCalls, 2);
+  EXPECT_EQ(link.NUM_REQ, 0);
+}
+
+TEST_F(LinkFixture, RequestQueuedFromOnEmptyReqGoesOutOnTheNextTick) {
+  autoReply();
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
+  req.WRITE_REQUEST();
+  bool requeue = true;
+  link.OnEmptyReq = [&](TLink_mb*) {
+    ++emptyCalls;
+    if (requeue) req.WRITE_REQUEST();
+    requeue = false;
+  };
+  tick(2);
+  const size_t before = tr.sent.size();
+  tick();  // completion: the owner queues the next request once
+  EXPECT_EQ(emptyCalls, 1);
+  EXPECT_EQ(tr.sent.size(), before);
+  EXPECT_EQ(link.NUM_REQ, 1);
+  tick();
+  EXPECT_EQ(tr.sent.size(), before + 1);
+}
+
+// ---------------------------------------------------------------- writes
+
+TEST_F(LinkFixture, WriteHandlerRunsOnceBeforeTheFirstTransmission) {
+  SET_WR_REQ(req, 1, WRITE_DATA_HOST_RAM, 0x10, 2, "wrX");
+  req.Count_repeat = 1;
+  req.Count_in_waite = 1;
+  req.OnData_Req = [this](bool& op) {
+    EXPECT_TRUE(op);
+    ++handlerCalls;
+    link.WRITEDATA(0, 0x5A);
+    link.WRITEDATA(1, 0xA5);
+  };
+  req.WRITE_REQUEST();
+  tick(3);  // send, wait, resend
+  EXPECT_EQ(handlerCalls, 1);
+  ASSERT_EQ(tr.sent.size(), 2u);
+  EXPECT_EQ(tr.sent[1], tr.sent[0]);
+  EXPECT_EQ(tr.sent[0], withCrc(hx("01 43 00 10 00 02 5A A5")));
+  tr.feed(replyFrame(1, 0x43, QByteArray()));
+  tick();
+  EXPECT_EQ(ticketCalls, 1);
+  EXPECT_EQ(handlerCalls, 1);
+  tick();
+  EXPECT_EQ(link.NUM_REQ, 0);
+}
+
+TEST_F(LinkFixture, DeclinedOrHandlerlessWriteIsNotSent) {
+  SET_WR_REQ(req, 1, WRITE_DATA_HOST_RAM, 0, 2, "wrX");
+  req.OnData_Req = [this](bool& op) {
+    ++handlerCalls;
+    op = false;
+  };
+  req.WRITE_REQUEST();
+  req.OnData_Req = nullptr;
+  req.WRITE_REQUEST();
+  tick();  // first: declined
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::end_operate);
+  tick(3);  // completes; second has no handler; completes
+  EXPECT_TRUE(tr.sent.empty());
+  EXPECT_EQ(link.NUM_REQ, 0);
+  EXPECT_EQ(ticketCalls + errCalls, 0);
+}
+
+TEST_F(LinkFixture, StationZeroIsNeitherSentNorHandled) {
+  SET_WR_REQ(req, 0, WRITE_DATA_HOST_RAM, 0, 2, "wrX");
+  req.OnData_Req = [this](bool&) { ++handlerCalls; };
+  req.WRITE_REQUEST();
+  tick();
+  EXPECT_TRUE(tr.sent.empty());
+  EXPECT_EQ(handlerCalls, 0);
+  EXPECT_EQ(link.NUM_REQ, 0);
+  EXPECT_EQ(emptyCalls, 2);
+  EXPECT_EQ(countLines("Передача"), 0);
+  ASSERT_FALSE(link.LIST_LINK.isEmpty());
+  EXPECT_TRUE(link.LIST_LINK[0].startsWith("Начало передачи кадра: [  time :  "));
+}
+
+// ---------------------------------------------------------------- running
+
+TEST_F(ReadFixture, WorkOffAndOnMidWaitKeepsThePhase) {
+  queueRead(2, 2, 5);
+  link.SET_LINK(true);
+  EXPECT_TRUE(link.TIMER_POLLING.isActive());
+  const QByteArray reply = replyFrame(1, 0x49, hx("11 22"));
+  tr.feed(reply.left(3));
+  tick();
+  EXPECT_EQ(link.CURRENT_COUNT, 3);
+  link.SET_LINK(false);
+  EXPECT_FALSE(link.work());
+  EXPECT_FALSE(link.TIMER_POLLING.isActive());
+  EXPECT_EQ(link.STATE_LINK, Link_err);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
+  EXPECT_EQ(link.COUNT_WAITE, 4);
+  EXPECT_EQ(link.PHASE_PRM, TLink_mb::IN_ADRESS);
+  EXPECT_EQ(link.CURRENT_COUNT, 3);
+  link.SET_LINK(true);
+  link.SET_LINK(false);  // ticks are driven by hand below
+  tr.pending.clear();
+  tr.feed(reply);  // the unit answers afresh; the search finds its address
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("11 22"));
+  EXPECT_EQ(tr.sent.size(), 1u);
+}
+
+TEST_F(LinkFixture, PollingTimerDrivesTheEngine) {
+  EXPECT_EQ(link.Time_polling(), 50);
+  EXPECT_EQ(link.TIMER_POLLING.interval(), 50);
+  EXPECT_EQ(link.TIMER_POLLING.timerType(), Qt::PreciseTimer);
+  EXPECT_FALSE(link.TIMER_POLLING.isActive());
+  autoReply();
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
+  bool done = false;
+  req.OnData_Req = [&](bool&) { done = true; };
+  req.WRITE_REQUEST();
+  link.SETTIMERPOLLING(5);
+  // A new period restarts the timer even while the engine is off.
+  EXPECT_TRUE(link.TIMER_POLLING.isActive());
+  EXPECT_EQ(link.TIMER_POLLING.interval(), 5);
+  link.SET_LINK(true);
+  EXPECT_TRUE(zltest::waitFor([&] { return done; }, 3000));
+  link.SET_LINK(false);
+}
+
+TEST(LinkSettings, InitialValues) {
+  TLink_mb link;
+  EXPECT_EQ(link.Baud, 9600);
+  EXPECT_EQ(link.Databits, 8);
+  EXPECT_EQ(link.Stopbits, 2);
+  EXPECT_EQ(link.Parity, 'E');
+  EXPECT_FALSE(link.Hardwarefl);
+  EXPECT_FALSE(link.Softwarefl);
+  EXPECT_TRUE(link.TcpAddr.isEmpty());
+  EXPECT_TRUE(link.TcpPort.isEmpty());
+  EXPECT_TRUE(link.PortName.isEmpty());
+  EXPECT_EQ(link.Mode_io, TLink_mb::ioNormal);
+  EXPECT_EQ(link.ModeByteAddress, 0);
+  EXPECT_EQ(link.ModeByteCount, 0);
+  EXPECT_FALSE(link.work());
+  EXPECT_EQ(link.STATE_LINK, Link_err);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::no_operate);
+  EXPECT_EQ(link.NUM_REQ, 0);
+  link.SETMODE_IO_SER(4);
+  EXPECT_EQ(link.Mode_io, TLink_mb::ioTcp);
+  link.SETMODE_IO_SER(6);
+  EXPECT_EQ(link.Mode_io, TLink_mb::ioTcp);
+  link.SETMODE_IO_SER(5);
+  EXPECT_EQ(link.Mode_io, TLink_mb::ioStandart);
+}
+
+TEST(LinkTransport, SelectionByMode) {
+  TLink_mb link;
+  ScriptTransport serial, tcp, async, other;
+  EXPECT_EQ(link.activeTransport(), nullptr);
+  link.setModeTransport(TLink_mb::ioNormal, &serial);
+  link.setModeTransport(TLink_mb::ioTcp, &tcp);
+  link.setModeTransport(TLink_mb::ioEvents, &async);
+  struct Case {
+    TLink_mb::TMode_io mode;
+    ITransport* expect;
+  } cases[] = {{TLink_mb::ioNormal, &serial},   {TLink_mb::ioShiftFrame, &serial}, {TLink_mb::ioStandart, &serial},
+               {TLink_mb::ioEvents, &async},    {TLink_mb::ioTcp, &tcp},           {TLink_mb::ioThreadSend, nullptr}};
+  for (const Case& c : cases) {
+    link.Mode_io = c.mode;
+    EXPECT_EQ(link.activeTransport(), c.expect) << int(c.mode);
+  }
+  link.setTransport(&other);
+  EXPECT_EQ(link.activeTransport(), &other);
+  link.setTransport(nullptr);
+  link.Mode_io = TLink_mb::ioTcp;
+  EXPECT_EQ(link.activeTransport(), &tcp);
+}
+
+TEST_F(LinkFixture, NoTransportSendsNothingAndTimesOut) {
+  link.setTransport(nullptr);
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdX");
+  req.Count_repeat = 0;
+  req.Count_in_waite = 1;
+  req.WRITE_REQUEST();
+  tick(3);
+  EXPECT_EQ(countLines("Передача"), 0);
+  EXPECT_EQ(errCalls, 1);
+}
+
+TEST_F(LinkFixture, PartlyTakenFrameIsNotLogged) {
+  tr.sendLimit = 3;
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdX");
+  req.WRITE_REQUEST();
+  tick();
+  EXPECT_EQ(tr.sent.size(), 1u);
+  EXPECT_FALSE(logContains("Передача"));
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
+}
+
+// ---------------------------------------------------------------- soundness
+
+TEST_F(ReadFixture, TransportErrorsAreAbsorbed) {
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdX");
+  req.Count_in_waite = 2;
+  req.WRITE_REQUEST();
+  tr.throwOnSend = true;
+  EXPECT_NO_THROW(tick());
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::begin_operate);
+  tr.throwOnSend = false;
+  tick();
+  EXPECT_EQ(tr.sent.size(), 1u);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
+
+  tr.throwOnWaiting = true;
+  EXPECT_NO_THROW(tick());
+  EXPECT_EQ(link.COUNT_WAITE, 2);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
+  tr.throwOnWaiting = false;
+  tr.feed(hx("01 49"));
+  tr.throwOnReceive = true;
+  EXPECT_NO_THROW(tick());
+  EXPECT_EQ(link.COUNT_WAITE, 2);
+  EXPECT_EQ(link.CURRENT_COUNT, 0);
+  tr.throwOnReceive = false;
+  tr.pending.clear();
+
+  tick(2);  // wait runs out
+  tr.throwOnSend = true;
+  EXPECT_NO_THROW(tick());  // the resend fails: its budget is kept
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 2);
+  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::repeat_operate);
+  tr.throwOnSend = false;
+  tick();
+  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
+  EXPECT_EQ(tr.sent.size(), 2u);
+}
+
+TEST_F(ReadFixture, FloodOfBytesDoesNotOverrun) {
+  queueRead(2);
+  tr.feed(QByteArray(10000, char(0x01)));
+  tick();
+  EXPECT_EQ(link.LENGTH_IN_BYTE, KADR_SIZE);
+  EXPECT_TRUE(tr.pending.isEmpty());  // what cannot be a reply is dropped
+  EXPECT_EQ(countLines(kText2), 1);
+  EXPECT_EQ(tr.sent.size(), 2u);
+}
+
+TEST_F(ReadFixture, ChunksFloodingAnAnnouncedReplyDoNotOverrun) {
+  queueRead(2, 0, 50);
+  tr.feed(hx("01 49 0F FB"));  // 4091 data bytes: the largest that fits
+  tick();
+  for (int i = 0; i < 4 && link.PHASE_OPERATE == TLink_mb::waite_resp; ++i) {
+    tr.feed(QByteArray(3000, char(0x55)));
+    tick();
+  }
+  EXPECT_EQ(countLines(kText9), 1);
+  EXPECT_LE(link.CURRENT_COUNT, KADR_SIZE);
+}
+
+struct LengthCase {
+  int length;
+  bool accepted;
+};
+
+class AnnouncedLength : public ReadFixture, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(AnnouncedLength, LengthBeyondTheBufferIsRejected) {
+  const LengthCase c = GetParam();
+  queueRead(2, 0);
+  QByteArray data = pattern(std::min(c.length, 6000));
+  QByteArray reply = replyFrame(1, 0x49, data);
+  reply[2] = char(c.length >> 8);
+  reply[3] = char(c.length & 0xFF);
+  tr.feed(reply);
+  tick();
+  if (c.accepted) {
+    EXPECT_EQ(handlerCalls, 1);
+    EXPECT_EQ(got.size(), c.length);
+    EXPECT_EQ(link.READDATA(uint16_t(c.length - 1)), uint8_t((c.length - 1) & 0xFF));
+  } else {
+    EXPECT_EQ(handlerCalls, 0);
+    EXPECT_EQ(countLines(kText7), 1);
+    EXPECT_EQ(errCalls, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AnnouncedLength,
+                         ::testing::Values(LengthCase{4091, true}, LengthCase{4092, false}, LengthCase{0xFFFF, false},
+                                           LengthCase{1024, true}));
+
+TEST_F(LinkFixture, WriteLargerThanTheBufferIsNotSent) {
+  SET_WR_REQ(req, 1, WRITE_DATA_HOST_RAM, 0, 5000, "wrHuge");
+  req.Count_repeat = 0;
+  req.Count_in_waite = 1;
+  req.OnData_Req = [this](bool&) {
+    for (int i = 0; i < 5000; ++i) link.WRITEDATA(uint16_t(i), 0xEE);
+  };
+  req.WRITE_REQUEST();
+  tick(3);
+  EXPECT_TRUE(tr.sent.empty());
+  EXPECT_EQ(errCalls, 1);
+}
+
+TEST_F(LinkFixture, AccessorsStayInsideTheBuffers) {
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdX");
+  req.WRITE_REQUEST();
+  link.KADR_PRM[KADR_SIZE - 1] = 0x77;
+  link.WRITEDATA(0xFFFF, 1);
+  link.WRITEDATAW(0xFFFF, 0x1234);
+  link.WRITEDATAW(2045, 0x1234);  // would touch bytes 4096 and 4097
+  EXPECT_EQ(link.KADR_PRD[KADR_SIZE - 1], 0);
+  link.WRITEDATA(KADR_SIZE - 7, 9);  // the very last byte
+  EXPECT_EQ(link.KADR_PRD[KADR_SIZE - 1], 9);
+  EXPECT_EQ(link.READDATA(0xFFFF), 0);
+  EXPECT_EQ(link.READDATA(KADR_SIZE - 5), 0x77);
+  EXPECT_EQ(link.READDATAW(0xFFFF), 0);
+  EXPECT_EQ(link.READDATAW(2046), 0);
+
+  uint8_t buf[100];
+  std::memset(buf, 0xCC, sizeof buf);
+  link.BLOCKREADDATA(buf, 100, KADR_SIZE - 5);
+  EXPECT_EQ(buf[0], 0x77);
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_EQ(buf[99], 0);
+  link.BLOCKREADDATA(buf, 100, -3);
+  EXPECT_EQ(buf[0], 0);
+  const uint8_t src[100] = {1, 2, 3};
+  link.BLOCKWRITEDATA(src, 100, KADR_SIZE - 8);  // two bytes fit
+  EXPECT_EQ(link.KADR_PRD[KADR_SIZE - 2], 1);
+  EXPECT_EQ(link.KADR_PRD[KADR_SIZE - 1], 2);
+  link.BLOCKWRITEDATA(src, 100, 1 << 30);
+  link.BLOCKWRITEDATA(src, -5, 0);
+}
+
+// Standard Modbus codes (up to 50): block accessors address the frame from
+// byte 0; the byte reader takes data from offset 3.
+TEST_F(LinkFixture, StandardCodesUseOtherOffsets) {
+  req.Code_func = 3;
+  req.WRITE_REQUEST();
+  for (int i = 0; i < 10; ++i) link.KADR_PRM[i] = uint8_t(0xA0 + i);
+  EXPECT_EQ(link.READDATA(0), 0xA3);
+  uint8_t buf[2];
+  link.BLOCKREADDATA(buf, 2, 0);
+  EXPECT_EQ(buf[0], 0xA0);
+  const uint8_t src[2] = {7, 8};
+  link.BLOCKWRITEDATA(src, 2, 0);
+  EXPECT_EQ(link.KADR_PRD[0], 7);
+  req.Code_func = 73;
+  link.CLEARREQ();
+  req.WRITE_REQUEST();
+  EXPECT_EQ(link.READDATA(0), 0xA4);
+  link.BLOCKWRITEDATA(src, 2, 0);
+  EXPECT_EQ(link.KADR_PRD[6], 7);
+}
+
+TEST_F(LinkFixture, ResetClearsFramesAndQueue) {
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdX");
+  req.WRITE_REQUEST();
+  link.KADR_PRD[10] = 1;
+  link.KADR_PRM[1031] = 1;
+  link.LENGTH_DATA_PRM = 5;
+  link.STATE_LINK = Link_Ok;
+  link.RESETLINK();
+  EXPECT_EQ(link.NUM_REQ, 0);
+  EXPECT_EQ(link.KADR_PRD[10], 0);
+  EXPECT_EQ(link.KADR_PRM[1031], 0);
+  EXPECT_EQ(link.LENGTH_DATA_PRM, 0);
+  EXPECT_EQ(link.CRC_PRM, 0xFFFF);
+  EXPECT_EQ(link.STATE_LINK, Link_err);
+}
