@@ -1,0 +1,242 @@
+#include "sim_server.h"
+
+#include <QDateTime>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "sim_unit.h"
+
+namespace {
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+qint64 monoMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+SimServer::SimServer(SimUnit& unit) : unit_(unit) {}
+
+SimServer::~SimServer() { stop(); }
+
+QString SimServer::lastError() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return error_;
+}
+
+void SimServer::setFaults(const SimFaults& faults) {
+  std::lock_guard<std::mutex> lk(mu_);
+  faults_ = faults;
+}
+
+SimFaults SimServer::faults() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return faults_;
+}
+
+bool SimServer::startTcp(uint16_t port, const QString& bindAddr) {
+  if (running_) return false;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (::inet_pton(AF_INET, bindAddr.toLatin1().constData(), &sa.sin_addr) != 1) {
+    std::lock_guard<std::mutex> lk(mu_);
+    error_ = QStringLiteral("bad bind address: %1").arg(bindAddr);
+    return false;
+  }
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 4) != 0) {
+    std::lock_guard<std::mutex> lk(mu_);
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  port_ = ntohs(sa.sin_port);
+  setNonBlocking(fd);
+  listenFd_ = fd;
+  pty_ = false;
+  return startThread();
+}
+
+bool SimServer::startPty() {
+  if (running_) return false;
+  termios tio{};
+  ::cfmakeraw(&tio);
+  ::cfsetispeed(&tio, B115200);
+  ::cfsetospeed(&tio, B115200);
+  int master = -1, slave = -1;
+  char name[256] = {};
+  if (::openpty(&master, &slave, name, &tio, nullptr) != 0) {
+    std::lock_guard<std::mutex> lk(mu_);
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  setNonBlocking(master);
+  // The slave side stays open here too, so the master never sees a hang-up
+  // while clients come and go.
+  ptySlaveFd_ = slave;
+  clientFd_ = master;
+  slavePath_ = QString::fromLocal8Bit(name);
+  pty_ = true;
+  return startThread();
+}
+
+bool SimServer::startThread() {
+  if (::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::lock_guard<std::mutex> lk(mu_);
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  stopping_ = false;
+  running_ = true;
+  thread_ = std::thread([this] { run(); });
+  return true;
+}
+
+void SimServer::stop() {
+  if (thread_.joinable()) {
+    stopping_ = true;
+    const char b = 1;
+    [[maybe_unused]] const auto r = ::write(wakePipe_[1], &b, 1);
+    thread_.join();
+  }
+  running_ = false;
+  for (int* fd : {&clientFd_, &listenFd_, &ptySlaveFd_, &wakePipe_[0], &wakePipe_[1]}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+void SimServer::closeClient() {
+  if (pty_ || clientFd_ < 0) return;
+  ::close(clientFd_);
+  clientFd_ = -1;
+  framer_.clear();
+}
+
+void SimServer::run() {
+  char buf[4096];
+  while (!stopping_) {
+    pollfd fds[2];
+    int nfds = 0;
+    fds[nfds++] = {wakePipe_[0], POLLIN, 0};
+    const bool waitAccept = !pty_ && clientFd_ < 0;
+    fds[nfds++] = {waitAccept ? listenFd_ : clientFd_, POLLIN, 0};
+    if (::poll(fds, nfds, 200) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents) break;
+    if (!fds[1].revents) continue;
+    if (waitAccept) {
+      const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (c < 0) continue;
+      int one = 1;
+      ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      clientFd_ = c;
+      framer_.clear();
+      ++connections_;
+      continue;
+    }
+    const ssize_t n = ::read(clientFd_, buf, sizeof buf);
+    if (n > 0) {
+      serveBytes(QByteArray(buf, int(n)));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      if (pty_) pause(50);  // nobody on the other side yet
+      else closeClient();
+    }
+  }
+}
+
+void SimServer::serveBytes(const QByteArray& bytes) {
+  framer_.feed(bytes, monoMs());
+  QByteArray frame;
+  while (clientFd_ >= 0 && framer_.next(frame)) {
+    ++frames_;
+    const QByteArray reply = unit_.handleFrame(frame);
+    if (!reply.isEmpty()) deliver(reply, uint8_t(reply[0]));
+  }
+}
+
+void SimServer::deliver(const QByteArray& reply, uint8_t station) {
+  SimFaultPlan plan;
+  SimFaults f;
+  QByteArray out = reply;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    plan = injector_.next(faults_);
+    f = faults_;
+    if (plan.garbage) {
+      QByteArray junk;
+      std::uniform_int_distribution<int> byte(0, 255);
+      while (junk.size() < std::max(1, f.garbageBytes)) {
+        const int b = byte(injector_.rng());
+        if (b != station) junk.append(char(b));
+      }
+      out.prepend(junk);
+    }
+  }
+  if (plan.drop && !pty_) {
+    closeClient();
+    return;
+  }
+  if (plan.silence || plan.drop) return;
+  if (plan.badCrc) out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
+  if (plan.slow && !pause(f.slowMs)) return;
+  if (plan.split && out.size() > 2) {
+    const int chunks = std::clamp(f.splitChunks, 2, int(out.size()) - 1);
+    // The first chunk carries at least the station address and function code.
+    int pos = 0;
+    for (int i = 0; i < chunks; ++i) {
+      const int end = i == chunks - 1 ? int(out.size()) : std::max(2, int(out.size()) * (i + 1) / chunks);
+      if (end <= pos) continue;
+      if (i > 0 && !pause(f.splitPauseMs)) return;
+      if (!writeAll(out.constData() + pos, end - pos)) return;
+      pos = end;
+    }
+  } else if (!writeAll(out.constData(), int(out.size()))) {
+    return;
+  }
+  ++replies_;
+}
+
+bool SimServer::pause(int ms) {
+  if (ms <= 0) return !stopping_;
+  pollfd p{wakePipe_[0], POLLIN, 0};
+  ::poll(&p, 1, ms);
+  return !stopping_ && !p.revents;
+}
+
+bool SimServer::writeAll(const char* p, int n) {
+  while (n > 0 && clientFd_ >= 0) {
+    const ssize_t w = pty_ ? ::write(clientFd_, p, size_t(n)) : ::send(clientFd_, p, size_t(n), MSG_NOSIGNAL);
+    if (w > 0) {
+      p += w;
+      n -= int(w);
+      continue;
+    }
+    if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd q[2] = {{clientFd_, POLLOUT, 0}, {wakePipe_[0], POLLIN, 0}};
+      ::poll(q, 2, 200);
+      if (q[1].revents) return false;
+      continue;
+    }
+    closeClient();
+    return false;
+  }
+  return n == 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Serves a SimUnit over a TCP listener or a pseudo-terminal from a thread of
+// its own, so a caller whose thread blocks does not stall the unit. One TCP
+// connection at a time; the next waiting one is accepted when it closes.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "sim_faults.h"
+#include "sim_framer.h"
+
+class SimUnit;
+
+class SimServer {
+ public:
+  explicit SimServer(SimUnit& unit);
+  ~SimServer();
+  SimServer(const SimServer&) = delete;
+  SimServer& operator=(const SimServer&) = delete;
+
+  // Listens on bindAddr (IPv4 text) and port (0 = any free port), then serves.
+  bool startTcp(uint16_t port = 0, const QString& bindAddr = QStringLiteral("127.0.0.1"));
+  // Opens a pseudo-terminal in raw mode and serves its master side.
+  bool startPty();
+  void stop();
+
+  bool isRunning() const { return running_; }
+  uint16_t port() const { return port_; }          // TCP port actually bound
+  QString slavePath() const { return slavePath_; }  // pseudo-terminal device for the client
+  QString lastError() const;
+
+  // Faults of the replies; may be changed while serving.
+  void setFaults(const SimFaults& faults);
+  SimFaults faults() const;
+
+  // Counters for tests and the log.
+  int connectionsAccepted() const { return connections_; }
+  int framesReceived() const { return frames_; }
+  int repliesSent() const { return replies_; }
+
+ private:
+  bool startThread();
+  void run();
+  void closeClient();
+  void serveBytes(const QByteArray& bytes);
+  void deliver(const QByteArray& reply, uint8_t station);
+  bool writeAll(const char* p, int n);
+  bool pause(int ms);  // false when stopping
+
+  SimUnit& unit_;
+  int listenFd_ = -1;
+  int clientFd_ = -1;  // accepted socket, or the pty master
+  int ptySlaveFd_ = -1;
+  int wakePipe_[2] = {-1, -1};
+  bool pty_ = false;
+  uint16_t port_ = 0;
+  QString slavePath_;
+  std::thread thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> connections_{0}, frames_{0}, replies_{0};
+
+  mutable std::mutex mu_;
+  SimFaults faults_;
+  SimFaultInjector injector_;
+  QString error_;
+  SimFramer framer_;
+};
