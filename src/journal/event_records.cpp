@@ -30,6 +30,10 @@ TEVENT_V7 eventFromBytes(const uint8_t* in12) {
 
 TEVENT eventToOld(const TEVENT_V7& ev) {
   TEVENT old;
-  std::memcpy(&old, &ev, SIZE_EVENT);
+  old.TIP = ev.TIP;
+  old.EVENT = ev.EVENT;
+  old.DATA = ev.DATA;
+  old.CLOCK = ev.CLOCK;
+  old.KS = ev.KS;
   return old;
 }
