@@ -1,6 +1,102 @@
+// ZarnikLinux: program entry.
 #include <QApplication>
+#include <QTextStream>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+#include "app/app_options.h"
+#include "app/app_paths.h"
+#include "app/store.h"
+#include "app/ui/main_form.h"
+#include "app/ui/prompt_dialogs.h"
+#include "app/ui/shell_form.h"
+#include "app/ui/unix_signals.h"
+#include "common/string_tables.h"
+
+namespace {
+
+void setNames() {
+  QCoreApplication::setApplicationName(QStringLiteral("ZarnikLinux"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.31"));
+}
+
+int printAndExit(const StartOptionsResult& r) {
+  std::fputs(r.output.toLocal8Bit().constData(), stdout);
+  std::fputs(r.error.toLocal8Bit().constData(), stderr);
+  return r.exitCode;
+}
+
+// --help and --version are answered without a display.
+bool asksForText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (asksForText(argc, argv)) {
+    QCoreApplication pre(argc, argv);
+    setNames();
+    return printAndExit(parseStartOptions(QCoreApplication::arguments()));
+  }
   QApplication app(argc, argv);
-  return 0;
+  setNames();
+  // The main window ends the program, not the last window closed.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const StartOptionsResult opts = parseStartOptions(QCoreApplication::arguments());
+  if (opts.action == StartOptionsResult::Action::Exit) return printAndExit(opts);
+  if (!opts.options.dataDir.isEmpty()) {
+    QString err;
+    if (!AppPaths::setDataDir(opts.options.dataDir, &err)) std::fprintf(stderr, "%s\n", qPrintable(err));
+  }
+
+  UnixSignalWatcher signalWatcher;
+  bool quitRequested = false;
+
+  TStore store;
+  PromptDialogs prompt;
+
+  // Windows in their fixed order; all live until the program ends.
+  auto mainForm = std::make_unique<Tmain_form>(store, prompt);
+  prompt.setParent(mainForm.get());
+  struct Shell { const char* name; int caption; };
+  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
+                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+  std::vector<std::unique_ptr<TShellForm>> windows;
+  for (const Shell& s : shells)
+    windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
+
+  mainForm->hooks.quitApplication = [&] {
+    quitRequested = true;
+    QCoreApplication::quit();
+  };
+  // SIGINT/SIGTERM: as closing the main window (settings are written when it goes).
+  QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm.get(), [&](int) {
+    quitRequested = true;
+    prompt.setSuppressed(true);
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      if (QApplication::activeModalWidget() == modal) break;
+    }
+    mainForm->close();
+  });
+
+  // opts.options.tcp*/serialDevice/exchangeLogFile are for the link wiring:
+  // it overrides the stored connection with them once the link is plugged in.
+
+  mainForm->FormCreate();
+  int rc = 0;
+  if (!quitRequested) {  // a signal may have come during a dialog at start
+    mainForm->show();
+    rc = app.exec();
+  }
+  mainForm.reset();  // FormDestroy: config.ini written
+  windows.clear();
+  return rc;
 }

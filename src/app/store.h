@@ -13,6 +13,8 @@ struct TStore {
   bool FLAG_MIN_VIEW = true;   // start view: the start panel covers the main window
   QString SDEVICE;             // serial port last used
   QString S_USER;              // user name remembered between runs
+  QString PASSPORT_USER;       // passport user name (USER of the passport record), set by the password dialog
+  uint16_t DEF_PAROLE = 9273;  // the service code (config.ini [access] service_code)
 
   // --- context (last one received) and what is derived from it
   TCONTEXT CONTEXT{};
@@ -30,6 +32,7 @@ struct TStore {
   bool FLAG_LOAD_XML = false;
   bool FLAG_LOAD_BIN = false;
   bool FLAG_READ_PARAM = false;  // parameters were read from the unit
+  QString XML_NAME;              // name of the XML task file handed to the XML load
 
   // --- read-all sequence and structure lengths
   bool FLAG_SAVE_ALL = false;

@@ -1,6 +1,7 @@
 // The simulated unit served over real TCP connections on 127.0.0.1 and a real
 // pseudo-terminal, talked to by a raw client that knows only frames and layouts.
 #include <gtest/gtest.h>
+#include "support/test_support.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -381,8 +382,7 @@ TEST(SimPty, ContextAndWritesOverAPseudoTerminal) {
 // The zarnik-sim program: port file, pseudo-terminal line, faults changed
 // through its control input, clean end on SIGTERM.
 TEST(SimProgram, ServesTcpAndPtyAndStopsOnSigterm) {
-  QString bin = qEnvironmentVariable("ZL_SIM_BIN");
-  if (bin.isEmpty()) bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../sim/zarnik-sim");
+  const QString bin = zltest::simBin();
   ASSERT_TRUE(QFile::exists(bin)) << bin.toStdString();
   QTemporaryDir dir;
   const QString portFile = dir.filePath(QStringLiteral("port"));

@@ -1,0 +1,57 @@
+// Lamp updates as the context display makes them: 38 lamps set on every
+// context reply. Prints the time per SetLed call and the repaints caused,
+// for a steady display (nothing changes) and for one where every lamp
+// changes on every reply.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QWidget>
+#include <cstdio>
+#include <vector>
+
+#include "app/ui/zlp_led.h"
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void run(const char* what, std::vector<TZlpLed*>& leds, int replies, bool changing) {
+  TZlpLed::resetCounters();
+  QElapsedTimer t;
+  t.start();
+  for (int r = 0; r < replies; ++r) {
+    for (size_t i = 0; i < leds.size(); ++i) {
+      const TLED_SOST s = changing ? TLED_SOST((r + i) % 2 ? RED_LED : GRAY_LED) : TLED_SOST(i % 3);
+      leds[i]->SetLed(s);
+    }
+    QCoreApplication::processEvents();  // one context reply, then the event loop runs
+  }
+  const qint64 ns = t.nsecsElapsed();
+  settle();
+  const double calls = double(replies) * double(leds.size());
+  std::printf("%-10s replies=%d lamps=%zu  %.1f ns per SetLed (incl. event loop)  repaints=%llu  picture loads=%llu\n",
+              what, replies, leds.size(), double(ns) / calls, static_cast<unsigned long long>(TZlpLed::paintCount()),
+              static_cast<unsigned long long>(TZlpLed::pictureLoadCount()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QWidget host;
+  auto* g = new QGridLayout(&host);
+  std::vector<TZlpLed*> leds;
+  for (int i = 0; i < 38; ++i) {
+    leds.push_back(new TZlpLed(&host));
+    g->addWidget(leds.back(), i % 8, i / 8);
+  }
+  host.show();
+  for (size_t i = 0; i < leds.size(); ++i) leds[i]->SetLed(TLED_SOST(i % 3));
+  settle();
+  run("steady", leds, 2000, false);
+  run("changing", leds, 2000, true);
+  return 0;
+}

@@ -1,0 +1,81 @@
+#include "app/app_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+bool parseHostPort(const QString& text, QString* host, uint16_t* port) {
+  const QString t = text.trimmed();
+  const int colon = t.lastIndexOf(':');
+  if (colon <= 0 || colon == t.size() - 1) return false;
+  QString h = t.left(colon);
+  if (h.startsWith('[') && h.endsWith(']')) h = h.mid(1, h.size() - 2);
+  else if (h.contains(':')) return false;  // a bare IPv6 address needs brackets
+  if (h.isEmpty()) return false;
+  bool ok = false;
+  const uint v = t.mid(colon + 1).toUInt(&ok, 10);
+  if (!ok || v == 0 || v > 65535) return false;
+  *host = h;
+  *port = static_cast<uint16_t>(v);
+  return true;
+}
+
+StartOptionsResult parseStartOptions(const QStringList& arguments) {
+  StartOptionsResult r;
+  QCommandLineParser p;
+  p.setApplicationDescription(QStringLiteral("ZarnikLinux: service program for ZOD \"Зарник\" units."));
+  const QCommandLineOption help = p.addHelpOption();
+  const QCommandLineOption version = p.addVersionOption();
+  const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                   QStringLiteral("Keep config.ini, serial.ini and Files/ in DIR (created if missing)."),
+                                   QStringLiteral("DIR"));
+  const QCommandLineOption tcp(QStringLiteral("tcp"),
+                               QStringLiteral("Connect at start over TCP to HOST:PORT, overriding config.ini."),
+                               QStringLiteral("HOST:PORT"));
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Connect at start over the serial DEVICE, overriding config.ini."),
+                                QStringLiteral("DEVICE"));
+  const QCommandLineOption log(QStringLiteral("exchange-log"),
+                               QStringLiteral("Append every exchange-log line to FILE."), QStringLiteral("FILE"));
+  p.addOptions({dataDir, tcp, port, log});
+
+  if (!p.parse(arguments)) {
+    r.action = StartOptionsResult::Action::Exit;
+    r.exitCode = 2;
+    r.error = p.errorText() + '\n';
+    return r;
+  }
+  if (p.isSet(help)) {
+    r.action = StartOptionsResult::Action::Exit;
+    r.output = p.helpText();
+    return r;
+  }
+  if (p.isSet(version)) {
+    r.action = StartOptionsResult::Action::Exit;
+    r.output = QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n';
+    return r;
+  }
+  if (!p.positionalArguments().isEmpty()) {
+    r.action = StartOptionsResult::Action::Exit;
+    r.exitCode = 2;
+    r.error = QStringLiteral("unexpected argument: %1\n").arg(p.positionalArguments().first());
+    return r;
+  }
+  r.options.dataDir = p.value(dataDir);
+  if (p.isSet(tcp)) {
+    if (!parseHostPort(p.value(tcp), &r.options.tcpHost, &r.options.tcpPort)) {
+      r.action = StartOptionsResult::Action::Exit;
+      r.exitCode = 2;
+      r.error = QStringLiteral("--tcp expects HOST:PORT, got \"%1\"\n").arg(p.value(tcp));
+      return r;
+    }
+    r.options.tcpSet = true;
+  }
+  r.options.serialDevice = p.value(port);
+  r.options.exchangeLogFile = p.value(log);
+  if (p.isSet(tcp) && p.isSet(port)) {
+    r.action = StartOptionsResult::Action::Exit;
+    r.exitCode = 2;
+    r.error = QStringLiteral("--tcp and --port exclude each other\n");
+  }
+  return r;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Command-line options of the program.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+struct StartOptions {
+  QString dataDir;          // --data-dir DIR: folder of config.ini, serial.ini and Files/
+  bool tcpSet = false;      // --tcp HOST:PORT: connect at start over TCP, overriding config.ini
+  QString tcpHost;
+  uint16_t tcpPort = 0;
+  QString serialDevice;     // --port DEVICE: connect at start over this serial device, overriding config.ini
+  QString exchangeLogFile;  // --exchange-log FILE: append every exchange-log line to FILE
+};
+
+struct StartOptionsResult {
+  enum class Action { Run, Exit } action = Action::Run;
+  int exitCode = 0;      // for Exit
+  QString output;        // text for standard output (help, version)
+  QString error;         // text for standard error
+  StartOptions options;
+};
+
+// Parses the arguments (argv[0] first). --help and --version ask to exit
+// with their text; an invalid option or value asks to exit with code 2.
+StartOptionsResult parseStartOptions(const QStringList& arguments);
+
+// "HOST:PORT", "[v6-address]:PORT"; false when malformed.
+bool parseHostPort(const QString& text, QString* host, uint16_t* port);

@@ -1,0 +1,68 @@
+#include "app/app_settings.h"
+
+#include "common/ini_file.h"
+
+namespace settings {
+
+const QString DEFAULT_S_USER = QStringLiteral("неавторизованный пользователь");
+
+namespace {
+const QString kMain = QStringLiteral("main_form");
+const QString kAccess = QStringLiteral("access");
+const QString kServiceCode = QStringLiteral("service_code");
+
+// A service code is four decimal digits.
+bool parseServiceCode(const QString& text, uint16_t* code) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok || v < 0 || v > 9999) return false;
+  *code = static_cast<uint16_t>(v);
+  return true;
+}
+}  // namespace
+
+MainFormSettings defaults(const QString& tcpAddrText, const QString& tcpPortText, const QString& comPortText) {
+  MainFormSettings s;
+  s.tcp_addr = tcpAddrText;
+  s.tcp_port = tcpPortText;
+  s.com_port = comPortText;
+  s.s_user = DEFAULT_S_USER;
+  return s;
+}
+
+AppSettings load(const QString& path, const MainFormSettings& d) {
+  IniFile ini;
+  ini.load(path);  // a missing or unreadable file leaves it empty: defaults below
+  AppSettings s;
+  s.main.sinc_mode = ini.readBool(kMain, QStringLiteral("sinc_mode"), d.sinc_mode);
+  s.main.ext_view = ini.readBool(kMain, QStringLiteral("ext_view"), d.ext_view);
+  s.main.ethernet = ini.readBool(kMain, QStringLiteral("ethernet"), d.ethernet);
+  s.main.tcp_addr = ini.readString(kMain, QStringLiteral("tcp_addr"), d.tcp_addr);
+  s.main.tcp_port = ini.readString(kMain, QStringLiteral("tcp_port"), d.tcp_port);
+  s.main.com_port = ini.readString(kMain, QStringLiteral("com_port"), d.com_port);
+  s.main.s_user = ini.readString(kMain, QStringLiteral("s_user"), d.s_user);
+  if (ini.contains(kAccess, kServiceCode)) {
+    s.serviceCodeStored = true;
+    s.serviceCodeText = ini.readString(kAccess, kServiceCode, QString());
+    uint16_t code = DEFAULT_DEF_PAROLE;
+    if (parseServiceCode(s.serviceCodeText, &code)) s.DEF_PAROLE = code;
+  }
+  return s;
+}
+
+bool store(const QString& path, const AppSettings& s, QString* error) {
+  IniFile ini;
+  ini.writeBool(kMain, QStringLiteral("sinc_mode"), s.main.sinc_mode);
+  ini.writeBool(kMain, QStringLiteral("ext_view"), s.main.ext_view);
+  ini.writeBool(kMain, QStringLiteral("ethernet"), s.main.ethernet);
+  ini.writeString(kMain, QStringLiteral("tcp_addr"), s.main.tcp_addr);
+  ini.writeString(kMain, QStringLiteral("tcp_port"), s.main.tcp_port);
+  ini.writeString(kMain, QStringLiteral("com_port"), s.main.com_port);
+  ini.writeString(kMain, QStringLiteral("s_user"), s.main.s_user);
+  if (s.serviceCodeStored) ini.writeString(kAccess, kServiceCode, s.serviceCodeText);
+  if (ini.save(path)) return true;
+  if (error) *error = ini.lastError();
+  return false;
+}
+
+}  // namespace settings

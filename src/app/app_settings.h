@@ -1,0 +1,45 @@
+#pragma once
+// config.ini: the main window's settings, section "main_form", seven keys;
+// read once at start (OPEN_INI) and written once at the end (CLOSE_INI).
+// The service code lives in the same file, section "access", key
+// "service_code"; it is written back only when it was there, so that a
+// default file holds exactly the seven main-window keys.
+#include <QString>
+#include <cstdint>
+
+
+struct MainFormSettings {
+  bool sinc_mode = false;  // asynchronous serial mode (aLinkModeAsync)
+  bool ext_view = false;   // developer view (aExtend), taken up only with the password
+  bool ethernet = false;   // Ethernet mode (aEthernet)
+  QString tcp_addr;
+  QString tcp_port;
+  QString com_port;        // SDEVICE
+  QString s_user;          // S_USER
+};
+
+struct AppSettings {
+  MainFormSettings main;
+  uint16_t DEF_PAROLE = 9273;  // the service code
+  bool serviceCodeStored = false;  // "access/service_code" was present in the file
+  QString serviceCodeText;         // its text, written back as it stood
+};
+
+namespace settings {
+
+inline constexpr uint16_t DEFAULT_DEF_PAROLE = 9273;
+extern const QString DEFAULT_S_USER;  // "неавторизованный пользователь"
+
+// Defaults of a fresh start. tcp_addr, tcp_port and com_port default to the
+// current texts of the window's controls, which the caller passes in.
+MainFormSettings defaults(const QString& tcpAddrText, const QString& tcpPortText, const QString& comPortText);
+
+// Reads the file. Missing file, missing keys, garbage lines and unreadable
+// values give the defaults; never fails.
+AppSettings load(const QString& path, const MainFormSettings& defaults);
+
+// Writes the seven keys (and the service code when it was read from the
+// file). False with the reason in *error when the file cannot be written.
+bool store(const QString& path, const AppSettings& s, QString* error = nullptr);
+
+}  // namespace settings

@@ -1,0 +1,24 @@
+#pragma once
+// Turns SIGINT and SIGTERM into a Qt signal on the GUI thread. The signal
+// handler only writes one byte into a pipe (async-signal-safe); a socket
+// notifier on the other end emits received() in the event loop.
+#include <QObject>
+
+class QSocketNotifier;
+
+class UnixSignalWatcher : public QObject {
+  Q_OBJECT
+ public:
+  // Installs the handlers for SIGINT and SIGTERM. One watcher per program.
+  explicit UnixSignalWatcher(QObject* parent = nullptr);
+  ~UnixSignalWatcher() override;
+
+  bool ok() const { return notifier_ != nullptr; }
+
+ signals:
+  void received(int signo);
+
+ private:
+  void onReadable();
+  QSocketNotifier* notifier_ = nullptr;
+};

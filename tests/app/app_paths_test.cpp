@@ -1,0 +1,78 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/app_options.h"
+#include "app/app_paths.h"
+
+namespace {
+
+TEST(AppPaths, ExplicitFolderWinsAndIsCreated) {
+  QTemporaryDir tmp;
+  const QString want = tmp.filePath("a/b/data");
+  EXPECT_EQ(AppPaths::resolveDataDir(want, tmp.path(), tmp.filePath("fallback")), QDir::cleanPath(want));
+  EXPECT_TRUE(QFileInfo(want).isDir());
+}
+
+TEST(AppPaths, ProgramFolderWhenWritableElseFallbackCreated) {
+  QTemporaryDir tmp;
+  EXPECT_EQ(AppPaths::resolveDataDir(QString(), tmp.path(), tmp.filePath("fallback")), QDir::cleanPath(tmp.path()));
+  // A program folder that cannot be written into (here: it does not exist).
+  const QString fb = tmp.filePath("fallback/ZarnikLinux");
+  EXPECT_EQ(AppPaths::resolveDataDir(QString(), tmp.filePath("missing"), fb), QDir::cleanPath(fb));
+  EXPECT_TRUE(QFileInfo(fb).isDir());
+}
+
+TEST(AppPaths, FilesLiveInTheDataFolder) {
+  QTemporaryDir tmp;
+  AppPaths::resetForTests();
+  ASSERT_TRUE(AppPaths::setDataDir(tmp.filePath("dd")));
+  const QString d = QDir::cleanPath(tmp.filePath("dd"));
+  EXPECT_EQ(AppPaths::dataDir(), d);
+  EXPECT_EQ(AppPaths::configIniPath(), d + "/config.ini");
+  EXPECT_EQ(AppPaths::serialIniPath(), d + "/serial.ini");
+  EXPECT_EQ(AppPaths::filesDir(), d + "/Files/");
+  AppPaths::resetForTests();
+}
+
+TEST(StartOptions, Parse) {
+  struct Case {
+    QStringList args;
+    bool run;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"zl"}, true, 0},
+      {{"zl", "--data-dir", "/tmp/x", "--tcp", "127.0.0.1:3000", "--exchange-log", "/tmp/l"}, true, 0},
+      {{"zl", "--port", "/dev/ttyUSB0"}, true, 0},
+      {{"zl", "--tcp", "[::1]:502"}, true, 0},
+      {{"zl", "--help"}, false, 0},
+      {{"zl", "--tcp", "host"}, false, 2},
+      {{"zl", "--tcp", "host:0"}, false, 2},
+      {{"zl", "--tcp", "host:70000"}, false, 2},
+      {{"zl", "--tcp", "::1:502"}, false, 2},
+      {{"zl", "--tcp", "h:1", "--port", "ttyS0"}, false, 2},
+      {{"zl", "--bogus"}, false, 2},
+      {{"zl", "stray"}, false, 2},
+  };
+  for (const Case& c : cases) {
+    const StartOptionsResult r = parseStartOptions(c.args);
+    EXPECT_EQ(r.action == StartOptionsResult::Action::Run, c.run) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
+  }
+  const StartOptionsResult r =
+      parseStartOptions({"zl", "--data-dir", "/tmp/x", "--tcp", "127.0.0.1:3000", "--exchange-log", "/tmp/l"});
+  EXPECT_EQ(r.options.dataDir, "/tmp/x");
+  EXPECT_TRUE(r.options.tcpSet);
+  EXPECT_EQ(r.options.tcpHost, "127.0.0.1");
+  EXPECT_EQ(r.options.tcpPort, 3000);
+  EXPECT_EQ(r.options.exchangeLogFile, "/tmp/l");
+  const StartOptionsResult v6 = parseStartOptions({"zl", "--tcp", "[::1]:502"});
+  EXPECT_EQ(v6.options.tcpHost, "::1");
+  const StartOptionsResult help = parseStartOptions({"zl", "--help"});
+  for (const char* opt : {"--data-dir", "--tcp", "--port", "--exchange-log"})
+    EXPECT_TRUE(help.output.contains(opt)) << opt;
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/app_settings.h"
+#include "common/ini_file.h"
+
+namespace {
+
+QString readAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readAll());
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+
+class AppSettingsTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+  QString path() const { return dir.filePath("config.ini"); }
+  MainFormSettings defs = settings::defaults("192.168.1.100", "3000", "ttyS0");
+};
+
+TEST_F(AppSettingsTest, MissingFileGivesDefaults) {
+  const AppSettings s = settings::load(path(), defs);
+  EXPECT_FALSE(s.main.sinc_mode);
+  EXPECT_FALSE(s.main.ext_view);
+  EXPECT_FALSE(s.main.ethernet);
+  EXPECT_EQ(s.main.tcp_addr, "192.168.1.100");
+  EXPECT_EQ(s.main.tcp_port, "3000");
+  EXPECT_EQ(s.main.com_port, "ttyS0");
+  EXPECT_EQ(s.main.s_user, QStringLiteral("неавторизованный пользователь"));
+  EXPECT_EQ(s.DEF_PAROLE, 9273);
+  EXPECT_FALSE(s.serviceCodeStored);
+}
+
+TEST_F(AppSettingsTest, DefaultsWrittenAsSevenKeysOfMainForm) {
+  ASSERT_TRUE(settings::store(path(), settings::load(path(), defs)));
+  EXPECT_EQ(readAll(path()),
+            QStringLiteral("[main_form]\nsinc_mode=0\next_view=0\nethernet=0\ntcp_addr=192.168.1.100\n"
+                           "tcp_port=3000\ncom_port=ttyS0\ns_user=неавторизованный пользователь\n"));
+}
+
+TEST_F(AppSettingsTest, RoundTrip) {
+  AppSettings s;
+  s.main = {true, true, true, "10.0.0.7", "502", "ttyUSB1", QStringLiteral("Иванов И.И.")};
+  ASSERT_TRUE(settings::store(path(), s));
+  const AppSettings r = settings::load(path(), defs);
+  EXPECT_TRUE(r.main.sinc_mode);
+  EXPECT_TRUE(r.main.ext_view);
+  EXPECT_TRUE(r.main.ethernet);
+  EXPECT_EQ(r.main.tcp_addr, "10.0.0.7");
+  EXPECT_EQ(r.main.tcp_port, "502");
+  EXPECT_EQ(r.main.com_port, "ttyUSB1");
+  EXPECT_EQ(r.main.s_user, QStringLiteral("Иванов И.И."));
+  EXPECT_FALSE(readAll(path()).contains("service_code"));
+}
+
+TEST_F(AppSettingsTest, GarbageAndUnreadableValuesGiveDefaults) {
+  writeFile(path(),
+            "\x01\x02 binary junk\n= no key\n[main_form\nsinc_mode=maybe\n[main_form]\next_view=yes\n"
+            "ethernet=1\ntcp_port\n\xff\xfe\nnonsense line\ncom_port = ttyACM0 \n[other]\ns_user=elsewhere\n");
+  const AppSettings s = settings::load(path(), defs);
+  EXPECT_FALSE(s.main.sinc_mode);  // outside any section, and unreadable
+  EXPECT_FALSE(s.main.ext_view);   // unreadable boolean
+  EXPECT_TRUE(s.main.ethernet);
+  EXPECT_EQ(s.main.tcp_port, "3000");
+  EXPECT_EQ(s.main.com_port, "ttyACM0");
+  EXPECT_EQ(s.main.s_user, QStringLiteral("неавторизованный пользователь"));
+}
+
+TEST_F(AppSettingsTest, DirectoryInPlaceOfFileGivesDefaults) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));
+  const AppSettings s = settings::load(path(), defs);
+  EXPECT_EQ(s.main.tcp_port, "3000");
+}
+
+TEST_F(AppSettingsTest, UnwritableFileReportsReason) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));  // cannot be replaced by a file
+  QString err;
+  EXPECT_FALSE(settings::store(path(), AppSettings{}, &err));
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_FALSE(settings::store(dir.filePath("no/such/dir/config.ini"), AppSettings{}, &err));
+}
+
+TEST_F(AppSettingsTest, ServiceCodeReadAndWrittenBackOnlyWhenPresent) {
+  struct Case {
+    const char* text;
+    uint16_t expected;
+  };
+  const Case cases[] = {{"1234", 1234}, {" 0042 ", 42}, {"99999", 9273}, {"-5", 9273}, {"abc", 9273}, {"", 9273}};
+  for (const Case& c : cases) {
+    writeFile(path(), QByteArray("[main_form]\nethernet=1\n[access]\nservice_code=") + c.text + "\n");
+    AppSettings s = settings::load(path(), defs);
+    EXPECT_EQ(s.DEF_PAROLE, c.expected) << c.text;
+    EXPECT_TRUE(s.serviceCodeStored);
+    ASSERT_TRUE(settings::store(path(), s));
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("access", "service_code", "<none>"), QString(c.text).trimmed()) << c.text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// A Prompt that answers from a script and records what it was asked.
+#include <QStringList>
+#include <deque>
+
+#include "app/prompt.h"
+
+class ScriptedPrompt : public Prompt {
+ public:
+  std::deque<PasswordAnswer> passwords;  // answers of password(); cancelled when empty
+  std::deque<TextAnswer> offlines;       // answers of offline(); cancelled when empty
+  std::deque<bool> questions;            // answers of question(); false when empty
+  QStringList messages, asked, abouts, passwordNames, offlineCaptions;
+
+  void message(const QString& text, const QString& = QString()) override { messages << text; }
+  bool question(const QString& text, const QString& = QString()) override {
+    asked << text;
+    if (questions.empty()) return false;
+    const bool a = questions.front();
+    questions.pop_front();
+    return a;
+  }
+  PasswordAnswer password(const QString& userName) override {
+    passwordNames << userName;
+    if (passwords.empty()) return {false, userName, userName};
+    PasswordAnswer a = passwords.front();
+    passwords.pop_front();
+    if (!a.accepted) a.text = userName;  // the dialog returns the initial value when cancelled
+    return a;
+  }
+  void about(const QString& text) override { abouts << text; }
+  TextAnswer offline(const QString& caption) override {
+    offlineCaptions << caption;
+    if (offlines.empty()) return {false, caption};
+    TextAnswer a = offlines.front();
+    offlines.pop_front();
+    if (!a.accepted) a.text = caption;
+    return a;
+  }
+  QString openFile(const QString&, const QString&, const QString&) override { return QString(); }
+  QString saveFile(const QString&, const QString&, const QString&) override { return QString(); }
+};
