@@ -1,6 +1,6 @@
 #include "sim_framer.h"
 
-#include "link/crc16.h"
+#include "common/crc16.h"
 
 bool SimFramer::carriesData(uint8_t func) {
   switch (func) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/crc16.h"
+#include "common/crc16.h"
 #include "sim_framer.h"
 #include "sim_records.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "common/bytes.h"
-#include "link/crc16.h"
+#include "common/crc16.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
-#include "link/crc16.h"
+#include "common/crc16.h"
 
 TEST(Crc16, TableAndCheckValues) {
   EXPECT_EQ(CRC16_TBL[0], 0x0000);

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "link/crc16.h"
+#include "common/crc16.h"
 #include "link/link_mb.h"
 #include "link/transport.h"
 

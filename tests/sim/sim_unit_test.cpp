@@ -7,7 +7,7 @@
 
 #include "journal/event_records.h"
 #include "journal/pix_records.h"
-#include "link/crc16.h"
+#include "common/crc16.h"
 #include "params/param_records.h"
 #include "raw_client.h"
 #include "sim_framer.h"

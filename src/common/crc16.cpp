@@ -1,4 +1,4 @@
-#include "link/crc16.h"
+#include "common/crc16.h"
 
 namespace {
 constexpr uint16_t tableEntry(uint16_t i) {
