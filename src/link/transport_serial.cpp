@@ -1,5 +1,7 @@
 #include "link/transport_serial.h"
 
+#include "link/fd_write.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -225,41 +227,10 @@ int SerialTransport::send(const uint8_t* data, int n) {
   }
   if (!data || n <= 0) return 0;
   clearError();
-  QElapsedTimer clock;
-  clock.start();
-  int done = 0;
-  while (done < n) {
-    const ssize_t w = ::write(fd_, data + done, size_t(n - done));
-    if (w > 0) {
-      done += int(w);
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      setError(errno);
-      break;
-    }
-    // Output queue full: wait for room, never longer than the send time-out.
-    const qint64 left = sendTimeoutMs_ - clock.elapsed();
-    if (left <= 0) {
-      setError(ETIMEDOUT);
-      break;
-    }
-    status(StatusWait, QString::number(left));
-    pollfd pfd{fd_, POLLOUT, 0};
-    const int r = ::poll(&pfd, 1, int(left));
-    if (r < 0 && errno != EINTR) {
-      setError(errno);
-      break;
-    }
-    if (r > 0) {
-      if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-        setError(EIO);
-        break;
-      }
-      status(StatusCanWrite);
-    }
-  }
+  const FdWriteResult r = writeWithin(fd_, data, n, sendTimeoutMs_, false,
+                                      [this](qint64 left) { status(StatusWait, QString::number(left)); });
+  if (r.error) setError(r.error);
+  const int done = r.written;
   if (done > 0) status(StatusWritten, QString::number(done));
   return done;
 }

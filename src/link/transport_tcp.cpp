@@ -1,5 +1,7 @@
 #include "link/transport_tcp.h"
 
+#include "link/fd_write.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -172,37 +174,15 @@ int TcpTransport::send(const uint8_t* data, int n) {
   }
   if (!data || n <= 0) return 0;
   clearError();
-  QElapsedTimer clock;
-  clock.start();
-  int done = 0;
-  while (done < n) {
-    // MSG_NOSIGNAL: a peer that has gone gives EPIPE, not a fatal SIGPIPE.
-    const ssize_t w = ::send(fd_, data + done, size_t(n - done), MSG_NOSIGNAL);
-    if (w > 0) {
-      done += int(w);
-      continue;
-    }
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      fail(errno);
-      break;
-    }
-    const qint64 left = sendTimeoutMs_ - clock.elapsed();
-    if (left <= 0) {
-      setError(ETIMEDOUT);
-      status(StatusError, errorText_);
-      break;
-    }
-    status(StatusWait, QString::number(left));
-    short rev = 0;
-    const int r = pollFor(fd_, POLLOUT, int(left), &rev);
-    if (r < 0) {
-      fail(errno);
-      break;
-    }
-    // On time-out the loop ends at the check above; on POLLERR/POLLHUP the
-    // next send reports the error.
+  const FdWriteResult r = writeWithin(fd_, data, n, sendTimeoutMs_, true,
+                                      [this](qint64 left) { status(StatusWait, QString::number(left)); });
+  if (r.error == ETIMEDOUT) {
+    setError(ETIMEDOUT);
+    status(StatusError, errorText_);
+  } else if (r.error) {
+    fail(r.error);
   }
+  const int done = r.written;
   if (done > 0) status(StatusWritten, QString::number(done));
   return done;
 }
