@@ -38,15 +38,8 @@ ExtendDecision decideExtend(bool developerViewOn, const PasswordAnswer& answer, 
 
 ExtendDecision decideStartView(bool extViewSetting, const PasswordAnswer& answer,
                                uint16_t DEF_PAROLE) {
-  ExtendDecision d;
-  if (!extViewSetting) return d;
-  if (passwordAccepted(answer, DEF_PAROLE)) {
-    d.switchView = true;
-    d.developerView = true;
-  } else {
-    d.message = QString::fromUtf8(monitor::kWrongPassword);
-  }
-  return d;
+  // At start the remembered developer view is taken up as a switch from the user view.
+  return extViewSetting ? decideExtend(false, answer, DEF_PAROLE) : ExtendDecision{};
 }
 
 VivodDecision decideVivod(const PasswordAnswer& answer, uint16_t DEF_PAROLE) {
