@@ -7,7 +7,9 @@
 
 #include "app/app_options.h"
 #include "app/app_paths.h"
+#include "app/main_controller.h"
 #include "app/store.h"
+#include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
 #include "app/ui/shell_form.h"
@@ -62,6 +64,16 @@ int main(int argc, char** argv) {
   TStore store;
   PromptDialogs prompt;
 
+  // The link and its ports (serial.ini is read here and written when it goes).
+  auto controller = std::make_unique<MainController>(store, prompt, AppPaths::serialIniPath());
+  if (!opts.options.exchangeLogFile.isEmpty()) {
+    QString err;
+    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err)) {
+      std::fprintf(stderr, "%s\n", qPrintable(err));
+      std::fflush(stderr);
+    }
+  }
+
   // Windows in their fixed order; all live until the program ends.
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
@@ -87,8 +99,9 @@ int main(int argc, char** argv) {
     mainForm->close();
   });
 
-  // opts.options.tcp*/serialDevice/exchangeLogFile are for the link wiring:
-  // it overrides the stored connection with them once the link is plugged in.
+  // The window's hooks and commands go to the controller; --tcp / --port
+  // override the stored connection while the settings are read.
+  auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -97,6 +110,8 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm.reset();  // FormDestroy: config.ini written
+  binding.reset();
   windows.clear();
+  controller.reset();  // serial.ini written
   return rc;
 }

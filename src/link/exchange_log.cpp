@@ -69,12 +69,8 @@ void TLink_mb::REGISTEROURKADR() {
   const int n = std::min(h + int(LENGTH_DATA_PRD) + 2, KADR_SIZE);
   if (r.ID == QLatin1String("wrVivod")) {
     // The data of the out-of-service write is the service code: never logged.
-    uint8_t shown[8];
-    int k = 0;
-    for (int i = 0; i < h; ++i) shown[k++] = KADR_PRD[i];
-    shown[k++] = KADR_PRD[n - 2];
-    shown[k++] = KADR_PRD[n - 1];
-    writeDump(shown, k);
+    // Its CRC is left out too: over a known header it gives the code away.
+    writeDump(KADR_PRD, h);
   } else {
     writeDump(KADR_PRD, n);
   }

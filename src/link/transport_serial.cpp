@@ -188,9 +188,24 @@ bool SerialTransport::open(const QString& name, int baud, int databits, char par
   }
   makeLineSettings(&t, baud, databits, parity, stopbits, softwarefl, hardwarefl, &baud_, &why);
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    setError(errno);
-    ::close(fd);
-    return false;
+    int err = errno;
+    // A pseudo-terminal keeps neither parity nor character size and refuses
+    // them once they are already dropped: keep the device's own and note it.
+    termios cur{};
+    if (err == EINVAL && tcgetattr(fd, &cur) == 0) {
+      const tcflag_t keep = PARENB | PARODD | CMSPAR | CSIZE;
+      t.c_cflag = (t.c_cflag & ~keep) | (cur.c_cflag & keep);
+      if (tcsetattr(fd, TCSANOW, &t) == 0) {
+        err = 0;
+        note_ += (note_.isEmpty() ? QString() : QStringLiteral("; ")) +
+                 QStringLiteral("the device keeps its own parity and character size");
+      }
+    }
+    if (err != 0) {
+      setError(err);
+      ::close(fd);
+      return false;
+    }
   }
   tcflush(fd, TCIOFLUSH);
   fd_ = fd;

@@ -143,7 +143,8 @@ TEST_F(LinkFixture, ServiceCodeOfWrVivodNeverReachesTheLog) {
   const int i = indexOfLine("    Передача:   ( Идент. № wrVivod");
   ASSERT_GE(i, 0);
   EXPECT_TRUE(link.LIST_LINK[i].contains("адрес обращения 038Ah,    кол-во байт 2,"));
-  EXPECT_EQ(link.LIST_LINK[i + 1], dumpLine(f.left(6) + f.right(2)));
+  // Only the header: the CRC over a known header would give the code away.
+  EXPECT_EQ(link.LIST_LINK[i + 1], dumpLine(f.left(6)));
   EXPECT_EQ(link.LIST_LINK[i + 2], QString());
   EXPECT_EQ(mirrored, link.LIST_LINK);
 }

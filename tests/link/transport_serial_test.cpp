@@ -209,3 +209,18 @@ TEST_F(Pty, SendIsBoundedWhenNobodyReads) {
 }
 
 }  // namespace
+
+namespace {
+// Disconnect and connect again on the same line, as the window's toggle and
+// the reconnect after a firmware change do: the second open must succeed
+// although the pseudo-terminal already dropped the parity it was given.
+TEST_F(Pty, ReopeningTheSameLineSucceeds) {
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(open8E2()) << "round " << round << ": " << port.lastErrorText().toStdString();
+    const uint8_t frame[] = {0x01, 0x49, 0x00, 0x00, 0x00, 0x6C};
+    EXPECT_EQ(port.send(frame, 6), 6);
+    EXPECT_EQ(readMaster(6), QByteArray(reinterpret_cast<const char*>(frame), 6));
+    port.close();
+  }
+}
+}  // namespace

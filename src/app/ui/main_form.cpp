@@ -532,6 +532,7 @@ void Tmain_form::FormCreate() {
 
 void Tmain_form::OPEN_INI() {
   settings_ = settings::load(configPath_, settings::defaults(edTcpAddr->text(), edTcpPort->text(), cbPort->currentText()));
+  if (hooks.adjustSettings) hooks.adjustSettings(settings_);
   store_.DEF_PAROLE = settings_.DEF_PAROLE;
 
   QAction* aAsync = action(QStringLiteral("aLinkModeAsync"));

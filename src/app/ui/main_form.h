@@ -61,6 +61,9 @@ class Tmain_form : public QMainWindow {
     // aLinkModeAsync and install the port handlers. The window has already
     // shown gbTCP/gbCOM and set aEthernet's caption; aLink runs afterwards.
     std::function<void()> onConnectRequested;
+    // Step 5, right after config.ini was read: lets command-line choices
+    // override the stored ones before they are applied.
+    std::function<void(AppSettings&)> adjustSettings;
     // Step 5: take the stored TCP address and port into the link.
     std::function<void(const QString& addr, const QString& port)> setLinkTcp;
     // The link's TCP address and port (copied back into the edits at start,

@@ -1,0 +1,674 @@
+#include "app/main_controller.h"
+
+#include <QIODevice>
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "app/access.h"
+#include "app/request_catalog.h"
+#include "common/struct_lengths.h"
+#include "rs232/rs232_except.h"
+#include "rs232/rs232_port.h"
+
+namespace {
+
+// Lamp states (TLED_SOST).
+constexpr int kGray = 0;
+constexpr int kRed = 1;
+constexpr int kGreen = 2;
+constexpr int kBlue = 3;
+
+// Values the main window gives the link after serial.ini was read.
+const QString kDesignTcpAddr = QStringLiteral("192.168.1.100");
+const QString kDesignTcpPort = QStringLiteral("3000");
+constexpr int kDesignTimePolling = 50;
+
+// Largest reply the dispatcher takes and the write buffer of ONWRPARAM.
+constexpr int kReplyBuffer = 1024;
+constexpr int kWriteBuffer = 256;
+// Consecutive unanswered old-journal pages that end the journal read.
+constexpr int kEventRetries = 5;
+
+const QString kTcp = QStringLiteral("TCP : порт=");
+
+// Prepares a descriptor from its catalogue entry.
+void prepare(TReq_mb& d, const char* id, int count, TEvent_Req handler) {
+  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
+  if (!e) return;
+  if (e->direction == catalog::Direction::Read)
+    SET_RD_REQ(d, e->station, e->function, e->address, uint16_t(count), QLatin1String(id));
+  else
+    SET_WR_REQ(d, e->station, e->function, e->address, uint16_t(count), QLatin1String(id));
+  d.OnData_Req = std::move(handler);
+}
+
+// Sets a descriptor to the values stored with the main window.
+void initDescriptor(TReq_mb& d, const QString& id, TMode_operate mode, uint8_t adress, uint8_t func, uint16_t count,
+                    int32_t repeat, int32_t waite) {
+  d.Id = id;
+  d.Mode = mode;
+  d.Adress = adress;
+  d.Code_func = func;
+  d.Beg_adress = 0;
+  d.Count_byte = count;
+  d.Count_repeat = repeat;
+  d.Count_in_waite = waite;
+}
+
+}  // namespace
+
+// ====================================================================== texts
+
+namespace mainctl {
+
+QString bytesReadText(const QString& value) {
+  if (value.isEmpty()) return QString();
+  // %3.3s: at most three characters, right-aligned in three.
+  return QStringLiteral("Чтение ") + value.left(3).rightJustified(3, QLatin1Char(' ')) + QStringLiteral(" байт");
+}
+
+QString tcpStatusText(int reason, const QString& value) {
+  switch (reason) {
+    case 0: return QStringLiteral("resolved IP and port");
+    case 1: return QStringLiteral("Resolved IP and port is in parameter");
+    case 2: return QStringLiteral("Socket created");
+    case 3: return QStringLiteral("Socket closed");
+    case 4: return QStringLiteral("Socket binded to IP and Port");
+    case 5: return QStringLiteral("Socket connected");
+    case 6: return QStringLiteral("Called when CanRead method is used with @True result");
+    case 7: return QStringLiteral("Called when CanWrite method is used with @True result");
+    case 8: return QStringLiteral("Socket is swithed to Listen mode. (TCP socket only)");
+    case 9: return QStringLiteral("Socket Accepting client connection. (TCP socket only)");
+    case 10: return bytesReadText(value);
+    case 12: return QStringLiteral("waiting milliseconds : ") + value;
+    case 13: return QStringLiteral("communication error occured");
+    default: return QString();  // 11 (bytes written) and unknown reasons
+  }
+}
+
+QString serialStatusText(int reason, const QString& value) {
+  switch (reason) {
+    case 0: return QStringLiteral("SerialClose");
+    case 1: return QStringLiteral("Connect");
+    case 2: return QStringLiteral("CanRead");
+    case 3: return QStringLiteral("CanWrite");
+    case 4: return bytesReadText(value);
+    case 6: return QStringLiteral("Wait");
+    default: return QString();  // 5 (bytes written) and unknown reasons
+  }
+}
+
+QString readingProcessText(int length) { return QString::asprintf("Чтение : %3.3d байт", length); }
+
+QString portFaultText(char threadId, const QString& funcName, int sysErrCode, bool onlyWarning) {
+  QString t = QStringLiteral("IdThread : ") + QString::number(int(uint8_t(threadId))) + QStringLiteral(", FuncName : ") +
+              funcName + QStringLiteral(", SysErrCode : ") + QString::number(sysErrCode);
+  if (onlyWarning) t += QStringLiteral(", OnlyWarning");
+  return t;
+}
+
+QString libraryErrorText(const QString& text, int code) { return text + QStringLiteral(", Code= ") + QString::number(code); }
+
+QString structCheckText(bool transmitter, bool ok) {
+  return QStringLiteral("Контроль структур ") + (transmitter ? QStringLiteral("Tx") : QStringLiteral("Rx")) +
+         (ok ? QStringLiteral(" = OK") : QStringLiteral(" = Ошибка"));
+}
+
+}  // namespace mainctl
+
+// ====================================================================== life
+
+MainController::MainController(TStore& store, Prompt& prompt, const QString& serialIniPath, QObject* parent)
+    : QObject(parent), ports_(link_, serialIniPath), store_(store), prompt_(prompt) {
+  // The window's own values win over serial.ini for these.
+  link_.TcpAddr = kDesignTcpAddr;
+  link_.TcpPort = kDesignTcpPort;
+  const bool wasActive = link_.TIMER_POLLING.isActive();
+  link_.SETTIMERPOLLING(kDesignTimePolling);
+  if (!wasActive) link_.TIMER_POLLING.stop();
+
+  initDescriptor(Req_def, QStringLiteral("req_default"), moRead, 2, 0, 32, 0, 20);
+  initDescriptor(Req_rdEEPROM, QStringLiteral("rdEvent"), moRead, 0, 74, 128, 0, 20);
+  initDescriptor(Req_wrEEPROM, QString(), moWrite, 250, 0, 0, 0, 0);
+  initDescriptor(Req_rdEventBuf, QString(), moRead, 0, 75, 0, 0, 0);
+  initDescriptor(Req_rdPix, QString(), moRead, 0, 59, 1024, 0, 0);
+
+  now_ = [] { return QDateTime::currentDateTime(); };
+}
+
+MainController::~MainController() {
+  link_.SET_LINK(false);
+  link_.OnEvent_Err = nullptr;
+  link_.OnEmptyReq = nullptr;
+  link_.OnFullReq = nullptr;
+  link_.OnTicket = nullptr;
+  link_.onLogLine = nullptr;
+  ports_.S_RSV.ONREADINGPROCESS = nullptr;
+  ports_.COM.OnSystemFault = nullptr;
+  if (ports_.CLIENT) ports_.CLIENT->onStatus = nullptr;
+  ports_.SER.onStatus = nullptr;
+  view_ = nullptr;
+}
+
+bool MainController::setExchangeLogFile(const QString& path, QString* error) {
+  if (logFile_.isOpen()) logFile_.close();
+  link_.onLogLine = nullptr;
+  logFile_.setFileName(path);
+  if (!logFile_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (error) *error = QStringLiteral("cannot open exchange log %1: %2").arg(path, logFile_.errorString());
+    return false;
+  }
+  link_.onLogLine = [this](const QString& line) { writeLogLine(line); };
+  return true;
+}
+
+void MainController::writeLogLine(const QString& line) {
+  if (!logFile_.isOpen()) return;
+  QByteArray b = line.toUtf8();
+  b.append('\n');
+  logFile_.write(b);
+  logFile_.flush();
+}
+
+// ====================================================================== view helpers
+
+void MainController::setStatus(int panel, const QString& text) {
+  if (view_) view_->setStatusText(panel, text);
+}
+
+void MainController::setLamp(LinkLamp lamp, int state) {
+  if (view_) view_->setLamp(lamp, state);
+}
+
+void MainController::setLinkLook(const QString& caption, const QString& hint) {
+  if (view_) view_->setActionLook(QStringLiteral("aLink"), caption, hint);
+}
+
+// ====================================================================== start-up
+
+void MainController::bindLink() {
+  link_.OnEvent_Err = [this](bool& cancel) { ONEVENT_ERR(cancel); };
+  link_.OnTicket = [this](TLink_mb*) { ONWRTICKET(); };
+  link_.OnEmptyReq = [this](TLink_mb*) { EMPTYREQ(); };
+  link_.OnFullReq = [this](TLink_mb*) { FULLREQ(); };
+  link_.SETTIMERPOLLING(pollPeriod_);
+}
+
+void MainController::installAsyncHandlers() {
+  ports_.COM.OnSystemFault = [this](TRS232Port* sender, char id, const QString& func, int code, bool warning) {
+    COM_PORTSYSTEMFAULT(sender, id, func, code, warning);
+  };
+  ports_.S_RSV.ONREADINGPROCESS = [this](int length, const QByteArray& bytes) { READINGPROCESS(length, bytes); };
+}
+
+void MainController::connectLinkPart() {
+  if (!view_) return;
+  if (view_->actionChecked(QStringLiteral("aEthernet"))) {
+    link_.Mode_io = TLink_mb::ioTcp;
+  } else if (view_->actionChecked(QStringLiteral("aLinkModeAsync"))) {
+    link_.Mode_io = TLink_mb::ioEvents;
+    installAsyncHandlers();
+  } else {
+    link_.Mode_io = TLink_mb::ioNormal;
+  }
+}
+
+void MainController::setLinkTcp(const QString& addr, const QString& port) {
+  link_.TcpAddr = addr;
+  link_.TcpPort = port;
+}
+
+QPair<QString, QString> MainController::linkTcp() const { return qMakePair(link_.TcpAddr, link_.TcpPort); }
+
+void MainController::startLink() { link_.SET_LINK(true); }
+
+bool MainController::linkTcpSocketExists() const {
+  return link_.Mode_io == TLink_mb::ioTcp && ports_.CLIENT != nullptr;
+}
+
+// ====================================================================== connection control
+
+bool MainController::connectionOpen() const {
+  switch (link_.Mode_io) {
+    case TLink_mb::ioTcp: return ports_.CLIENT != nullptr;
+    case TLink_mb::ioEvents: return ports_.COM.isActive();
+    default: return ports_.SER.isOpen();
+  }
+}
+
+void MainController::aLinkExecute() {
+  link_.SET_LINK(false);
+  try {
+    switch (link_.Mode_io) {
+      case TLink_mb::ioTcp: linkTcpToggle(); break;
+      case TLink_mb::ioEvents: linkAsyncToggle(); break;
+      default: linkSyncToggle(); break;
+    }
+  } catch (const ERS232OpenError& e) {
+    // The open error of the asynchronous port goes to the general error report.
+    prompt_.message(e.message());
+    if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.COM.isActive());
+  } catch (const std::system_error& e) {
+    // A serial-port or socket library error.
+    prompt_.message(mainctl::libraryErrorText(QString::fromLocal8Bit(e.what()), e.code().value()));
+  }
+}
+
+void MainController::linkTcpToggle() {
+  if (ports_.CLIENT) {
+    ports_.freeClient();
+    setStatus(0, QStringLiteral("Отключён TCP клиент"));
+    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("Tcp порт закрыт"));
+    setLamp(LinkLamp::Ser, kGray);
+  } else {
+    if (view_) {
+      link_.TcpAddr = view_->tcpAddrText().trimmed();
+      link_.TcpPort = view_->tcpPortText().trimmed();
+    }
+    ports_.onTcpStatus = nullptr;  // installed once the client is connected
+    ports_.SETUP_COM(view_ ? view_->portText() : QString());
+    TcpTransport* c = ports_.CLIENT.get();
+    if (!c || c->lastError() != 0 || !c->isOpen()) {
+      // The failed client stays; the next toggle only discards it.
+      setStatus(0, c ? c->lastErrorText() : QString());
+      setLamp(LinkLamp::Ser, kGray);
+    } else {
+      setStatus(0, kTcp + QString::number(c->remotePort()) + QStringLiteral(", адрес=") + c->remoteAddress());
+      c->onStatus = [this](int reason, const QString& value) { ONSTATUS_TCP(reason, value); };
+      setLinkLook(QStringLiteral("Отключить"), QStringLiteral("TCP порт открыт"));
+      link_.ModeByteAddress = 2;
+      link_.ModeByteCount = 2;
+      link_.SETTIMERPOLLING(pollPeriod_);
+      link_.SET_LINK(true);
+      setLamp(LinkLamp::Ser, 2);
+    }
+  }
+  if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.CLIENT != nullptr);
+}
+
+void MainController::linkAsyncToggle() {
+  auto mark = [this] {
+    if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.COM.isActive());
+  };
+  if (ports_.COM.isActive()) {
+    ports_.CLOSE_COM();
+    setStatus(0, QStringLiteral("порт отключён"));
+    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("порт закрыт"));
+    setLamp(LinkLamp::Ser, kGray);
+    mark();
+    return;
+  }
+  const QString port = view_ ? view_->portText() : QString();
+  if (port.isEmpty()) {
+    mark();
+    return;
+  }
+  try {
+    ports_.SETUP_COM(port);
+  } catch (const ERS232OpenError&) {
+    setLamp(LinkLamp::Ser, kGray);
+    mark();
+    throw;
+  }
+  if (!ports_.COM.isActive()) {
+    setLamp(LinkLamp::Ser, kGray);
+    mark();
+    return;
+  }
+  setStatus(0, QStringLiteral("подключён порт ") + ports_.COM.INFOPORTSETTINGS());
+  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
+  link_.ModeByteAddress = 2;
+  link_.ModeByteCount = 2;
+  link_.SETMODE_IO_SER(2);
+  link_.SET_LINK(true);
+  setLamp(LinkLamp::Ser, 2);
+  mark();
+}
+
+void MainController::linkSyncToggle() {
+  auto mark = [this] {
+    if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.SER.isOpen());
+  };
+  if (ports_.SER.isOpen()) {
+    ports_.CLOSE_COM();
+    setStatus(0, QStringLiteral("порт отключён"));
+    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("порт закрыт"));
+    setLamp(LinkLamp::Ser, kGray);
+    mark();
+    return;
+  }
+  const QString port = view_ ? view_->portText() : QString();
+  if (port.isEmpty()) {
+    mark();
+    return;
+  }
+  ports_.SER.onStatus = nullptr;  // installed once the port is open
+  ports_.SETUP_COM(port);
+  if (ports_.SER.lastError() != 0 || !ports_.SER.isOpen()) {
+    setLamp(LinkLamp::Ser, kGray);
+    mark();
+    return;
+  }
+  setStatus(0, QStringLiteral("подключён порт ") + ports_.SER.devicePath());
+  ports_.SER.onStatus = [this](int reason, const QString& value) { ONSTATUS_(reason, value); };
+  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
+  link_.ModeByteAddress = 2;
+  link_.ModeByteCount = 2;
+  link_.SETMODE_IO_SER(0);
+  link_.SET_LINK(true);
+  setLamp(LinkLamp::Ser, 2);
+  mark();
+}
+
+void MainController::aEthernetExecute() {
+  if (!view_) return;
+  // Only an open connection is closed here; with nothing open the switch
+  // must not open the transport it is leaving.
+  if (connectionOpen()) aLinkExecute();
+  const bool eth = !view_->actionChecked(QStringLiteral("aEthernet"));
+  view_->setActionChecked(QStringLiteral("aEthernet"), eth);
+  view_->runConnect();
+  view_->fillWindowsList(false);
+  if (hooks.setPkdPageEnabled) hooks.setPkdPageEnabled(eth);
+}
+
+void MainController::aLinkModeAsyncExecute() {
+  if (!view_) return;
+  const bool async = !view_->actionChecked(QStringLiteral("aLinkModeAsync"));
+  view_->setActionChecked(QStringLiteral("aLinkModeAsync"), async);
+  // The same rule as the Ethernet switch: close what is open, never open the
+  // port of the mode being left.
+  if (connectionOpen()) aLinkExecute();
+  if (async) {
+    link_.Mode_io = TLink_mb::ioEvents;
+    installAsyncHandlers();
+    view_->setActionLook(QStringLiteral("aLinkModeAsync"), QStringLiteral("Вкл.Синхр.COM"),
+                         QStringLiteral("Вкл.Синхронный COM"), QStringLiteral("sync"));
+  } else {
+    link_.Mode_io = TLink_mb::ioNormal;
+    view_->setActionLook(QStringLiteral("aLinkModeAsync"), QStringLiteral("Вкл.Асинхр.COM"),
+                         QStringLiteral("Вкл.Асинхронный COM"), QStringLiteral("async"));
+  }
+  aLinkExecute();
+}
+
+void MainController::aSerLogExecute() {
+  if (!view_) return;
+  const bool shown = !view_->actionChecked(QStringLiteral("aSerLog"));
+  view_->setActionChecked(QStringLiteral("aSerLog"), shown);
+  if (shown) {
+    // The exchange stays stopped while the log is shown, so the list holds still.
+    link_.SET_LINK(false);
+    setLamp(LinkLamp::Link, kRed);
+    view_->showExchangeLog(link_.GETSTRLIST());
+  } else {
+    link_.SET_LINK(true);
+    setLamp(LinkLamp::Link, kGray);
+    view_->hideExchangeLog();
+  }
+}
+
+// ====================================================================== status hooks
+
+void MainController::ONSTATUS_TCP(int reason, const QString& value) {
+  const QString text = link_.Mode_io == TLink_mb::ioTcp ? mainctl::tcpStatusText(reason, value) : QString();
+  if (view_ && view_->statusText(2) != text) view_->setStatusText(2, text);
+}
+
+void MainController::ONSTATUS_(int reason, const QString& value) {
+  if (link_.Mode_io == TLink_mb::ioTcp) return;
+  setStatus(2, mainctl::serialStatusText(reason, value));
+}
+
+void MainController::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QString& funcName, int sysErrCode,
+                                         bool onlyWarning) {
+  setStatus(1, mainctl::portFaultText(threadId, funcName, sysErrCode, onlyWarning));
+}
+
+void MainController::READINGPROCESS(int length, const QByteArray&) { setStatus(2, mainctl::readingProcessText(length)); }
+
+// ====================================================================== handlers
+
+void MainController::ONRDJKI(bool& again) {
+  const int L = link_.BACK_LENGHT();
+  const QString id = link_.READ_REQ().ID;
+  if (L > kReplyBuffer) return;
+  QByteArray B(L, '\0');
+  if (L > 0) link_.BLOCKREADDATA(B.data(), L, 0);
+
+  bool lampsOn = true;
+  if (id == QLatin1String("rdTest")) {
+    if (L >= 1) {
+      store_.TEST_ANSWER = uint8_t(B[0]);
+      if (hooks.onTestAnswer) hooks.onTestAnswer(store_.TEST_ANSWER);
+    }
+  } else if (id == QLatin1String("rdCalibr")) {
+    if (L >= 1) {
+      store_.CALIBR_ANSWER = uint8_t(B[0]);
+      if (hooks.onCalibrAnswer) hooks.onCalibrAnswer(store_.CALIBR_ANSWER);
+    }
+  } else if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx") ||
+             id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
+    if (hooks.onParamRead) hooks.onParamRead(id, B);
+  } else if (id == QLatin1String("rdEvent")) {
+    store_.CNT_ERR_EV = 0;
+    if (hooks.onEventPage) hooks.onEventPage(B, again);
+  } else if (id == QLatin1String("rdLenStruct")) {
+    if (L == SIZE_LEN_STRUCTS) {
+      if (store_.VER_PO >= 63) REFRESH_STRUCT(B);
+      if (!store_.FLAG_CANCELED_SAVE_ALL && hooks.startSaveOffer) hooks.startSaveOffer();
+    }
+  } else if (id == QLatin1String("rdJKI")) {
+    routeContext(B);
+  } else if (id == QLatin1String("rdPix")) {
+    if (hooks.onPixPage) lampsOn = hooks.onPixPage(B, again);
+  }
+
+  if (!lampsOn) return;
+  setLamp(LinkLamp::Link, kGreen);
+  setLamp(LinkLamp::Read, kGreen);
+  store_.LINKED = true;
+}
+
+void MainController::routeContext(const QByteArray& reply) {
+  ++contexts_;
+  const monitor::ChannelFacts channel = hooks.channelFacts ? hooks.channelFacts() : monitor::ChannelFacts{};
+  const monitor::WindowFacts window = view_ ? view_->windowFacts() : monitor::WindowFacts{};
+  const monitor::ContextView v = REFRESH_JKI(store_, reply, channel, window);
+  if (view_) {
+    if (v.panelBrightGreen) view_->setDisplayTone(DisplayTone::Bright);
+    view_->applyContext(v);
+  }
+  if (!v.contextShown) return;
+
+  if (v.versionChanged) {
+    // A new unit (or new firmware): its structure lengths and parameters,
+    // then the transport its firmware speaks.
+    aLenStruct();
+    queueParamRead();
+    if (view_) {
+      view_->setActionChecked(QStringLiteral("aEthernet"), !v.ethernetWanted);
+      aEthernetExecute();
+    }
+  }
+  if (view_) {
+    if (v.refillFileTree) view_->fillWindowsList(false);
+    if (v.refreshVis) view_->refreshVis();
+  }
+  if (hooks.setParamKindPages) hooks.setParamKindPages(v.txPagesEnabled, v.rxPagesEnabled);
+}
+
+void MainController::REFRESH_STRUCT(const QByteArray& reply) {
+  if (reply.size() < SIZE_LEN_STRUCTS) return;
+  std::memcpy(store_.LEN_STRS, reply.constData(), SIZE_LEN_STRUCTS);
+  TLENGTHSTRUCTS l;
+  std::memcpy(&l, reply.constData(), sizeof l);
+  if (store_.BTX) {
+    store_.FLAG_CHECK_STRUCT = (l.TXLENGTHCONFIG == 28 || l.TXLENGTHCONFIG == 29) && l.TXLENGTHCOMMAND == 114 &&
+                               l.TXLENGTHLOCNET == 14;
+    setStatus(1, mainctl::structCheckText(true, store_.FLAG_CHECK_STRUCT));
+  } else if (store_.BRX) {
+    store_.FLAG_CHECK_STRUCT = (l.RXLENGTHCONFIG == 24 || l.RXLENGTHCONFIG == 25) && l.RXLENGTHCOMMAND == 176 &&
+                               l.RXLENGTHLOCNET == 14;
+    setStatus(1, mainctl::structCheckText(false, store_.FLAG_CHECK_STRUCT));
+  } else {
+    setStatus(1, QStringLiteral("Неопределено : чтение структур Rx или Тх"));
+  }
+}
+
+void MainController::ONWRPARAM(bool&) {
+  const TRequest_bus r = link_.READ_REQ();
+  const QString& id = r.ID;
+  const int n = std::min<int>(r.COUNT_BYTE, kWriteBuffer);
+  QByteArray buf(kWriteBuffer, '\0');
+  auto put = [&buf](const QByteArray& p) {
+    std::memcpy(buf.data(), p.constData(), size_t(std::min<qsizetype>(p.size(), kWriteBuffer)));
+  };
+
+  if (id == QLatin1String("wrClock")) {
+    // Built when sent, so it carries the time of sending.
+    put(catalog::payloadWrClock(now_()));
+  } else if (id == QLatin1String("wrVivod")) {
+    put(catalog::payloadWrVivod(store_.DEF_PAROLE));
+  } else if (id == QLatin1String("wrTest")) {
+    if (hooks.testCommand) put(hooks.testCommand());
+    prepare(Req_def, "rdTest", 1, [this](bool& a) { ONRDJKI(a); });
+    Req_def.WRITE_REQUEST();
+  } else if (id == QLatin1String("wrCalibr")) {
+    if (hooks.calibrCommand) put(hooks.calibrCommand());
+    prepare(Req_def, "rdCalibr", 1, [this](bool& a) { ONRDJKI(a); });
+    Req_def.WRITE_REQUEST();
+  } else if (id == QLatin1String("wrEventTail")) {
+    if (hooks.eventTailPayload) put(hooks.eventTailPayload());
+  } else if (id.startsWith(QLatin1String("wrParam"))) {
+    if (hooks.paramPayload) put(hooks.paramPayload(id, n));
+  }
+
+  for (int i = 0; i < n; ++i) link_.WRITEDATA(uint16_t(i), uint8_t(buf[i]));
+  buf.fill('\0');  // the service code does not outlive the frame
+  setLamp(LinkLamp::Write, kBlue);
+}
+
+void MainController::ONWRTICKET() {
+  setLamp(LinkLamp::Write, kGray);
+  const QString id = link_.READ_REQ().ID;
+  if (id == QLatin1String("wrVivod")) {
+    if (view_) {
+      const QString text = QStringLiteral("Выведен");
+      view_->setWindowStatus(QStringLiteral("Ttest_form"), 1, text);
+      view_->setWindowStatus(QStringLiteral("Tcalibr_form"), 1, text);
+    }
+  } else if (id == QLatin1String("wrParamTx") || id == QLatin1String("wrParamRx") ||
+             id == QLatin1String("wrParamLn") || id == QLatin1String("wrParamTcp")) {
+    if (hooks.onParamWritten) hooks.onParamWritten(id);
+  } else if (id == QLatin1String("wrEventTail")) {
+    if (hooks.onEventTailWritten) hooks.onEventTailWritten();
+  }
+}
+
+void MainController::ONEVENT_ERR(bool&) {
+  store_.LINKED = false;
+  setLamp(LinkLamp::Link, kRed);
+  if (view_) {
+    view_->setDisplayTone(DisplayTone::Dark);
+    view_->syncStartPanel();
+    view_->refreshVis();
+  }
+  if (link_.READ_REQ().ID == QLatin1String("rdEvent")) {
+    ++store_.CNT_ERR_EV;
+    if (store_.CNT_ERR_EV < kEventRetries) {
+      Req_rdEEPROM.WRITE_REQUEST();  // the same page again
+    } else if (hooks.onEventReadFailed) {
+      hooks.onEventReadFailed();
+    }
+  }
+}
+
+void MainController::EMPTYREQ() {
+  if (store_.FLAG_NEED_SAVE_ALL && store_.LINKED) {
+    store_.FLAG_NEED_SAVE_ALL = false;
+    if (hooks.readAll) hooks.readAll();
+  }
+  aRead();
+  if (view_ && view_->actionChecked(QStringLiteral("aEthernet")) && hooks.readEventV7Page) hooks.readEventV7Page();
+}
+
+// ====================================================================== commands
+
+void MainController::aRead() {
+  SET_FLASH_SEC(store_, QDateTime::currentDateTime());
+  prepare(Req_def, "rdJKI", 108, [this](bool& a) { ONRDJKI(a); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::aLenStruct() {
+  prepare(Req_def, "rdLenStruct", SIZE_LEN_STRUCTS, [this](bool& a) { ONRDJKI(a); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::queueParamRead() {
+  const char* id = store_.BTX ? "rdParamTx" : store_.BRX ? "rdParamRx" : nullptr;
+  if (!id) {
+    setStatus(1, QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
+    return;
+  }
+  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
+  const std::optional<int> n = e ? catalog::requestCount(*e, store_) : std::nullopt;
+  if (!n) return;
+  prepare(Req_def, id, *n, [this](bool& a) { ONRDJKI(a); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::aReadParam() {
+  if (!store_.LINKED) return;
+  queueParamRead();
+}
+
+void MainController::aReadParamLn() {
+  const catalog::CatalogEntry* e = catalog::findRequest(QStringLiteral("rdParamLn"));
+  const std::optional<int> n = e ? catalog::requestCount(*e, store_) : std::nullopt;
+  if (!n) return;
+  prepare(Req_def, "rdParamLn", *n, [this](bool& a) { ONRDJKI(a); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::aWriteClock() {
+  prepare(Req_def, "wrClock", 8, [this](bool& s) { ONWRPARAM(s); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::aVivod() {
+  const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
+  store_.PASSPORT_USER = a.userName;
+  const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
+  if (!d.send) {
+    prompt_.message(d.message);
+    return;
+  }
+  prepare(Req_def, "wrVivod", 2, [this](bool& s) { ONWRPARAM(s); });
+  Req_def.WRITE_REQUEST();
+}
+
+void MainController::aExtend() {
+  if (!view_) return;
+  const bool developer = view_->actionChecked(QStringLiteral("aExtend"));
+  PasswordAnswer a;
+  if (accessctl::extendNeedsPassword(developer)) {
+    a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
+    store_.PASSPORT_USER = a.userName;
+  }
+  const accessctl::ExtendDecision d = accessctl::decideExtend(developer, a, store_.DEF_PAROLE);
+  if (!d.switchView) {
+    if (!d.message.isEmpty()) prompt_.message(d.message);
+    return;
+  }
+  view_->setActionChecked(QStringLiteral("aExtend"), d.developerView);
+  view_->refreshVis();
+  if (store_.LINKED) {
+    aReadParam();
+    aReadParamLn();
+  } else if (hooks.refillParamEditor) {
+    hooks.refillParamEditor();
+  }
+}

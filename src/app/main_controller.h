@@ -1,0 +1,253 @@
+#pragma once
+// The main window's command logic: the link to the unit and its ports, the
+// five request descriptors, the reply handlers that route every reply of the
+// request catalogue, the polling of the unit's context, the connection
+// toggles with their status texts and lamps, and the maintenance commands.
+//
+// No widgets here. The window side is reached through MainView (implemented
+// by the window binding in app/ui, and by a recording view in tests); work
+// that belongs to windows not built yet is reached through the named hooks
+// of MainControllerHooks, each of which does nothing while unset.
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+#include "app/context_display.h"
+#include "app/prompt.h"
+#include "app/store.h"
+#include "link/link_mb.h"
+#include "link/link_ports.h"
+#include "link/request.h"
+
+class TRS232Port;
+
+namespace mainctl {
+
+// Panel 2 text of the TCP client's status hook for a reason code (the text
+// the hook shows while the link is in TCP mode).
+QString tcpStatusText(int reason, const QString& value);
+// Panel 2 text of the synchronous serial port's status hook.
+QString serialStatusText(int reason, const QString& value);
+// "Чтение %3.3s байт" with the value text, empty when the value is empty.
+QString bytesReadText(const QString& value);
+// "Чтение : %3.3d байт" with the accumulated length.
+QString readingProcessText(int length);
+// Panel 1 text of a fault of the asynchronous port.
+QString portFaultText(char threadId, const QString& funcName, int sysErrCode, bool onlyWarning);
+// Message of a serial-port or socket library error: text + ", Code= " + code.
+QString libraryErrorText(const QString& text, int code);
+
+// The four texts of the structure check.
+QString structCheckText(bool transmitter, bool ok);
+
+}  // namespace mainctl
+
+// The lamps of the group "Связь".
+enum class LinkLamp { Ser, Link, Read, Write };
+
+// Colour of the display panel Panel1: bright green RGB(0, 255, 0) while the
+// unit answers, dark green RGB(0, 128, 0) after an unanswered request.
+enum class DisplayTone { Bright, Dark };
+
+// What the controller needs from the main window.
+class MainView {
+ public:
+  virtual ~MainView() = default;
+
+  // Action marks, captions, hints and icons (icon keys of ActionList::iconFor;
+  // an empty key leaves the icon).
+  virtual bool actionChecked(const QString& action) const = 0;
+  virtual void setActionChecked(const QString& action, bool on) = 0;
+  virtual void setActionLook(const QString& action, const QString& caption, const QString& hint,
+                             const QString& iconKey = QString()) = 0;
+
+  // Connection controls.
+  virtual QString tcpAddrText() const = 0;  // edTcpAddr
+  virtual QString tcpPortText() const = 0;  // edTcpPort
+  virtual QString portText() const = 0;     // cbPort
+
+  // Status bar panels 0..2.
+  virtual void setStatusText(int panel, const QString& text) = 0;
+  virtual QString statusText(int panel) const = 0;
+  // Status panel of another window ("Ttest_form", "Tcalibr_form", ...).
+  virtual void setWindowStatus(const QString& window, int panel, const QString& text) = 0;
+
+  // Lamps (TLED_SOST values) and the display panel.
+  virtual void setLamp(LinkLamp lamp, int state) = 0;
+  virtual void setDisplayTone(DisplayTone tone) = 0;
+  // Labels, lamps and display lines of a decoded context (without the
+  // follow-up steps: version reaction, tree refill, REFRESH_VIS, editor pages).
+  virtual void applyContext(const monitor::ContextView& v) = 0;
+  // Window state the context display looks at.
+  virtual monitor::WindowFacts windowFacts() const = 0;
+
+  // REFRESH_VIS with the developer-view flag; the start panel follows
+  // FLAG_MIN_VIEW; CONNECT (window part, then the link part and aLink);
+  // FILLWINDOWSLIST.
+  virtual void refreshVis() = 0;
+  virtual void syncStartPanel() = 0;
+  virtual void runConnect() = 0;
+  virtual void fillWindowsList(bool flag) = 0;
+
+  // The exchange log list lbListLink: loaded and shown, or shrunk and hidden.
+  virtual void showExchangeLog(const QStringList& lines) = 0;
+  virtual void hideExchangeLog() = 0;
+};
+
+// Work of windows and sequences built elsewhere. Every hook is optional.
+struct MainControllerHooks {
+  // --- parameters (reply of "rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp"):
+  // store the records, show them, result text, progress, read-all step.
+  std::function<void(const QString& id, const QByteArray& data)> onParamRead;
+  // Block for "wrParamTx", "wrParamRx", "wrParamLn", "wrParamTcp" (count bytes).
+  std::function<QByteArray(const QString& id, int count)> paramPayload;
+  // Acknowledged parameter write ("wrParam*").
+  std::function<void(const QString& id)> onParamWritten;
+  // Without a unit, aExtend refills the editor from the records in memory.
+  std::function<void()> refillParamEditor;
+  // The two transmitter pages / the two receiver pages of the editor.
+  std::function<void(bool txEnabled, bool rxEnabled)> setParamKindPages;
+  // The editor page "Парам. ПКД" follows the Ethernet mode.
+  std::function<void(bool enabled)> setPkdPageEnabled;
+  // Channel facts of the parameter records in memory (measurement labels).
+  std::function<monitor::ChannelFacts()> channelFacts;
+
+  // --- old-format journal ("rdEvent"): store the page and set `again` with
+  // the next page while pages remain; the fifth unanswered page ends the read.
+  std::function<void(const QByteArray& page, bool& again)> onEventPage;
+  std::function<void()> onEventReadFailed;
+  // --- version-7 journal: queue the next journal page in Ethernet mode
+  // (the handler of aReadEvent_v7); called each time the queue runs empty.
+  std::function<void()> readEventV7Page;
+  // "wrEventTail": the source selection byte; its acknowledgement.
+  std::function<QByteArray()> eventTailPayload;
+  std::function<void()> onEventTailWritten;
+
+  // --- measurements ("rdPix"): store the page, set `again` with the next
+  // page; false when a malformed page stopped the reading.
+  std::function<bool(const QByteArray& page, bool& again)> onPixPage;
+
+  // --- test and calibration dialogues: answers and command payloads.
+  std::function<void(uint8_t answer)> onTestAnswer;
+  std::function<void(uint8_t answer)> onCalibrAnswer;
+  std::function<QByteArray()> testCommand;    // "wrTest": kind, action
+  std::function<QByteArray()> calibrCommand;  // "wrCalibr": value (16 bits), action
+
+  // --- read-all sequence: the one-second save offer after a structure
+  // read, and aReadAll when the accepted offer comes due.
+  std::function<void()> startSaveOffer;
+  std::function<void()> readAll;
+};
+
+class MainController : public QObject {
+  Q_OBJECT
+ public:
+  // serialIniPath: the link's settings file (empty: none read or written).
+  MainController(TStore& store, Prompt& prompt, const QString& serialIniPath, QObject* parent = nullptr);
+  ~MainController() override;
+
+  void setView(MainView* view) { view_ = view; }
+  MainView* view() const { return view_; }
+  MainControllerHooks hooks;
+
+  TLink_mb& link() { return link_; }
+  const TLink_mb& link() const { return link_; }
+  LinkPorts& ports() { return ports_; }
+  TStore& store() { return store_; }
+
+  // Polling period of the link (30 ms unless changed); used from the next
+  // bindLink / TCP connect on.
+  void setPollingPeriod(int ms) { pollPeriod_ = ms; }
+  int pollingPeriod() const { return pollPeriod_; }
+  // Time source of the clock write (the PC's local time unless replaced).
+  void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+  // Appends every exchange-log line to the file as it is written, flushed
+  // per line. False with the reason in *error when it cannot be opened.
+  bool setExchangeLogFile(const QString& path, QString* error = nullptr);
+
+  // Context replies routed so far (for the monitor's figures).
+  qint64 contextsReceived() const { return contexts_; }
+
+  // ---- start-up steps of the main window
+  void bindLink();              // link callbacks and polling period
+  void connectLinkPart();       // CONNECT: Mode_io from the marks, port handlers
+  void setLinkTcp(const QString& addr, const QString& port);
+  QPair<QString, QString> linkTcp() const;
+  void startLink();             // the engine runs
+  bool linkTcpSocketExists() const;
+
+  // ---- connection control
+  void aLinkExecute();
+  void aEthernetExecute();
+  void aLinkModeAsyncExecute();
+  void aSerLogExecute();
+  // A connection of the current mode is open (TCP: the client exists).
+  bool connectionOpen() const;
+
+  // ---- status hooks
+  void ONSTATUS_TCP(int reason, const QString& value);
+  void ONSTATUS_(int reason, const QString& value);
+  void COM_PORTSYSTEMFAULT(TRS232Port* sender, char threadId, const QString& funcName, int sysErrCode,
+                           bool onlyWarning);
+  void READINGPROCESS(int length, const QByteArray& bytes);
+
+  // ---- the link's handlers
+  void ONRDJKI(bool& again);
+  void ONWRPARAM(bool& send);
+  void ONWRTICKET();
+  void ONEVENT_ERR(bool& cancel);
+  void EMPTYREQ();
+  void FULLREQ() {}
+
+  // ---- commands
+  void aRead();
+  void aLenStruct();
+  void aReadParam();     // only while LINKED
+  void aReadParamLn();
+  void aWriteClock();
+  void aVivod();
+  void aExtend();
+  // Queues "rdParamTx" / "rdParamRx" for the unit kind in force; neither kind:
+  // the result panel tells so and nothing is sent.
+  void queueParamRead();
+  // Structure check of a 16-byte "rdLenStruct" reply.
+  void REFRESH_STRUCT(const QByteArray& reply);
+
+ private:
+  // Constructed before the descriptors, which bind to the link.
+  TLink_mb link_;
+  LinkPorts ports_;
+
+ public:
+  // ---- request descriptors of the main window
+  TReq_mb Req_def{&link_};
+  TReq_mb Req_rdEEPROM{&link_};
+  TReq_mb Req_wrEEPROM{&link_};
+  TReq_mb Req_rdEventBuf{&link_};
+  TReq_mb Req_rdPix{&link_};
+
+ private:
+  void linkTcpToggle();
+  void linkAsyncToggle();
+  void linkSyncToggle();
+  void setLinkLook(const QString& caption, const QString& hint);
+  void setStatus(int panel, const QString& text);
+  void setLamp(LinkLamp lamp, int state);
+  void installAsyncHandlers();
+  void routeContext(const QByteArray& reply);
+  void writeLogLine(const QString& line);
+
+  TStore& store_;
+  Prompt& prompt_;
+  MainView* view_ = nullptr;
+  int pollPeriod_ = 30;
+  std::function<QDateTime()> now_;
+  QFile logFile_;
+  qint64 contexts_ = 0;
+};

@@ -1,0 +1,251 @@
+// The real main window with its controller polling the simulated unit, over
+// TCP on 127.0.0.1 and over a pseudo-terminal: what the window shows, what the
+// version change sends, clock synchronisation, taking the unit out of
+// service, and a unit that falls silent.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstring>
+#include <memory>
+
+#include "app/main_controller.h"
+#include "app/monitor_texts.h"
+#include "app/request_catalog.h"
+#include "common/crc16.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "app/ui/shell_form.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+#include "support/test_support.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+enum class Wire { Tcp, Pty };
+
+// The program's main window, controller and two service windows against one unit.
+class Monitor {
+ public:
+  Monitor(SimKind kind, const char* version, Wire wire, std::function<void(SimUnit&)> prepareUnit = {})
+      : unit_(options(kind, version)), server_(unit_) {
+    if (prepareUnit) prepareUnit(unit_);
+    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
+    if (!started_) return;
+    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
+    ctl->setPollingPeriod(10);
+    ctl->link().onLogLine = [this](const QString& l) {
+      if (l.contains(QStringLiteral("Передача:"))) sent << l;
+    };
+    form = std::make_unique<Tmain_form>(store, prompt);
+    form->setConfigPath(dir_.filePath("config.ini"));
+    test = std::make_unique<TShellForm>(QStringLiteral("Ttest_form"), QStringLiteral("Тест"));
+    calibr = std::make_unique<TShellForm>(QStringLiteral("Tcalibr_form"), QStringLiteral("Калибровка"));
+    StartOptions o;
+    if (wire == Wire::Tcp) {
+      o.tcpSet = true;
+      o.tcpHost = QStringLiteral("127.0.0.1");
+      o.tcpPort = server_.port();
+    } else {
+      o.serialDevice = server_.slavePath();
+    }
+    binding = std::make_unique<MainBinding>(*form, *ctl, o);
+    binding->portScan = [] { return QStringList(); };
+    form->FormCreate();
+    form->show();
+  }
+  ~Monitor() {
+    form.reset();  // writes config.ini through the binding
+    binding.reset();
+    ctl.reset();
+    server_.stop();
+  }
+
+  bool started() const { return started_; }
+  SimUnit& unit() { return unit_; }
+  SimServer& server() { return server_; }
+  QAction* action(const char* name) { return form->action(QLatin1String(name)); }
+  // Waits for n more context replies.
+  bool moreContexts(int n, int ms = 5000) {
+    const qint64 target = ctl->contextsReceived() + n;
+    return zltest::waitFor([&] { return ctl->contextsReceived() >= target; }, ms);
+  }
+  int sentCount(const QString& id) const {
+    int n = 0;
+    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
+    return n;
+  }
+  QString sentLine(const QString& id) const {
+    for (const QString& l : sent)
+      if (l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','))) return l;
+    return QString();
+  }
+
+  TStore store;
+  ScriptedPrompt prompt;
+  std::unique_ptr<MainController> ctl;
+  std::unique_ptr<Tmain_form> form;
+  std::unique_ptr<TShellForm> test, calibr;
+  std::unique_ptr<MainBinding> binding;
+  QStringList sent;
+
+ private:
+  static SimOptions options(SimKind kind, const char* version) {
+    SimOptions o;
+    o.kind = kind;
+    o.version = QLatin1String(version);
+    o.eventIntervalMs = 0;
+    return o;
+  }
+  QTemporaryDir dir_;
+  SimUnit unit_;
+  SimServer server_;
+  bool started_ = false;
+};
+
+const QColor kBright(0, 255, 0);
+const QColor kDark(0, 128, 0);
+
+// The window shows the unit's context: header, version, mode, clock, lamps.
+void expectShowsContext(Monitor& m, const char* header) {
+  const QByteArray reply = m.unit().hostRam(0, CONTEXT_REPLY_SIZE);
+  TCONTEXT c;
+  std::memcpy(&c, reply.constData() + CONTEXT_REPLY_CONTEXT, sizeof c);
+  ASSERT_TRUE(m.moreContexts(2));
+  Tmain_form& f = *m.form;
+  EXPECT_EQ(f.lblDeviceHeader->text(), QString::fromUtf8(header));
+  EXPECT_EQ(f.lblVerPo->text(), QStringLiteral("ВЕРСИЯ ПО ") + monitor::versionText(c));
+  EXPECT_EQ(f.lblRegime->text(), QStringLiteral("Режим : Введён"));
+  static const QRegularExpression clock(QStringLiteral("^\\d\\d : \\d\\d : \\d\\d      \\d{1,2} \\S+ 20\\d\\dг$"));
+  EXPECT_TRUE(clock.match(f.lblDataTime->text()).hasMatch()) << f.lblDataTime->text().toStdString();
+  for (int i = 0; i < 32; ++i)
+    EXPECT_EQ(f.led_pa[i]->ZlpLed(), (c.LAMP[i / 8] >> (i % 8)) & 1 ? RED_LED : GRAY_LED) << "ПА" << i + 1;
+  EXPECT_EQ(f.led_kch->ZlpLed(), c.SIGN & 0x01 ? GREEN_LED : GRAY_LED);
+  EXPECT_EQ(f.led_alarm->ZlpLed(), c.SIGN & 0x80 ? GRAY_LED : RED_LED);
+  EXPECT_EQ(f.led_ser->ZlpLed(), GREEN_LED);
+  EXPECT_EQ(f.led_link->ZlpLed(), GREEN_LED);
+  EXPECT_EQ(f.led_read->ZlpLed(), GREEN_LED);
+  EXPECT_EQ(f.displayColor(), kBright);
+  EXPECT_FALSE(f.lblStr1->text().isEmpty());
+}
+
+TEST(MonitorE2E, TransmitterSevenOverTcp) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return m.store.VER_PO == 70; }));
+  expectShowsContext(m, "ZOD \"Зарник\" Tx");
+  EXPECT_TRUE(m.store.BTX);
+  EXPECT_TRUE(m.store.LINKED);
+  // The version change read the structure lengths and the transmitter block.
+  ASSERT_TRUE(zltest::waitFor([&] { return m.sentCount("rdParamTx") > 0; }));
+  EXPECT_EQ(m.sentCount("rdLenStruct"), 1);
+  EXPECT_TRUE(m.sentLine("rdLenStruct").contains(QStringLiteral("адрес обращения 02E0h,    кол-во байт 16,")));
+  EXPECT_TRUE(m.sentLine("rdParamTx").contains(QStringLiteral("адрес обращения 0090h,    кол-во байт 145,")));
+  ASSERT_TRUE(zltest::waitFor([&] { return m.store.FLAG_CHECK_STRUCT; }));
+  EXPECT_EQ(m.form->statusText(1), QStringLiteral("Контроль структур Tx = OK"));
+  // Firmware 7.0 speaks Ethernet: the link stays on (reopens) TCP, same peer.
+  EXPECT_TRUE(m.action("aEthernet")->isChecked());
+  EXPECT_TRUE(m.form->gbTCP->isVisibleTo(m.form.get()));
+  EXPECT_FALSE(m.form->gbCOM->isVisibleTo(m.form.get()));
+  EXPECT_EQ(m.ctl->link().Mode_io, TLink_mb::ioTcp);
+  EXPECT_EQ(m.form->edTcpAddr->text(), QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(m.moreContexts(5)) << "polling goes on after the switch";
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("TCP : порт=%1, адрес=127.0.0.1").arg(m.server().port()));
+}
+
+TEST(MonitorE2E, ReceiverFiveEightOverPseudoTerminal) {
+  Monitor m(SimKind::Rx, "5.8", Wire::Pty);
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return m.store.VER_PO == 58; }));
+  expectShowsContext(m, "ZOD \"Зарник\" Rx");
+  EXPECT_TRUE(m.store.BRX);
+  ASSERT_TRUE(zltest::waitFor([&] { return m.sentCount("rdParamRx") > 0; }));
+  EXPECT_EQ(m.sentCount("rdLenStruct"), 1);
+  EXPECT_TRUE(m.sentLine("rdParamRx").contains(QStringLiteral("кол-во байт 207,")));
+  EXPECT_FALSE(m.store.FLAG_CHECK_STRUCT) << "no structure check below 6.3";
+  // Firmware 5.8 stays on the serial line, reopened.
+  EXPECT_FALSE(m.action("aEthernet")->isChecked());
+  EXPECT_TRUE(m.form->gbCOM->isVisibleTo(m.form.get()));
+  EXPECT_EQ(m.ctl->link().Mode_io, TLink_mb::ioNormal);
+  EXPECT_TRUE(m.ctl->ports().SER.isOpen());
+  EXPECT_EQ(m.form->cbPort->currentText(), m.server().slavePath());
+  EXPECT_TRUE(m.moreContexts(5));
+}
+
+TEST(MonitorE2E, ClockSynchronisationReachesTheUnit) {
+  const qint64 skew = 3LL * 86400 * 1000;  // the unit runs three days behind
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp, [&](SimUnit& u) {
+    const QDateTime past = QDateTime::currentDateTime().addMSecs(-skew);
+    QByteArray frame = QByteArray::fromHex("014303800008") + catalog::payloadWrClock(past);
+    const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size()));
+    frame.append(char(crc >> 8));
+    frame.append(char(crc & 0xFF));
+    u.handleFrame(frame);
+  });
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(m.moreContexts(3));
+  auto unitTime = [&] {
+    const TCLOCK t = m.unit().clock();
+    return QDateTime(QDate(2000 + t.YEAR, t.MONTH, t.DAY), QTime(t.HOUR, t.MIN, t.SEC));
+  };
+  EXPECT_GT(qAbs(unitTime().secsTo(QDateTime::currentDateTime())), 86400);
+  m.form->actionList().execute(QStringLiteral("aWriteClock"));
+  ASSERT_TRUE(zltest::waitFor([&] { return qAbs(unitTime().secsTo(QDateTime::currentDateTime())) <= 2; }));
+  EXPECT_EQ(m.sentCount("wrClock"), 1);
+  const QDate today = QDate::currentDate();
+  ASSERT_TRUE(zltest::waitFor([&] {
+    return m.form->lblDataTime->text().contains(QStringLiteral(" %1 ").arg(today.day()) +
+                                                monitor::monthText(today.month()));
+  })) << m.form->lblDataTime->text().toStdString();
+}
+
+TEST(MonitorE2E, OutOfServiceNeedsTheServiceCode) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(m.moreContexts(3));
+  ASSERT_EQ(m.unit().regime(), 2);
+
+  m.prompt.passwords.push_back({true, QStringLiteral("1111"), QString()});
+  m.form->actionList().execute(QStringLiteral("aVivod"));
+  EXPECT_EQ(m.prompt.messages, QStringList{QStringLiteral("Введён неправильный пароль\r")});
+  ASSERT_TRUE(m.moreContexts(3));
+  EXPECT_EQ(m.sentCount("wrVivod"), 0);
+  EXPECT_EQ(m.unit().regime(), 2);
+
+  m.prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
+  m.form->actionList().execute(QStringLiteral("aVivod"));
+  ASSERT_TRUE(zltest::waitFor([&] { return m.unit().regime() == 0; }));
+  ASSERT_TRUE(zltest::waitFor([&] { return m.form->lblRegime->text() == QStringLiteral("Режим : Выведен"); }));
+  EXPECT_EQ(m.test->statusText(1), QStringLiteral("Выведен"));
+  EXPECT_EQ(m.calibr->statusText(1), QStringLiteral("Выведен"));
+  EXPECT_EQ(m.form->led_write->ZlpLed(), GRAY_LED);
+  EXPECT_EQ(m.prompt.messages.size(), 1);
+}
+
+TEST(MonitorE2E, SilentUnitAndItsReturn) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(m.moreContexts(3));
+  SimFaults silent;
+  silent.silence.rate = 1.0;
+  m.server().setFaults(silent);
+  ASSERT_TRUE(zltest::waitFor([&] { return m.form->led_link->ZlpLed() == RED_LED; }, 8000));
+  EXPECT_EQ(m.form->displayColor(), kDark);
+  EXPECT_FALSE(m.store.LINKED);
+  EXPECT_FALSE(m.action("aWriteClock")->isVisible()) << "REFRESH_VIS after the failure";
+  EXPECT_TRUE(m.form->PanelHide->isVisibleTo(m.form.get())) << "the start view is still on";
+
+  m.server().setFaults(SimFaults{});
+  ASSERT_TRUE(zltest::waitFor([&] { return m.form->led_link->ZlpLed() == GREEN_LED; }, 8000));
+  ASSERT_TRUE(m.moreContexts(2));
+  EXPECT_EQ(m.form->displayColor(), kBright);
+  EXPECT_TRUE(m.store.LINKED);
+}
+
+}  // namespace
