@@ -157,6 +157,14 @@ TEST(MonitorE2E, TransmitterSevenOverTcp) {
   EXPECT_EQ(m.form->edTcpAddr->text(), QStringLiteral("127.0.0.1"));
   EXPECT_TRUE(m.moreContexts(5)) << "polling goes on after the switch";
   EXPECT_EQ(m.form->statusText(0), QStringLiteral("TCP : порт=%1, адрес=127.0.0.1").arg(m.server().port()));
+  // With ZL_SCREENSHOT_DIR set, a picture of the live window (start view left).
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    m.form->leaveStartView();
+    m.form->REFRESH_VIS(false);
+    m.moreContexts(3);
+    m.form->grab().save(shots + "/monitor_tx70.png");
+  }
 }
 
 TEST(MonitorE2E, ReceiverFiveEightOverPseudoTerminal) {
