@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Wire { Tcp, Pty };
+enum class Wire { Tcp, Pty, PtyAsync };
 
 // One link with its ports, talking to one simulated unit.
 class Bench {
@@ -29,6 +29,11 @@ class Bench {
       link_.TcpAddr = "127.0.0.1";
       link_.TcpPort = QString::number(server_.port());
       started_ = started_ && ports_.SETUP_COM(QString()) && ports_.CLIENT && ports_.CLIENT->isOpen();
+    } else if (wire == Wire::PtyAsync) {
+      started_ = server_.startPty();
+      link_.Mode_io = TLink_mb::ioEvents;
+      link_.Baud = 57600;
+      started_ = started_ && ports_.SETUP_COM(server_.slavePath()) && ports_.COM.isActive();
     } else {
       started_ = server_.startPty();
       link_.Mode_io = TLink_mb::ioNormal;
@@ -282,6 +287,25 @@ TEST(LinkSimTcp, DroppedConnectionIsReportedAndReconnectRecovers) {
   const auto reply = b.read(1, 73, 0, 108, "rdJKI");
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->size(), 108);
+}
+
+// The asynchronous serial mode: the port's own threads deliver the reply
+// chunks, which gather (at most 255 bytes) until the engine's next tick.
+TEST(LinkSimAsync, ContextAndParametersThroughTheAsynchronousPort) {
+  Bench b(SimKind::Tx, "7.0", Wire::PtyAsync);
+  ASSERT_TRUE(b.started());
+  const auto ctx = b.read(1, 73, 0, 108, "rdJKI");
+  ASSERT_TRUE(ctx.has_value());
+  EXPECT_EQ(ctx->size(), 108);
+  const auto block = b.read(1, 73, 144, 145, "rdParamTx");
+  ASSERT_TRUE(block.has_value());
+  ASSERT_EQ(block->size(), 145);
+  ASSERT_TRUE(b.write(1, 67, 144, *block, "wrParamTx"));
+  SimFaults f;
+  f.badCrc.count = 1;
+  b.server().setFaults(f);
+  EXPECT_TRUE(b.read(1, 73, 0, 108, "rdJKI").has_value()) << "resent after a bad CRC";
+  EXPECT_EQ(b.failures(), 0);
 }
 
 }  // namespace
