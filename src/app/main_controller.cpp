@@ -287,11 +287,14 @@ void MainController::linkTcpToggle() {
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.CLIENT != nullptr);
 }
 
-void MainController::linkAsyncToggle() {
-  auto mark = [this] {
-    if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.COM.isActive());
+// The two serial modes share one toggle: close an open port, or open the
+// chosen one and start the engine with the 2/2 header in that mode.
+void MainController::serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
+                                  const std::function<QString()>& summary, uint8_t mode) {
+  auto mark = [&] {
+    if (view_) view_->setActionChecked(QStringLiteral("aLink"), isOpen());
   };
-  if (ports_.COM.isActive()) {
+  if (isOpen()) {
     ports_.CLOSE_COM();
     setStatus(0, QStringLiteral("порт отключён"));
     setLinkLook(QStringLiteral("Подключить"), QStringLiteral("порт закрыт"));
@@ -304,61 +307,48 @@ void MainController::linkAsyncToggle() {
     mark();
     return;
   }
+  bool opened = false;
   try {
-    ports_.SETUP_COM(port);
+    opened = open();
   } catch (const ERS232OpenError&) {
     setLamp(LinkLamp::Ser, kGray);
     mark();
     throw;
   }
-  if (!ports_.COM.isActive()) {
+  if (!opened) {
     setLamp(LinkLamp::Ser, kGray);
     mark();
     return;
   }
-  setStatus(0, QStringLiteral("подключён порт ") + ports_.COM.INFOPORTSETTINGS());
+  setStatus(0, QStringLiteral("подключён порт ") + summary());
   setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
   link_.ModeByteAddress = 2;
   link_.ModeByteCount = 2;
-  link_.SETMODE_IO_SER(2);
+  link_.SETMODE_IO_SER(mode);
   link_.SET_LINK(true);
   setLamp(LinkLamp::Ser, 2);
   mark();
 }
 
+void MainController::linkAsyncToggle() {
+  serialToggle([this] { return ports_.COM.isActive(); },
+               [this] {
+                 ports_.SETUP_COM(view_->portText());
+                 return ports_.COM.isActive();
+               },
+               [this] { return ports_.COM.INFOPORTSETTINGS(); }, TLink_mb::ioEvents);
+}
+
 void MainController::linkSyncToggle() {
-  auto mark = [this] {
-    if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.SER.isOpen());
-  };
-  if (ports_.SER.isOpen()) {
-    ports_.CLOSE_COM();
-    setStatus(0, QStringLiteral("порт отключён"));
-    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("порт закрыт"));
-    setLamp(LinkLamp::Ser, kGray);
-    mark();
-    return;
-  }
-  const QString port = view_ ? view_->portText() : QString();
-  if (port.isEmpty()) {
-    mark();
-    return;
-  }
-  ports_.SER.onStatus = nullptr;  // installed once the port is open
-  ports_.SETUP_COM(port);
-  if (ports_.SER.lastError() != 0 || !ports_.SER.isOpen()) {
-    setLamp(LinkLamp::Ser, kGray);
-    mark();
-    return;
-  }
-  setStatus(0, QStringLiteral("подключён порт ") + ports_.SER.devicePath());
-  ports_.SER.onStatus = [this](int reason, const QString& value) { ONSTATUS_(reason, value); };
-  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
-  link_.ModeByteAddress = 2;
-  link_.ModeByteCount = 2;
-  link_.SETMODE_IO_SER(0);
-  link_.SET_LINK(true);
-  setLamp(LinkLamp::Ser, 2);
-  mark();
+  serialToggle([this] { return ports_.SER.isOpen(); },
+               [this] {
+                 ports_.SER.onStatus = nullptr;  // installed once the port is open
+                 ports_.SETUP_COM(view_->portText());
+                 if (ports_.SER.lastError() != 0 || !ports_.SER.isOpen()) return false;
+                 ports_.SER.onStatus = [this](int reason, const QString& value) { ONSTATUS_(reason, value); };
+                 return true;
+               },
+               [this] { return ports_.SER.devicePath(); }, TLink_mb::ioNormal);
 }
 
 void MainController::aEthernetExecute() {

@@ -236,6 +236,8 @@ class MainController : public QObject {
   void linkTcpToggle();
   void linkAsyncToggle();
   void linkSyncToggle();
+  void serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
+                    const std::function<QString()>& summary, uint8_t mode);
   void setLinkLook(const QString& caption, const QString& hint);
   void setStatus(int panel, const QString& text);
   void setLamp(LinkLamp lamp, int state);
