@@ -39,7 +39,7 @@ const char kUsage[] =
     "                          such as \"silence 0.5\" or \"split-pause 80\", \"faults off\",\n"
     "                          \"regime N\" (0 out of service, 1 ready, 2 in service), \"quit\"\n";
 
-bool setFault(SimFaults& f, const QString& name, const QString& spec) {
+bool setFault(SimFaults& f, const QString& name, const QString& value) {
   SimFaultRate* r = name == QLatin1String("silence")   ? &f.silence
                     : name == QLatin1String("bad-crc") ? &f.badCrc
                     : name == QLatin1String("split")   ? &f.split
@@ -49,17 +49,17 @@ bool setFault(SimFaults& f, const QString& name, const QString& spec) {
                                                        : nullptr;
   bool ok = true;
   if (r) {
-    const auto v = SimFaultRate::parse(spec);
+    const auto v = SimFaultRate::parse(value);
     if (!v) return false;
     *r = *v;
   } else if (name == QLatin1String("split-chunks")) {
-    f.splitChunks = spec.toInt(&ok);
+    f.splitChunks = value.toInt(&ok);
   } else if (name == QLatin1String("split-pause")) {
-    f.splitPauseMs = spec.toInt(&ok);
+    f.splitPauseMs = value.toInt(&ok);
   } else if (name == QLatin1String("garbage-bytes")) {
-    f.garbageBytes = spec.toInt(&ok);
+    f.garbageBytes = value.toInt(&ok);
   } else if (name == QLatin1String("slow-ms")) {
-    f.slowMs = spec.toInt(&ok);
+    f.slowMs = value.toInt(&ok);
   } else {
     return false;
   }
