@@ -192,7 +192,13 @@ void MainController::bindLink() {
   link_.OnTicket = [this](TLink_mb*) { ONWRTICKET(); };
   link_.OnEmptyReq = [this](TLink_mb*) { EMPTYREQ(); };
   link_.OnFullReq = [this](TLink_mb*) { FULLREQ(); };
+  // The period only: the engine is switched on by a connection or at the end
+  // of the start. A timer started here would poll the empty queue during a
+  // dialog shown while the settings are read, and the start's own first
+  // context read would then be the second "rdJKI" in the queue.
+  const bool running = link_.TIMER_POLLING.isActive();
   link_.SETTIMERPOLLING(pollPeriod_);
+  if (!running && !link_.work()) link_.TIMER_POLLING.stop();
 }
 
 void MainController::installAsyncHandlers() {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -254,6 +255,49 @@ TEST(MonitorE2E, SilentUnitAndItsReturn) {
   ASSERT_TRUE(m.moreContexts(2));
   EXPECT_EQ(m.form->displayColor(), kBright);
   EXPECT_TRUE(m.store.LINKED);
+}
+
+
+// A dialog shown while the settings are read runs the event loop: the link,
+// whose polling period was set just before, already polls the empty queue.
+// The first context read of the start must not come on top of that one.
+TEST(MonitorE2E, StartWithoutUnitQueuesOneContextRead) {
+  struct SlowPrompt : ScriptedPrompt {
+    PasswordAnswer password(const QString& userName) override {
+      zltest::waitFor([] { return false; }, 300);  // the user types
+      return ScriptedPrompt::password(userName);
+    }
+  };
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath("config.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[main_form]\next_view=1\n");
+  }
+  TStore store;
+  SlowPrompt prompt;
+  prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
+  MainController ctl(store, prompt, dir.filePath("serial.ini"));
+  ctl.setPollingPeriod(10);
+  auto form = std::make_unique<Tmain_form>(store, prompt);
+  form->setConfigPath(dir.filePath("config.ini"));
+  auto binding = std::make_unique<MainBinding>(*form, ctl);
+  binding->portScan = [] { return QStringList(); };
+  form->FormCreate();
+  EXPECT_TRUE(form->developerView());
+  auto contextReads = [&] {
+    const TLink_mb& l = ctl.link();
+    int n = 0;
+    for (int i = 0; i < l.NUM_REQ; ++i) n += l.FREQ[(l.N_REQ + i) % MAX_REQ].ID == QLatin1String("rdJKI");
+    return n;
+  };
+  EXPECT_EQ(contextReads(), 1);
+  for (int i = 0; i < 30; ++i) {
+    zltest::waitFor([] { return false; }, 10);
+    EXPECT_LE(contextReads(), 1);
+  }
+  form.reset();  // writes config.ini through the binding
+  binding.reset();
 }
 
 }  // namespace
