@@ -513,37 +513,47 @@ void MainController::REFRESH_STRUCT(const QByteArray& reply) {
   }
 }
 
-void MainController::ONWRPARAM(bool&) {
+void MainController::ONWRPARAM(bool& send) {
   const TRequest_bus r = link_.READ_REQ();
   const QString& id = r.ID;
-  const int n = std::min<int>(r.COUNT_BYTE, kWriteBuffer);
-  QByteArray buf(kWriteBuffer, '\0');
-  auto put = [&buf](const QByteArray& p) {
-    std::memcpy(buf.data(), p.constData(), size_t(std::min<qsizetype>(p.size(), kWriteBuffer)));
-  };
+  const int n = r.COUNT_BYTE;
+  QByteArray payload;
+  std::function<void()> then;  // what follows a write that goes out
 
   if (id == QLatin1String("wrClock")) {
     // Built when sent, so it carries the time of sending.
-    put(catalog::payloadWrClock(now_()));
+    payload = catalog::payloadWrClock(now_());
   } else if (id == QLatin1String("wrVivod")) {
-    put(catalog::payloadWrVivod(store_.DEF_PAROLE));
+    payload = catalog::payloadWrVivod(store_.DEF_PAROLE);
   } else if (id == QLatin1String("wrTest")) {
-    if (hooks.testCommand) put(hooks.testCommand());
-    prepare(Req_def, "rdTest", 1, [this](bool& a) { ONRDJKI(a); });
-    Req_def.WRITE_REQUEST();
+    if (hooks.testCommand) payload = hooks.testCommand();
+    then = [this] {
+      prepare(Req_def, "rdTest", 1, [this](bool& a) { ONRDJKI(a); });
+      Req_def.WRITE_REQUEST();
+    };
   } else if (id == QLatin1String("wrCalibr")) {
-    if (hooks.calibrCommand) put(hooks.calibrCommand());
-    prepare(Req_def, "rdCalibr", 1, [this](bool& a) { ONRDJKI(a); });
-    Req_def.WRITE_REQUEST();
+    if (hooks.calibrCommand) payload = hooks.calibrCommand();
+    then = [this] {
+      prepare(Req_def, "rdCalibr", 1, [this](bool& a) { ONRDJKI(a); });
+      Req_def.WRITE_REQUEST();
+    };
   } else if (id == QLatin1String("wrEventTail")) {
-    if (hooks.eventTailPayload) put(hooks.eventTailPayload());
+    if (hooks.eventTailPayload) payload = hooks.eventTailPayload();
   } else if (id.startsWith(QLatin1String("wrParam"))) {
-    if (hooks.paramPayload) put(hooks.paramPayload(id, n));
+    if (hooks.paramPayload) payload = hooks.paramPayload(id, n);
   }
 
-  for (int i = 0; i < n; ++i) link_.WRITEDATA(uint16_t(i), uint8_t(buf[i]));
-  buf.fill('\0');  // the service code does not outlive the frame
+  // A write whose data nobody supplied in full is not sent: zeros written
+  // into a unit's parameters or commands are never what the user asked for.
+  if (payload.size() < n || n > kWriteBuffer) {
+    send = false;
+    payload.fill('\0');
+    return;
+  }
+  for (int i = 0; i < n; ++i) link_.WRITEDATA(uint16_t(i), uint8_t(payload[i]));
+  payload.fill('\0');  // the service code does not outlive the frame
   setLamp(LinkLamp::Write, kBlue);
+  if (then) then();
 }
 
 void MainController::ONWRTICKET() {

@@ -567,6 +567,40 @@ TEST_F(HandlerTest, ClockWriteCarriesTheTimeOfSending) {
   EXPECT_EQ(view.lamp(LinkLamp::Write), 0) << "acknowledged";
 }
 
+// A write goes out only with its whole data block: with no block supplied
+// (or a short one) nothing is sent, and the answer read of a test or
+// calibration command is not queued either.
+TEST_F(HandlerTest, WriteWithoutItsDataIsNotSent) {
+  struct Case { const char* id; uint16_t addr; uint16_t count; QByteArray supplied; bool sent; };
+  const Case cases[] = {
+      {"wrParamTx", 144, 145, QByteArray(), false},
+      {"wrParamTx", 144, 145, QByteArray(100, '\x11'), false},
+      {"wrParamTx", 144, 145, QByteArray(145, '\x11'), true},
+      {"wrTest", 864, 2, QByteArray(), false},
+      {"wrEventTail", 0, 1, QByteArray(), false},
+      {"wrSomethingElse", 0, 4, QByteArray(), false},
+  };
+  for (const Case& c : cases) {
+    ctl->hooks.paramPayload = [&c](const QString&, int) { return c.supplied; };
+    ctl->hooks.testCommand = [&c] { return c.supplied; };
+    ctl->hooks.eventTailPayload = [&c] { return c.supplied; };
+    tr.sent.clear();
+    answer = false;
+    SET_WR_REQ(ctl->Req_def, 1, 67, c.addr, c.count, QLatin1String(c.id));
+    ctl->Req_def.OnData_Req = [this](bool& s) { ctl->ONWRPARAM(s); };
+    ctl->Req_def.WRITE_REQUEST();
+    ctl->link().OPERATE_MODBUS();
+    EXPECT_EQ(!tr.sent.empty(), c.sent) << c.id << " " << c.supplied.size();
+    if (c.sent) {
+      EXPECT_EQ(tr.sent[0].mid(6, c.count), c.supplied) << c.id;
+      tr.feed(unit.handleFrame(tr.sent[0]));
+    }
+    run();
+    for (const QString& id : queuedIds()) EXPECT_FALSE(id.startsWith("rdTest")) << c.id;
+  }
+  ctl->hooks = {};
+}
+
 TEST_F(HandlerTest, OutOfServiceNeedsTheServiceCode) {
   struct Case { bool accepted; const char* text; bool sent; };
   const Case cases[] = {{true, "1234", false}, {false, "9273", false}, {true, "9273", true}};
