@@ -565,8 +565,10 @@ bool TLink_mb::RESIVKADR() {
         // START_PRM and the states without a reply field: the byte is ignored.
         break;
     }
-    if (rejected) break;
+    // The position moves past the byte also when it was rejected: a reply
+    // then reported unanswered still shows the start of what came.
     ++CURRENT_COUNT;
+    if (rejected) break;
   }
   return complete;
 }

@@ -111,6 +111,24 @@ TEST_F(LinkFixture, NoAnswerAfterAPartialReplyShowsIt) {
   EXPECT_EQ(link.LIST_LINK[j - 1], QString());
 }
 
+// A rejected reply with no resend left: the receive position has moved past
+// the offending byte, so the no-answer entry shows the start of the buffer.
+TEST_F(LinkFixture, NoAnswerAfterARejectedReplyShowsTheBufferStart) {
+  SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
+  req.Count_repeat = 0;
+  req.WRITE_REQUEST();
+  tick();
+  tr.feed(replyFrame(2, 0x49, hx("11 22")));
+  tick();
+  const int e = indexOfLine("!!!  Ошибка приема: < Неверный сетевой адрес отвечающего устройсва >");
+  const int j = indexOfLine("***  Нет ответа от станции № 1 ***");
+  ASSERT_GE(e, 0);
+  ASSERT_EQ(j, e + 4);
+  EXPECT_TRUE(link.LIST_LINK[j - 3].contains("   Прием:   ( Идент. № rdJKI"));
+  EXPECT_EQ(link.LIST_LINK[j - 2], QString("02h  49h  "));
+  EXPECT_EQ(link.LIST_LINK[j - 1], QString());
+}
+
 TEST_F(LinkFixture, RejectedReplyEntry) {
   SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
   req.WRITE_REQUEST();
