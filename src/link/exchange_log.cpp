@@ -80,5 +80,10 @@ void TLink_mb::REGISTERRESIVEKADR() {
   if (CURRENT_COUNT == 0) return;
   const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   WRITE_STR(REGISTER_TIME() + QStringLiteral("   Прием:   ") + headerText(r, CODE_FUNC_PRM, LENGTH_DATA_PRM));
-  writeDump(KADR_PRM, std::min(int(CURRENT_COUNT) + 1, KADR_SIZE));
+  int n = std::min(int(CURRENT_COUNT) + 1, KADR_SIZE);
+  // The unit acknowledges the out-of-service write with no data; whatever
+  // follows the reply header there (a line that echoes the request carries
+  // the service code) is not logged.
+  if (r.ID == QLatin1String("wrVivod")) n = std::min(n, replyDataOffset());
+  writeDump(KADR_PRM, n);
 }

@@ -167,6 +167,26 @@ TEST_F(LinkFixture, ServiceCodeOfWrVivodNeverReachesTheLog) {
   EXPECT_EQ(mirrored, link.LIST_LINK);
 }
 
+// A line that echoes what is sent hands the out-of-service frame back as a
+// "reply": the received-frame dump must not show its data bytes either.
+TEST_F(LinkFixture, EchoedOutOfServiceFrameKeepsTheCodeOutOfTheLog) {
+  SET_WR_REQ(req, 1, WRITE_DATA_HOST_RAM, 0x38A, 2, "wrVivod");
+  req.Count_repeat = 0;
+  req.Count_in_waite = 1;
+  req.OnData_Req = [this](bool&) {
+    link.WRITEDATA(0, 0x5E);
+    link.WRITEDATA(1, 0xC7);
+  };
+  req.WRITE_REQUEST();
+  tick();
+  ASSERT_EQ(tr.sent.size(), 1u);
+  tr.feed(tr.sent[0]);  // the echo: 01 43 03 8A 00 02 5E C7 + CRC
+  for (int i = 0; i < 4; ++i) tick();
+  for (const QString& line : link.LIST_LINK) {
+    EXPECT_FALSE(line.contains("5Eh  C7h")) << line.toStdString();
+  }
+}
+
 TEST_F(LinkFixture, TrimmingAt2500KeepsTheLast150ThenAddsTheBlock) {
   for (int i = 0; i < 2500; ++i) link.LIST_LINK << QString("x%1").arg(i);
   SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 97, "rdJKI");
