@@ -15,6 +15,8 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/journal_install.h"
 
 namespace {
 
@@ -78,8 +80,8 @@ int main(int argc, char** argv) {
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
   struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
-                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Ttest_form", WIN_TEST}, {"Tcalibr_form", WIN_CALIBR},
+                          {"Tid_form", WIN_ID}};
   std::vector<std::unique_ptr<TShellForm>> windows;
   for (const Shell& s : shells)
     windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  // The two journal windows and their controller.
+  auto journal = std::make_unique<JournalController>(store, prompt);
+  auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -111,6 +116,8 @@ int main(int argc, char** argv) {
   }
   mainForm.reset();  // FormDestroy: config.ini written
   binding.reset();
+  journalWindows.reset();
+  journal.reset();
   windows.clear();
   controller.reset();  // serial.ini written
   return rc;
