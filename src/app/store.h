@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include "common/records.h"
+#include "journal/journal_store.h"
 #include "params/param_store.h"
 
 struct TStore {
@@ -51,6 +52,9 @@ struct TStore {
 
   // --- old journal reading
   int CNT_ERR_EV = 0;
+
+  // --- event journals: lists, old ring, unpacker
+  TJournalStore JOURNAL;
 
   // --- test and calibration answer bytes
   uint8_t TEST_ANSWER = 0;
