@@ -15,6 +15,9 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "service/ui/id_form.h"
 
 namespace {
 
@@ -79,10 +82,13 @@ int main(int argc, char** argv) {
   prompt.setParent(mainForm.get());
   struct Shell { const char* name; int caption; };
   const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
-                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+                          {"Tcalibr_form", WIN_CALIBR}, {"Tevent_form_v7", WIN_EVENT_V7}};
   std::vector<std::unique_ptr<TShellForm>> windows;
   for (const Shell& s : shells)
     windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
+  PassportController passportCtl(store, prompt, &AppPaths::filesDir);
+  auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
+  installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
 
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
@@ -102,6 +108,8 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  ParamFileController paramFiles(store, prompt);
+  installParamFileActions(*mainForm, *controller, paramFiles, passportCtl, *idForm);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -109,6 +117,7 @@ int main(int argc, char** argv) {
     mainForm->show();
     rc = app.exec();
   }
+  idForm.reset();    // a child of the main window: goes first
   mainForm.reset();  // FormDestroy: config.ini written
   binding.reset();
   windows.clear();
