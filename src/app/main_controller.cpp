@@ -495,6 +495,18 @@ void MainController::routeContext(const QByteArray& reply) {
   if (hooks.setParamKindPages) hooks.setParamKindPages(v.txPagesEnabled, v.rxPagesEnabled);
 }
 
+void MainController::showStoredContext() {
+  const monitor::ChannelFacts channel = hooks.channelFacts ? hooks.channelFacts() : monitor::ChannelFacts{};
+  const monitor::WindowFacts window = view_ ? view_->windowFacts() : monitor::WindowFacts{};
+  const monitor::ContextView v = REFRESH_CONTEXT(store_, channel, window);
+  if (view_) {
+    view_->applyContext(v);
+    if (v.refillFileTree) view_->fillWindowsList(false);
+    if (v.refreshVis) view_->refreshVis();
+  }
+  if (hooks.setParamKindPages) hooks.setParamKindPages(v.txPagesEnabled, v.rxPagesEnabled);
+}
+
 void MainController::REFRESH_STRUCT(const QByteArray& reply) {
   if (reply.size() < SIZE_LEN_STRUCTS) return;
   std::memcpy(store_.LEN_STRS, reply.constData(), SIZE_LEN_STRUCTS);
@@ -645,8 +657,8 @@ void MainController::aWriteClock() {
 }
 
 void MainController::aVivod() {
-  const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
-  store_.PASSPORT_USER = a.userName;
+  const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
+  store_.setPassportUser(a.userName);
   const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
   if (!d.send) {
     prompt_.message(d.message);
@@ -661,8 +673,8 @@ void MainController::aExtend() {
   const bool developer = view_->actionChecked(QStringLiteral("aExtend"));
   PasswordAnswer a;
   if (accessctl::extendNeedsPassword(developer)) {
-    a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
-    store_.PASSPORT_USER = a.userName;
+    a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
+    store_.setPassportUser(a.userName);
   }
   const accessctl::ExtendDecision d = accessctl::decideExtend(developer, a, store_.DEF_PAROLE);
   if (!d.switchView) {
