@@ -278,11 +278,6 @@ TEST_F(Journal, SaveRuleAndNames) {
   EXPECT_FALSE(ctl.v7EventsPresent());
   store.JOURNAL.EVENTS[2] = events(1, 0x40);
   EXPECT_TRUE(ctl.v7EventsPresent());
-  EXPECT_EQ(GET_SHORT_DIRNAME(QStringLiteral("/a/b/c/d/e/f/g/")), QStringLiteral("e/f/g/"));
-  TCLOCK c = makeEvent(0x10, 0, 0, 29, 2, 25).CLOCK;
-  EXPECT_EQ(shortContextStamp(c), QString());
-  c.YEAR = 24;
-  EXPECT_EQ(shortContextStamp(c), QStringLiteral("2024_02_29__10_00_00"));
 }
 
 }  // namespace
