@@ -18,6 +18,18 @@ constexpr int kBlock = 1024;
 // Consecutive failed old-journal pages that end the read.
 constexpr int kEventRetries = 5;
 
+// The journal file of a folder for the unit kind in force; with the kind
+// unknown (no unit, nothing loaded yet), the transmitter or receiver file
+// that the folder holds, else the name last used.
+QString fileOfKind(const QString& dir, const QString& base, bool btx, bool brx, const QString& last) {
+  const QString tx = base + QStringLiteral("_tx.br"), rx = base + QStringLiteral("_rx.br");
+  if (btx) return tx;
+  if (brx) return rx;
+  if (QFileInfo::exists(dir + tx)) return tx;
+  if (QFileInfo::exists(dir + rx)) return rx;
+  return last;
+}
+
 QString dateTimeText(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy\\MM\\dd  hh:mm:ss")); }
 
 }  // namespace
@@ -442,10 +454,7 @@ bool JournalController::loadV7File(const QString& path) {
 
 bool JournalController::loadV7FromFolder(const QString& dir) {
   store_.ARCHIVE.SDIRNAME = dir;
-  if (store_.BTX)
-    store_.ARCHIVE.SFILENAME = QStringLiteral("events_v7_tx.br");
-  else if (store_.BRX)
-    store_.ARCHIVE.SFILENAME = QStringLiteral("events_v7_rx.br");
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events_v7"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
   return loadV7File(dir + store_.ARCHIVE.SFILENAME);
 }
 
@@ -487,10 +496,7 @@ bool JournalController::loadOldFile(const QString& path) {
 
 bool JournalController::loadOldFromFolder(const QString& dir) {
   store_.ARCHIVE.SDIRNAME = dir;
-  if (store_.BTX)
-    store_.ARCHIVE.SFILENAME = QStringLiteral("events_tx.br");
-  else if (store_.BRX)
-    store_.ARCHIVE.SFILENAME = QStringLiteral("events_rx.br");
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
   return loadOldFile(dir + store_.ARCHIVE.SFILENAME);
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <map>
 
+#include "archive/archive_zip.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
 #include "journal_fixture.h"
@@ -272,6 +273,39 @@ TEST_F(Journal, LoadRefusalsAndMissingFiles) {
   EXPECT_EQ(prompt.messages.value(1), QStringLiteral("файл событий отсутствует!"));
   EXPECT_EQ(view.old(0), QStringLiteral("Ошибка загрузки файла : none.br"));
   EXPECT_EQ(mainStatus[0], QStringLiteral("Ошибка файла : none.br"));
+}
+
+TEST_F(Journal, OldJournalLoadedFromAnArchive) {
+  store.VER_PO = 54;
+  store.LINKED = false;
+  for (int s = 0; s < 10; ++s) store.JOURNAL.EVENTSY[s] = eventToOld(makeEvent(0x20, 0, uint8_t(s + 1), 2, 3, 25));
+  ctl.REFRESHEVENTS();
+  const QString folder = dir.filePath(QStringLiteral("Files/77_2026_03_05__14_07_09_zarnik-tx_54"));
+  ASSERT_TRUE(ctl.saveOldToFolder(folder + QLatin1Char('/')));
+  for (const char* name : {"77_2026_03_05__14_07_09_zarnik-tx_54.zip", "Params_2026_03_05__14_07_09.zip"})
+    ASSERT_TRUE(archive::ZIPFOLDERONLY(dir.filePath(QStringLiteral("Files/")) + QLatin1String(name), folder));
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+
+  TStore s2;
+  ScriptedPrompt p2;
+  RecordingView v2;
+  JournalController c2(s2, p2);
+  c2.setView(&v2);
+  c2.port.filesDir = ctl.port.filesDir;
+  p2.openFiles.push_back(dir.filePath(QStringLiteral("Files/Params_2026_03_05__14_07_09.zip")));
+  c2.aFileLoadEvent();  // a parameter archive: nothing happens
+  EXPECT_TRUE(p2.messages.isEmpty());
+  EXPECT_EQ(c2.oldModel().display().rowsShown, 0);
+  p2.openFiles.push_back(dir.filePath(QStringLiteral("Files/77_2026_03_05__14_07_09_zarnik-tx_54.zip")));
+  c2.aFileLoadEvent();
+  EXPECT_TRUE(s2.BTX);
+  EXPECT_EQ(c2.oldModel().display().rowsShown, 10);
+  EXPECT_EQ(s2.JOURNAL.EVENTSSTRLST, store.JOURNAL.EVENTSSTRLST);
+  ASSERT_EQ(p2.messages.size(), 1);
+  EXPECT_TRUE(p2.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\r77_2026_03_05__14_07_09_zarnik-tx_54.zip\rиз папки\r")));
+  EXPECT_FALSE(QDir(folder).exists()) << "the unpacked folder is deleted";
+  EXPECT_TRUE(v2.old(0).startsWith(QStringLiteral("файл от : ")));
+  EXPECT_TRUE(v2.old(0).endsWith(QStringLiteral(", вер.5.4")));
 }
 
 TEST_F(Journal, SaveRuleAndNames) {
