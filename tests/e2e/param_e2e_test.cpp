@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -323,6 +324,12 @@ TEST(ParamShotsE2E, PagesAt1059x570) {
       w.pages()->setCurrentIndex(p);
       QTest::qWait(100);
       w.grab().save(dir + QStringLiteral("/param_page%1.png").arg(p));
+      // The scrolled command pages whole, blocks 1..4 shown.
+      if (auto* scroll = qobject_cast<QScrollArea*>(w.pages()->currentWidget())) {
+        for (int b = 1; b <= 4; ++b) w.setBlockVisible(p, b, true);
+        QTest::qWait(50);
+        scroll->widget()->grab().save(dir + QStringLiteral("/param_page%1_whole.png").arg(p));
+      }
     }
   }
 }
