@@ -448,7 +448,7 @@ void MainController::ONRDJKI(bool& again) {
              id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
     if (hooks.onParamRead) hooks.onParamRead(id, B);
   } else if (id == QLatin1String("rdEvent")) {
-    store_.CNT_ERR_EV = 0;
+    if (L > 0) store_.CNT_ERR_EV = 0;  // an empty page counts as a failed one (journal hook)
     if (hooks.onEventPage) hooks.onEventPage(B, again);
   } else if (id == QLatin1String("rdLenStruct")) {
     if (L == SIZE_LEN_STRUCTS) {

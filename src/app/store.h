@@ -7,6 +7,8 @@
 #include <cstdint>
 #include "archive/archive_state.h"
 #include "common/records.h"
+#include "journal/journal_store.h"
+#include "params/param_store.h"
 #include "service/passport_state.h"
 
 struct TStore {
@@ -46,8 +48,14 @@ struct TStore {
   bool FLAG_CHECK_STRUCT = false;
   uint8_t LEN_STRS[16] = {};
 
+  // --- parameter records, their edit copies and the editor's change marks
+  TParamStore params;
+
   // --- old journal reading
   int CNT_ERR_EV = 0;
+
+  // --- event journals: lists, old ring, unpacker
+  TJournalStore JOURNAL;
 
   // --- test and calibration answer bytes
   uint8_t TEST_ANSWER = 0;

@@ -609,6 +609,7 @@ ActionState Tmain_form::actionState() const {
   s.ethernet = ethernetMode();
   s.developer = developerView();
   s.oldJournalRows = hooks.oldJournalRows ? hooks.oldJournalRows() : 0;
+  s.v7Events = hooks.v7EventsPresent && hooks.v7EventsPresent();
   return s;
 }
 
