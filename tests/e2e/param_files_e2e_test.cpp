@@ -240,8 +240,10 @@ TEST_P(ParamFilesE2E, SaveToArchiveAndLoadIntoFreshProgram) {
   for (auto it = shown.begin(); it != shown.end(); ++it) {
     if (restored.value(it.key()) == it.value()) continue;
     ++differing;
-    ADD_FAILURE() << "control " << it.key().toStdString() << " shows " << restored.value(it.key()).text.toStdString()
-                  << " instead of " << it.value().text.toStdString();
+    const params::ControlValue r = restored.value(it.key());
+    ADD_FAILURE() << "control " << it.key().toStdString() << " shows " << r.index << "/" << r.value << "/"
+                  << r.text.toStdString() << "/" << int(r.bits) << " instead of " << it.value().index << "/"
+                  << it.value().value << "/" << it.value().text.toStdString() << "/" << int(it.value().bits);
   }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(shown.size(), 50);

@@ -49,7 +49,20 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
       case paramfiles::Kind::Context: main.showStoredContext(); break;
       case paramfiles::Kind::Info: passport.REFRESH_INFO(); break;
       case paramfiles::Kind::None: break;
-      default: params.recordsLoaded(); break;  // edit copies start from the loaded records
+      // The pages of what was loaded; their edit copies start from the loaded records.
+      case paramfiles::Kind::Tx:
+        main.store().params.startEditCopiesTx();
+        params.refreshTx();
+        break;
+      case paramfiles::Kind::Rx:
+        main.store().params.startEditCopiesRx();
+        params.refreshRx();
+        break;
+      case paramfiles::Kind::Ln:
+        main.store().params.startEditCopiesLn();
+        params.refreshLn();
+        break;
+      case paramfiles::Kind::Tcp: params.refreshTcp(); break;
     }
   };
   // An acknowledged parameter write dates the passport's configuration.
