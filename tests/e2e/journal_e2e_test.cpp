@@ -178,6 +178,12 @@ TEST(JournalE2E, TransmitterSevenReadsAllThreeJournalsOnce) {
   EXPECT_EQ(j.EVENTS[0].size(), 151u);
   EXPECT_EQ(w.ListEv->model()->index(0, 3).data().toString(), QStringLiteral("Начало передачи ПА ;09"));
 
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    QCoreApplication::processEvents();
+    w.grab().save(shots + "/journal_v7_live.png");
+  }
+
   // A fresh program loads the file: the same lists.
   TStore s2;
   s2.BTX = true;
