@@ -57,18 +57,9 @@ void JournalController::setCntProgress(int v) {
 // ====================================================================== version-7 reading
 
 void JournalController::aReadEvent_v7() {
-  if (awaiting_) {
-    // The last block got no answer: the same block counter again, so that a
-    // unit whose reply was lost sends that block once more and no record is
-    // cut in two by a gap in the stream.
-    if (port.queueEventBuf) port.queueEventBuf(lastAddr_);
-    return;
-  }
   ++store_.JOURNAL.ADDR_EVENT;
   ++readSeq_;
-  lastAddr_ = uint16_t(rgEvPage * 256 + store_.JOURNAL.ADDR_EVENT);
-  awaiting_ = true;
-  if (port.queueEventBuf) port.queueEventBuf(lastAddr_);
+  if (port.queueEventBuf) port.queueEventBuf(uint16_t(rgEvPage * 256 + store_.JOURNAL.ADDR_EVENT));
 }
 
 QByteArray JournalController::eventTailPayload() const { return QByteArray(1, char(uint8_t(rgBufEv))); }
@@ -93,7 +84,6 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   TJournalStore& j = store_.JOURNAL;
   const int n = int(data.size());
   repeat = false;
-  awaiting_ = false;
   if (n > kBlock || rgEvPage >= MAX_PAGE_EV) return begAddress;
   if (stage_ == 0 && readSeq_ <= stageReadMark_) {
     // The answer to a read sent before the journals were asked for all
@@ -166,10 +156,6 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   }
   if (port.linkAlive) port.linkAlive();
   repeat = full;
-  if (full) {  // the next block goes out at once
-    awaiting_ = true;
-    lastAddr_ = next;
-  }
   return next;
 }
 
@@ -227,7 +213,6 @@ void JournalController::runStageV7(int stage) {
   switch (stage) {
     case 0:
       store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
-      awaiting_ = false;                     // and is not asked for again
       mainStatus(1, QStringLiteral("ЖС срабатываний вер.7"));
       if (view_) view_->showEventsTab();
       setEvPage(0);

@@ -159,8 +159,4 @@ class JournalController : public QObject {
   // reply counts for a stage only when its read was sent after the stage began.
   qint64 readSeq_ = 0;
   qint64 stageReadMark_ = 0;
-  // A block read is out and not answered yet, and the address it went to: an
-  // unanswered block is asked for again with the same counter.
-  bool awaiting_ = false;
-  uint16_t lastAddr_ = 0;
 };

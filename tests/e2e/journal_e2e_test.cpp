@@ -169,7 +169,7 @@ TEST(JournalE2E, TransmitterSevenReadsAllThreeJournalsOnce) {
 
   // "New" after "all": the unit has nothing new, the lists stay.
   EXPECT_EQ(m.journal->rgBufEv, 0);
-  ASSERT_TRUE(m.moreContexts(10, 30000));
+  ASSERT_TRUE(m.moreContexts(30));
   EXPECT_EQ(j.EVENTS[0].size(), 150u);
   EXPECT_EQ(j.EVENTS_ALL.size(), 280);
   // An event that happens now arrives by itself and is shown.

@@ -117,15 +117,8 @@ TEST_F(Journal, BlockCounterAndPageOfTheRequest) {
   store.JOURNAL.ADDR_EVENT = 254;
   ctl.rgEvPage = 2;
   ctl.aReadEvent_v7();
-  reply(QByteArray(), bufReads.back());
   ctl.aReadEvent_v7();
   EXPECT_EQ(bufReads, (std::vector<uint16_t>{2 * 256 + 255, 2 * 256 + 0}));
-  // No answer: the same block is asked for again.
-  ctl.aReadEvent_v7();
-  EXPECT_EQ(bufReads.back(), 2 * 256 + 0);
-  reply(QByteArray(1024, '\0'), bufReads.back());  // a full block: the next goes out at once
-  ctl.aReadEvent_v7();                            // ... and got no answer
-  EXPECT_EQ(bufReads.back(), 2 * 256 + 1);
   ctl.rgEvPage = 1;
   ctl.setBufEv(1);
   EXPECT_EQ(tails, (std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}}));
