@@ -15,6 +15,7 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "service/ui/service_windows.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
   struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
-                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT}, {"Tid_form", WIN_ID},
+                          {"Tevent_form_v7", WIN_EVENT_V7}};
   std::vector<std::unique_ptr<TShellForm>> windows;
   for (const Shell& s : shells)
     windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  auto service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm.reset();  // FormDestroy: config.ini written
+  service.reset();
   binding.reset();
   windows.clear();
   controller.reset();  // serial.ini written
