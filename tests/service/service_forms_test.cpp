@@ -134,9 +134,9 @@ TEST(CalibrForm, ValueFieldFiltersWhatIsTyped) {
   EXPECT_EQ(e.text(), QStringLiteral("12,75"));
 }
 
-// With ZL_SHOTS=dir pictures of both windows during a dialogue.
+// With ZL_SCREENSHOT_DIR=dir pictures of both windows during a dialogue.
 TEST(ServiceForms, Screenshots) {
-  const QString shots = qEnvironmentVariable("ZL_SHOTS");
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP();
   ActionList actions;
   Ttest_form t(actions);
