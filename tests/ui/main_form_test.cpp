@@ -244,7 +244,7 @@ TEST_F(MainFormTest, PasswordAtStart) {
       {"right", PasswordAnswer{true, "9273", "Оператор"}, true, false},
       {"wrong", PasswordAnswer{true, "1234", "Оператор"}, false, true},
       {"empty", PasswordAnswer{true, "", "Оператор"}, false, true},
-      {"cancelled", std::nullopt, false, true},
+      {"cancelled: nothing shown", std::nullopt, false, false},
   };
   for (const Case& c : cases) {
     writeIni("[main_form]\next_view=1\n");

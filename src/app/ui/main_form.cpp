@@ -516,6 +516,8 @@ void Tmain_form::FormCreate() {
   if (hooks.linkTcpSocketExists && hooks.linkTcpSocketExists()) {
     actions_->execute(QStringLiteral("aLink"));
     actions_->execute(QStringLiteral("aLink"));
+  } else if (hooks.linkTcpFailed && hooks.linkTcpFailed()) {
+    actions_->execute(QStringLiteral("aLink"));  // no client is kept: one press connects
   }
 
   // 8. first context read
@@ -562,6 +564,7 @@ void Tmain_form::OPEN_INI() {
 
   store_.SDEVICE = settings_.main.com_port;
   store_.S_USER = settings_.main.s_user;
+  if (hooks.setLinkPort && !store_.SDEVICE.trimmed().isEmpty()) hooks.setLinkPort(store_.SDEVICE);
 }
 
 bool Tmain_form::CLOSE_INI() {

@@ -74,6 +74,11 @@ class Tmain_form : public QMainWindow {
     std::function<void()> startLink;
     // Step 7: the link is in TCP mode and its socket exists.
     std::function<bool()> linkTcpSocketExists;
+    // Step 7: the link is in TCP mode and its last connect failed (it is
+    // tried once more with the stored address).
+    std::function<bool()> linkTcpFailed;
+    // Step 5: the remembered serial port becomes the link's port name.
+    std::function<void(const QString& port)> setLinkPort;
     // FILLWINDOWSLIST(flag): refill the file tree.
     std::function<void(bool)> fillWindowsList;
     // Rows of the old-format journal grid (enable rule of aFileSaveEvent).
