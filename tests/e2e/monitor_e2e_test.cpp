@@ -20,6 +20,7 @@
 #include "app/monitor_texts.h"
 #include "app/request_catalog.h"
 #include "common/crc16.h"
+#include "common/ini_file.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/shell_form.h"
@@ -369,6 +370,46 @@ TEST(MonitorE2E, PseudoTerminalClosesAndComesBack) {
   EXPECT_TRUE(m.store.LINKED);
   m.ctl->aLinkExecute();  // off before the second unit goes
   again.stop();
+}
+
+// Started with no unit at the remembered address: the failure is told in
+// Russian, and the start panel connects to the address the user types.
+TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
+  SimUnit unit(SimOptions{});
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp(0));
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath("config.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[main_form]\nethernet=1\ntcp_addr=127.0.0.1\ntcp_port=1\n");
+  }
+  TStore store;
+  ScriptedPrompt prompt;
+  MainController ctl(store, prompt, dir.filePath("serial.ini"));
+  ctl.setPollingPeriod(10);
+  auto form = std::make_unique<Tmain_form>(store, prompt);
+  form->setConfigPath(dir.filePath("config.ini"));
+  auto binding = std::make_unique<MainBinding>(*form, ctl);
+  binding->portScan = [] { return QStringList(); };
+  form->FormCreate();
+  form->show();
+  EXPECT_EQ(ctl.linkState(), MainController::LinkState::Off);
+  EXPECT_TRUE(form->statusText(0).startsWith(QStringLiteral("Не удалось подключиться к 127.0.0.1:1: ")))
+      << form->statusText(0).toStdString();
+  EXPECT_TRUE(form->PanelHide->isVisibleTo(form.get()));
+  EXPECT_EQ(form->cbStartMode->currentIndex(), 1);
+  EXPECT_EQ(form->edStartPort->text(), QStringLiteral("1"));
+
+  form->edStartPort->setText(QString::number(server.port()));
+  form->btnStartLink->click();
+  ASSERT_TRUE(zltest::waitFor([&] { return store.LINKED && ctl.contextsReceived() >= 2; }));
+  EXPECT_EQ(form->statusText(0), QStringLiteral("TCP : порт=%1, адрес=127.0.0.1").arg(server.port()));
+  EXPECT_EQ(form->led_ser->ZlpLed(), GREEN_LED);
+  form.reset();
+  binding.reset();
+  EXPECT_EQ(IniFile(dir.filePath("config.ini")).readString("main_form", "tcp_port", "?"), QString::number(server.port()))
+      << "a choice made in the window is saved";
 }
 
 // A dialog shown while the settings are read runs the event loop: the link,

@@ -439,6 +439,51 @@ TEST_F(MainFormTest, ExitAndAbout) {
   EXPECT_TRUE(prompt.abouts[0].startsWith(QStringLiteral("Программа для ZOD Зарник\r версия 1.31 от 21.01.2026\r")));
 }
 
+// With no unit found at start, the start panel offers the connection
+// choice beside "НЕТ подключения к устройству": a port or an address, and
+// a button that connects with it (switching serial/Ethernet when needed).
+TEST_F(MainFormTest, StartViewWayToConnect) {
+  create({"ttyS0", "ttyUSB0"});
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  ASSERT_TRUE(w->gbStartLink->isVisibleTo(w.get()));
+  EXPECT_EQ(w->cbStartMode->currentIndex(), 0);
+  EXPECT_EQ(w->cbStartPort->count(), 2);
+  EXPECT_EQ(w->cbStartPort->currentText(), QStringLiteral("ttyUSB0"));
+  EXPECT_TRUE(w->cbStartPort->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->edStartAddr->isVisibleTo(w.get()));
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) w->grab().save(shots + "/start_connect.png");
+
+  // A device the scan did not list, typed in: it becomes the port and aLink runs.
+  executed.clear();
+  w->cbStartPort->setCurrentText(QStringLiteral("/dev/pts/77"));
+  w->btnStartLink->click();
+  EXPECT_EQ(w->cbPort->currentText(), QStringLiteral("/dev/pts/77"));
+  EXPECT_EQ(executed, QStringList{"aLink"});
+
+  // Ethernet chosen in serial mode: the switch runs with the address set.
+  executed.clear();
+  w->cbStartMode->setCurrentIndex(1);
+  EXPECT_TRUE(w->edStartAddr->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->cbStartPort->isVisibleTo(w.get()));
+  w->edStartAddr->setText(QStringLiteral(" 10.0.0.7 "));
+  w->edStartPort->setText(QStringLiteral("502"));
+  if (!shots.isEmpty()) w->grab().save(shots + "/start_connect_tcp.png");
+  w->btnStartLink->click();
+  EXPECT_EQ(executed, QStringList{"aEthernet"});
+  EXPECT_EQ(w->edTcpAddr->text(), QStringLiteral("10.0.0.7"));
+  EXPECT_EQ(w->edTcpPort->text(), QStringLiteral("502"));
+
+  // An empty port choice is told, nothing runs.
+  executed.clear();
+  w->cbStartMode->setCurrentIndex(0);
+  w->cbStartPort->setCurrentText(QString());
+  w->btnStartLink->click();
+  EXPECT_TRUE(executed.isEmpty());
+  EXPECT_EQ(w->statusText(0), QStringLiteral("Не выбран порт подключения"));
+}
+
 TEST_F(MainFormTest, ExchangeLogTakesTheClientArea) {
   create();
   w->show();

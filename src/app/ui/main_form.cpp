@@ -457,15 +457,60 @@ void Tmain_form::buildStartPanel() {
     addLine(v, PanelExit, QStringLiteral("Назад/Выход"), capFont);
   }
 
+  // The way in without a unit found: choose a port or an address and connect.
+  gbStartLink = new QGroupBox(QStringLiteral("Параметры подключения"), PanelHide);
+  gbStartLink->setObjectName(QStringLiteral("gbStartLink"));
+  {
+    auto* sg = new QGridLayout(gbStartLink);
+    sg->setContentsMargins(10, 6, 10, 8);
+    sg->setHorizontalSpacing(8);
+    sg->setVerticalSpacing(6);
+    cbStartMode = new QComboBox(gbStartLink);
+    cbStartMode->setObjectName(QStringLiteral("cbStartMode"));
+    cbStartMode->addItems({QStringLiteral("Последовательный порт"), QStringLiteral("Ethernet (TCP)")});
+    cbStartPort = new QComboBox(gbStartLink);
+    cbStartPort->setObjectName(QStringLiteral("cbStartPort"));
+    cbStartPort->setEditable(true);  // a device the scan does not list can be typed in
+    cbStartPort->setMinimumWidth(170);
+    edStartAddr = new QLineEdit(gbStartLink);
+    edStartAddr->setObjectName(QStringLiteral("edStartAddr"));
+    edStartPort = new QLineEdit(gbStartLink);
+    edStartPort->setObjectName(QStringLiteral("edStartPort"));
+    edStartPort->setMaximumWidth(70);
+    btnStartLink = new QPushButton(QStringLiteral("Подключить"), gbStartLink);
+    btnStartLink->setObjectName(QStringLiteral("btnStartLink"));
+    btnStartLink->setDefault(true);
+    sg->addWidget(label(gbStartLink, nullptr, QStringLiteral("Связь")), 0, 0);
+    sg->addWidget(cbStartMode, 0, 1, 1, 3);
+    sg->addWidget(label(gbStartLink, "lblStartPort", QStringLiteral("Порт")), 1, 0);
+    sg->addWidget(cbStartPort, 1, 1, 1, 3);
+    sg->addWidget(label(gbStartLink, "lblStartAddr", QStringLiteral("Адрес")), 2, 0);
+    sg->addWidget(edStartAddr, 2, 1);
+    sg->addWidget(label(gbStartLink, "lblStartTcpPort", QStringLiteral("Порт")), 2, 2);
+    sg->addWidget(edStartPort, 2, 3);
+    sg->addWidget(btnStartLink, 3, 1, 1, 3, Qt::AlignRight);
+    sg->setColumnStretch(1, 1);
+  }
+  connect(cbStartMode, &QComboBox::currentIndexChanged, this, [this](int i) { showStartLinkMode(i == 1); });
+  connect(btnStartLink, &QPushButton::clicked, this, &Tmain_form::StartLinkClick);
+  connect(edStartAddr, &QLineEdit::returnPressed, this, &Tmain_form::StartLinkClick);
+  connect(edStartPort, &QLineEdit::returnPressed, this, &Tmain_form::StartLinkClick);
+  showStartLinkMode(false);
+
   auto* g = new QGridLayout(PanelHide);
   g->setContentsMargins(24, 12, 24, 20);
   g->setHorizontalSpacing(24);
   g->setVerticalSpacing(16);
-  g->addWidget(PanelNoLink, 0, 0, 1, 2);
+  g->addWidget(PanelNoLink, 0, 0);
+  g->addWidget(gbStartLink, 0, 1);
   g->addWidget(PanelBr, 1, 0);
   g->addWidget(PanelXml, 1, 1);
   g->addWidget(PanelExit, 2, 0, 1, 2, Qt::AlignHCenter);
   g->setRowStretch(1, 1);
+  g->setColumnStretch(0, 1);
+  g->setColumnStretch(1, 1);
+  g->setColumnMinimumWidth(0, 1);
+  g->setColumnMinimumWidth(1, 1);
   PanelExit->setMinimumSize(300, 56);
 
   connect(PanelBr, &TClickPanel::clicked, this, &Tmain_form::PanelBrClick);
@@ -528,6 +573,7 @@ void Tmain_form::FormCreate() {
   lblProgress->clear();
   REFRESH_VIS(developerView());
 
+  syncStartLink();
   created_ = true;
   refreshTimer_.start();
 }
@@ -679,6 +725,55 @@ void Tmain_form::PanelXmlClick() {
   }
   if (store_.FLAG_MIN_VIEW) leaveStartView();
   REFRESH_VIS(developerView());
+}
+
+void Tmain_form::showStartLinkMode(bool ethernet) {
+  for (QWidget* w : {static_cast<QWidget*>(cbStartPort), gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartPort"))})
+    if (w) w->setVisible(!ethernet);
+  for (QWidget* w : {static_cast<QWidget*>(edStartAddr), static_cast<QWidget*>(edStartPort),
+                     gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartAddr")),
+                     gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartTcpPort"))})
+    if (w) w->setVisible(ethernet);
+}
+
+void Tmain_form::syncStartLink() {
+  const bool eth = ethernetMode();
+  cbStartMode->setCurrentIndex(eth ? 1 : 0);
+  showStartLinkMode(eth);
+  cbStartPort->clear();
+  for (int i = 0; i < cbPort->count(); ++i) cbStartPort->addItem(cbPort->itemText(i));
+  cbStartPort->setCurrentText(cbPort->currentText());
+  edStartAddr->setText(edTcpAddr->text());
+  edStartPort->setText(edTcpPort->text());
+}
+
+void Tmain_form::StartLinkClick() {
+  const bool eth = cbStartMode->currentIndex() == 1;
+  if (eth) {
+    edTcpAddr->setText(edStartAddr->text().trimmed());
+    edTcpPort->setText(edStartPort->text().trimmed());
+  } else {
+    const QString port = cbStartPort->currentText().trimmed();
+    if (port.isEmpty()) {
+      setStatusText(0, QStringLiteral("Не выбран порт подключения"));
+      return;
+    }
+    int i = cbPort->findText(port);
+    if (i < 0) {
+      cbPort->addItem(port);
+      i = cbPort->count() - 1;
+    }
+    cbPort->setCurrentIndex(i);
+  }
+  if (eth != ethernetMode()) {
+    // The switch closes what is open and connects through the new choice.
+    actions_->execute(QStringLiteral("aEthernet"));
+  } else {
+    if (action(QStringLiteral("aLink"))->isChecked()) actions_->execute(QStringLiteral("aLink"));
+    actions_->execute(QStringLiteral("aLink"));
+  }
+  REFRESH_VIS(developerView());
+  syncStartLink();
 }
 
 void Tmain_form::PanelExitClick() {

@@ -112,6 +112,10 @@ class Tmain_form : public QMainWindow {
   void PanelBrClick();
   void PanelXmlClick();
   void PanelExitClick();
+  // The connection group of the start panel: shows the window's connection
+  // choice, and its button connects with the choice made there.
+  void syncStartLink();
+  void StartLinkClick();
 
   // --- actions
   ActionList& actionList() { return *actions_; }
@@ -182,6 +186,12 @@ class Tmain_form : public QMainWindow {
   TClickPanel* PanelXml = nullptr;
   TClickPanel* PanelExit = nullptr;
   QFrame* PanelNoLink = nullptr;
+  QGroupBox* gbStartLink = nullptr;
+  QComboBox* cbStartMode = nullptr;  // 0 serial port, 1 Ethernet (TCP)
+  QComboBox* cbStartPort = nullptr;
+  QLineEdit* edStartAddr = nullptr;
+  QLineEdit* edStartPort = nullptr;
+  QPushButton* btnStartLink = nullptr;
 
   // Status text of panel 1 at start.
   static QString startStatusText();
@@ -197,6 +207,7 @@ class Tmain_form : public QMainWindow {
   void buildStatusBar();
   void FormResize();
   void placeStartPanel();
+  void showStartLinkMode(bool ethernet);
   void setLinkModeAsyncLook(bool checked);
   void bindButton(QAbstractButton* b, QAction* a, bool followVisible);
 
