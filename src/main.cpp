@@ -1,12 +1,14 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
 
 #include "app/app_options.h"
 #include "app/app_paths.h"
+#include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
@@ -38,6 +40,18 @@ bool asksForText(int argc, char** argv) {
   return false;
 }
 
+// What stands in the way of saving, told at once: serial.ini in the status
+// bar, a data folder that cannot be used also in a message box.
+void showStartProblems(Tmain_form& form, Prompt& prompt, const QString& dataDirProblem) {
+  if (!dataDirProblem.isEmpty()) {
+    form.setStatusText(1, dataDirProblem);
+    QTimer::singleShot(0, &form, [&prompt, dataDirProblem] { prompt.message(dataDirProblem); });
+    return;
+  }
+  const QString serialProblem = settings::fileProblem(AppPaths::serialIniPath());
+  if (!serialProblem.isEmpty()) form.setStatusText(1, settings::notSavedText(AppPaths::serialIniPath(), serialProblem));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,10 +67,15 @@ int main(int argc, char** argv) {
 
   const StartOptionsResult opts = parseStartOptions(QCoreApplication::arguments());
   if (opts.action == StartOptionsResult::Action::Exit) return printAndExit(opts);
+  // A data folder that cannot be made or written loses the settings and the
+  // archive: told on screen once the window is up, and on standard error.
+  QString dataDirProblem;
   if (!opts.options.dataDir.isEmpty()) {
     QString err;
     if (!AppPaths::setDataDir(opts.options.dataDir, &err)) std::fprintf(stderr, "%s\n", qPrintable(err));
   }
+  dataDirProblem = AppPaths::dataDirProblem();
+  if (!dataDirProblem.isEmpty()) std::fprintf(stderr, "%s\n", dataDirProblem.toLocal8Bit().constData());
 
   UnixSignalWatcher signalWatcher;
   bool quitRequested = false;
@@ -88,7 +107,7 @@ int main(int argc, char** argv) {
     quitRequested = true;
     QCoreApplication::quit();
   };
-  // SIGINT/SIGTERM: as closing the main window (settings are written when it goes).
+  // SIGINT/SIGTERM/SIGHUP: as closing the main window (settings are written when it goes).
   QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm.get(), [&](int) {
     quitRequested = true;
     prompt.setSuppressed(true);
@@ -107,9 +126,11 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (!quitRequested) {  // a signal may have come during a dialog at start
     mainForm->show();
+    showStartProblems(*mainForm, prompt, dataDirProblem);
     rc = app.exec();
   }
-  mainForm.reset();  // FormDestroy: config.ini written
+  mainForm->FormDestroy();  // config.ini written while the window can still report
+  mainForm.reset();
   binding.reset();
   windows.clear();
   controller.reset();  // serial.ini written

@@ -382,7 +382,10 @@ TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
   {
     QFile f(dir.filePath("config.ini"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[main_form]\nethernet=1\ntcp_addr=127.0.0.1\ntcp_port=1\n");
+    f.write("[main_form]\nethernet=1\ntcp_addr=127.0.0.1\ntcp_port=1\ncom_port=/dev/ttyUSB3\n");
+    QFile g(dir.filePath("serial.ini"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("[serial]\nportname=ttyS9\n");
   }
   TStore store;
   ScriptedPrompt prompt;
@@ -395,6 +398,7 @@ TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
   form->FormCreate();
   form->show();
   EXPECT_EQ(ctl.linkState(), MainController::LinkState::Off);
+  EXPECT_EQ(ctl.link().PortName, QStringLiteral("ttyUSB3")) << "the window's port name wins over serial.ini's";
   EXPECT_TRUE(form->statusText(0).startsWith(QStringLiteral("Не удалось подключиться к 127.0.0.1:1: ")))
       << form->statusText(0).toStdString();
   EXPECT_TRUE(form->PanelHide->isVisibleTo(form.get()));

@@ -580,7 +580,9 @@ void Tmain_form::FormCreate() {
 
 void Tmain_form::OPEN_INI() {
   settings_ = settings::load(configPath_, settings::defaults(edTcpAddr->text(), edTcpPort->text(), cbPort->currentText()));
+  settingsRead_ = settings_;
   if (hooks.adjustSettings) hooks.adjustSettings(settings_);
+  settingsAdjusted_ = settings_;
   store_.DEF_PAROLE = settings_.DEF_PAROLE;
 
   QAction* aAsync = action(QStringLiteral("aLinkModeAsync"));
@@ -623,11 +625,23 @@ bool Tmain_form::CLOSE_INI() {
   s.main.tcp_port = tcp.second;
   s.main.com_port = store_.SDEVICE;
   s.main.s_user = store_.S_USER;
+  // A choice given on the command line holds for that run only: where the
+  // window still has it, the file keeps what it had. What the user changed
+  // in the window is saved.
+  auto keep = [](auto& now, const auto& given, const auto& read) {
+    if (given != read && now == given) now = read;
+  };
+  keep(s.main.ethernet, settingsAdjusted_.main.ethernet, settingsRead_.main.ethernet);
+  keep(s.main.tcp_addr, settingsAdjusted_.main.tcp_addr, settingsRead_.main.tcp_addr);
+  keep(s.main.tcp_port, settingsAdjusted_.main.tcp_port, settingsRead_.main.tcp_port);
+  keep(s.main.com_port, settingsAdjusted_.main.com_port, settingsRead_.main.com_port);
   QString err;
   if (settings::store(configPath_, s, &err)) return true;
   const QByteArray line = QStringLiteral("cannot write %1: %2\n").arg(configPath_, err).toLocal8Bit();
   std::fputs(line.constData(), stderr);
   std::fflush(stderr);
+  // The settings would otherwise be lost without a word.
+  prompt_.message(settings::notSavedText(configPath_, err));
   return false;
 }
 

@@ -100,7 +100,9 @@ class Tmain_form : public QMainWindow {
   void FormCreate();
   void FormDestroy();  // once; only after FormCreate ran
   void OPEN_INI();
-  bool CLOSE_INI();    // false when the file could not be written (reported on standard error)
+  // False when the file could not be written (reported in a message box and
+  // on standard error). Command-line choices still in force are not saved.
+  bool CLOSE_INI();
 
   // --- views
   void REFRESH_VIS(bool ext);
@@ -218,6 +220,8 @@ class Tmain_form : public QMainWindow {
   QLabel* panels_[3] = {};
   QString configPath_;
   AppSettings settings_;
+  AppSettings settingsRead_;      // as config.ini had them
+  AppSettings settingsAdjusted_;  // after the command-line choices
   QColor displayColor_;
   QString tcpAddr_, tcpPort_;  // the link's values while no link is plugged in
   bool created_ = false;
