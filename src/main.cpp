@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   auto controller = std::make_unique<MainController>(store, prompt, AppPaths::serialIniPath());
   if (!opts.options.exchangeLogFile.isEmpty()) {
     QString err;
-    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err)) {
+    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err, opts.options.exchangeLogSize)) {
       std::fprintf(stderr, "%s\n", qPrintable(err));
       std::fflush(stderr);
     }

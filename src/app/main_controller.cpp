@@ -174,25 +174,14 @@ MainController::~MainController() {
   view_ = nullptr;
 }
 
-bool MainController::setExchangeLogFile(const QString& path, QString* error) {
-  if (logFile_.isOpen()) logFile_.close();
+bool MainController::setExchangeLogFile(const QString& path, QString* error, qint64 maxBytes) {
   link_.onLogLine = nullptr;
-  logFile_.setFileName(path);
-  if (!logFile_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-    if (error) *error = QStringLiteral("cannot open exchange log %1: %2").arg(path, logFile_.errorString());
-    return false;
-  }
+  if (!logFile_.open(path, maxBytes, RotatingLogFile::kDefaultKeep, error)) return false;
   link_.onLogLine = [this](const QString& line) { writeLogLine(line); };
   return true;
 }
 
-void MainController::writeLogLine(const QString& line) {
-  if (!logFile_.isOpen()) return;
-  QByteArray b = line.toUtf8();
-  b.append('\n');
-  logFile_.write(b);
-  logFile_.flush();
-}
+void MainController::writeLogLine(const QString& line) { logFile_.writeLine(line); }
 
 // ====================================================================== view helpers
 

@@ -25,6 +25,7 @@
 #include "link/link_mb.h"
 #include "link/link_ports.h"
 #include "link/request.h"
+#include "link/rotating_log.h"
 
 class TRS232Port;
 
@@ -169,8 +170,10 @@ class MainController : public QObject {
   // Time source of the clock write (the PC's local time unless replaced).
   void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
   // Appends every exchange-log line to the file as it is written, flushed
-  // per line. False with the reason in *error when it cannot be opened.
-  bool setExchangeLogFile(const QString& path, QString* error = nullptr);
+  // per line; past maxBytes the file is rotated (five files kept). False
+  // with the reason in *error when it cannot be opened.
+  bool setExchangeLogFile(const QString& path, QString* error = nullptr,
+                          qint64 maxBytes = RotatingLogFile::kDefaultMaxBytes);
 
   // Context replies routed so far (for the monitor's figures).
   qint64 contextsReceived() const { return contexts_; }
@@ -280,7 +283,7 @@ class MainController : public QObject {
   MainView* view_ = nullptr;
   int pollPeriod_ = 30;
   std::function<QDateTime()> now_;
-  QFile logFile_;
+  RotatingLogFile logFile_;
   qint64 contexts_ = 0;
   LinkState state_ = LinkState::Off;
   QTimer reconnectTimer_;
