@@ -179,7 +179,7 @@ TEST_F(AppExeTest, HelpListsTheOptions) {
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitCode(), 0);
   const QByteArray out = p.readAllStandardOutput();
-  for (const char* o : {"--data-dir", "--tcp", "--port", "--exchange-log", "--help"}) EXPECT_TRUE(out.contains(o)) << o;
+  for (const char* o : {"--data-dir", "--tcp", "--port", "--exchange-log", "--exchange-log-size", "--help"}) EXPECT_TRUE(out.contains(o)) << o;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -501,6 +502,70 @@ TEST_F(MainFormTest, ExchangeLogTakesTheClientArea) {
   // The file tree reaches the status bar.
   const QPoint treeBottom = w->gbTree->mapTo(w.get(), QPoint(0, w->gbTree->height()));
   EXPECT_NEAR(treeBottom.y(), w->statusBar()->y(), 8);
+}
+
+// Long exchange-log lines are read whole: the list scrolls sideways and
+// cuts nothing with "…".
+TEST_F(MainFormTest, ExchangeLogScrollsSideways) {
+  create();
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  const QString header = QStringLiteral("[  time :  9:5:3.70  ]    Передача:   ( Идент. № rdParamTx,  станция № 1,  "
+                                        "код функции 49h,    адрес обращения 0090h,    кол-во байт 145,    важность 2 )");
+  w->lbListLink->addItems({QStringLiteral("short"), header});
+  w->lbListLink->setGeometry(10, 10, 400, 200);
+  w->lbListLink->setVisible(true);
+  zltest::waitFor([] { return false; }, 50);
+  EXPECT_EQ(w->lbListLink->textElideMode(), Qt::ElideNone);
+  EXPECT_GT(w->lbListLink->horizontalScrollBar()->maximum(), 0);
+  const QRect item = w->lbListLink->visualItemRect(w->lbListLink->item(1));
+  EXPECT_GE(item.width(), w->lbListLink->fontMetrics().horizontalAdvance(header)) << "the whole line is laid out";
+}
+
+// The display panel takes its height from its font: a large fixed-pitch
+// font is not clipped, and the file tree moves down below the panel.
+TEST_F(MainFormTest, DisplayPanelFollowsItsFont) {
+  create();
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  for (int points : {17, 30}) {
+    QFont big = w->lblStr1->font();
+    big.setPointSize(points);
+    w->lblStr1->setFont(big);
+    w->lblStr2->setFont(big);
+    w->lblStr1->setText(QStringLiteral("ZOD Tx  Введён"));
+    w->lblStr2->setText(QStringLiteral("ПА1 ПА2 ВЧ"));
+    w->fitDisplayPanel();
+    zltest::waitFor([] { return false; }, 50);
+    for (QLabel* l : {w->lblStr1, w->lblStr2})
+      EXPECT_GE(l->height(), l->fontMetrics().height()) << points;
+    EXPECT_LE(w->GroupBox1->geometry().bottom(), w->gbTree->y()) << points;
+    EXPECT_TRUE(w->centralWidget()->rect().contains(w->gbTree->geometry())) << points;
+  }
+}
+
+// The window does not shrink below the size at which every group is whole.
+TEST_F(MainFormTest, MinimumSizeKeepsEveryGroupVisible) {
+  create({"ttyS0"});
+  store.VER_PO = 70;
+  w->leaveStartView();
+  w->REFRESH_VIS(true);
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  const QSize min = w->minimumSize();
+  EXPECT_GT(min.width(), 0);
+  EXPECT_LE(min.width(), 1059);
+  EXPECT_LE(min.height(), 570);
+  w->resize(300, 200);
+  zltest::waitFor([] { return false; }, 100);
+  EXPECT_GE(w->width(), min.width());
+  EXPECT_GE(w->height(), min.height());
+  const QWidget* c = w->centralWidget();
+  for (QGroupBox* g : c->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+    if (g->isVisibleTo(w.get())) {
+      EXPECT_TRUE(c->rect().contains(g->geometry())) << g->objectName().toStdString();
+    }
+  w->resize(1059, 570);
 }
 
 // Everything readable at 1059 x 570: no label cut, no group outside the

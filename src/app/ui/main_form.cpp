@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/access.h"
@@ -123,7 +124,41 @@ Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
 
   refreshTimer_.setInterval(250);
   connect(&refreshTimer_, &QTimer::timeout, this, &Tmain_form::refreshActions);
+  fitDisplayPanel();
   resize(1059, 570);
+}
+
+// The display panel takes its height from the font of its two lines (the
+// fixed-pitch font differs between systems); the file tree starts below it.
+void Tmain_form::fitDisplayPanel() {
+  // Fonts may have changed since the layouts last looked.
+  for (QLabel* l : {lblStr1, lblStr2}) l->updateGeometry();
+  Panel1->layout()->invalidate();
+  GroupBox1->layout()->invalidate();
+  Panel1->layout()->activate();
+  GroupBox1->layout()->activate();
+  const int need = std::max(100, GroupBox1->minimumSizeHint().height());
+  if (GroupBox1->height() != need) GroupBox1->resize(GroupBox1->width(), need);
+  const int treeTop = GroupBox1->y() + need + 6;
+  if (gbTree->y() != treeTop) gbTree->setGeometry(gbTree->x(), treeTop, gbTree->width(), gbTree->height());
+  updateMinimumSize();
+  if (centralWidget()->height() > 0) FormResize();
+}
+
+// Below this size a group would be cut: the window does not shrink further.
+void Tmain_form::updateMinimumSize() {
+  const QWidget* c = centralWidget();
+  int right = 0, bottom = 0;
+  for (const QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w == lbListLink) continue;
+    const QRect g = w == gbTree ? QRect(gbTree->pos(), QSize(gbTree->width(), 120)) : w->geometry();
+    right = std::max(right, g.right() + 1);
+    bottom = std::max(bottom, g.bottom() + 1);
+  }
+  const int width = right + 8;
+  const int height = bottom + 8 + menuBar()->sizeHint().height() + ToolBar1->sizeHint().height() +
+                     statusBar()->sizeHint().height();
+  setMinimumSize(width, height);
 }
 
 Tmain_form::~Tmain_form() { FormDestroy(); }
@@ -379,7 +414,12 @@ void Tmain_form::buildCentral() {
   lbListLink = new QListWidget(c);
   lbListLink->setObjectName(QStringLiteral("lbListLink"));
   lbListLink->setGeometry(10, 10, 80, 25);
-  lbListLink->setUniformItemSizes(true);
+  // Long header lines are read whole: scrolled sideways, never cut with "…".
+  lbListLink->setUniformItemSizes(false);
+  lbListLink->setTextElideMode(Qt::ElideNone);
+  lbListLink->setWordWrap(false);
+  lbListLink->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  lbListLink->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   lbListLink->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   lbListLink->setVisible(false);
 }

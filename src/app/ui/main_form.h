@@ -197,6 +197,10 @@ class Tmain_form : public QMainWindow {
   QLineEdit* edStartPort = nullptr;
   QPushButton* btnStartLink = nullptr;
 
+  // Sizes the display panel to the font of its lines and sets the window's
+  // minimum size, at which every group is whole.
+  void fitDisplayPanel();
+
   // Status text of panel 1 at start.
   static QString startStatusText();
 
@@ -211,6 +215,7 @@ class Tmain_form : public QMainWindow {
   void buildStatusBar();
   void FormResize();
   void placeStartPanel();
+  void updateMinimumSize();
   void showStartLinkMode(bool ethernet);
   void setLinkModeAsyncLook(bool checked);
   void bindButton(QAbstractButton* b, QAction* a, bool followVisible);
