@@ -612,6 +612,14 @@ void MainController::ONSTATUS_(int reason, const QString& value) {
 void MainController::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QString& funcName, int sysErrCode,
                                          bool onlyWarning) {
   setStatus(1, mainctl::portFaultText(threadId, funcName, sysErrCode, onlyWarning));
+  // The reader stopped on a hung-up line (adapter pulled, far end closed):
+  // the connection is lost. Handled once the port's report is done.
+  if (!onlyWarning && threadId == RS232IDTHREADREAD && state_ == LinkState::Open &&
+      link_.Mode_io == TLink_mb::ioEvents) {
+    QTimer::singleShot(0, this, [this, sysErrCode] {
+      if (state_ == LinkState::Open && link_.Mode_io == TLink_mb::ioEvents) connectionLost(sysErrCode, QString());
+    });
+  }
 }
 
 void MainController::READINGPROCESS(int length, const QByteArray&) { setStatus(2, mainctl::readingProcessText(length)); }

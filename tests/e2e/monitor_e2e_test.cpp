@@ -416,6 +416,34 @@ TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
       << "a choice made in the window is saved";
 }
 
+// The asynchronous serial port: its reader stops on the hung-up line and the
+// connection shows as lost, with the device named. (The asynchronous port
+// takes devices under /dev only, so the return under the same name is shown
+// with the synchronous port above.)
+TEST(MonitorE2E, AsynchronousPortLossIsShown) {
+  Monitor m(SimKind::Rx, "5.8", Wire::Pty);
+  ASSERT_TRUE(m.started());
+  m.ctl->setReconnectInterval(200);
+  ASSERT_TRUE(m.moreContexts(2));
+  m.ctl->aLinkModeAsyncExecute();
+  ASSERT_TRUE(m.ctl->ports().COM.isActive()) << m.form->statusText(0).toStdString();
+  ASSERT_TRUE(m.moreContexts(3));
+  const QString dev = m.server().slavePath();
+
+  m.server().stop();
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  EXPECT_TRUE(m.form->statusText(0).startsWith(QStringLiteral("Связь с устройством потеряна (") + dev + "): "))
+      << m.form->statusText(0).toStdString();
+  EXPECT_FALSE(m.ctl->ports().COM.isActive());
+  EXPECT_EQ(m.form->led_ser->ZlpLed(), RED_LED);
+  zltest::waitFor([] { return false; }, 500);  // attempts fail: the device is gone
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Lost);
+  EXPECT_TRUE(m.prompt.messages.isEmpty()) << "failed attempts ask nothing";
+  m.form->btnLink->click();
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Off);
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("порт отключён"));
+}
+
 // A dialog shown while the settings are read runs the event loop: the link,
 // whose polling period was set just before, already polls the empty queue.
 // The first context read of the start must not come on top of that one.

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -502,6 +503,17 @@ TEST_F(MainFormTest, ExchangeLogTakesTheClientArea) {
   // The file tree reaches the status bar.
   const QPoint treeBottom = w->gbTree->mapTo(w.get(), QPoint(0, w->gbTree->height()));
   EXPECT_NEAR(treeBottom.y(), w->statusBar()->y(), 8);
+}
+
+// Settings that cannot be written are told in a message box when the window
+// goes, not only on standard error.
+TEST_F(MainFormTest, UnsavedSettingsAreToldAtExit) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));  // a folder where the file should go
+  create();
+  w.reset();
+  ASSERT_EQ(prompt.messages.size(), 1);
+  EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("Настройки не сохранены: не удалось записать ") + iniPath()))
+      << prompt.messages[0].toStdString();
 }
 
 // Long exchange-log lines are read whole: the list scrolls sideways and
