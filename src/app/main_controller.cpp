@@ -261,8 +261,11 @@ void MainController::setLinkPortName(const QString& port) {
 }
 
 bool MainController::unitReachable() const {
+  // Open, or the unit answered last (LINKED is cleared whenever the
+  // connection is switched off or lost).
+  if (state_ == LinkState::Lost) return false;
   const ITransport* t = link_.activeTransport();
-  return state_ == LinkState::Open || (t && t->isOpen() && state_ != LinkState::Lost);
+  return state_ == LinkState::Open || store_.LINKED || (t && t->isOpen());
 }
 
 QString MainController::targetText() const {
