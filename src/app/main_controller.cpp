@@ -538,6 +538,8 @@ void MainController::tryReconnect() {
     reconnectTimer_.stop();
     return;
   }
+  // While the exchange log is shown the exchange holds still; try afterwards.
+  if (view_ && view_->actionChecked(QStringLiteral("aSerLog"))) return;
   ++reconnectAttempts_;
   const bool ok = link_.Mode_io == TLink_mb::ioTcp ? openTcp(true) : reopenSerial();
   if (!ok) {
@@ -594,8 +596,9 @@ void MainController::aSerLogExecute() {
     setLamp(LinkLamp::Link, kRed);
     view_->showExchangeLog(link_.GETSTRLIST());
   } else {
-    link_.SET_LINK(true);
-    setLamp(LinkLamp::Link, kGray);
+    // A lost connection stays stopped until it is back.
+    if (state_ != LinkState::Lost) link_.SET_LINK(true);
+    setLamp(LinkLamp::Link, state_ == LinkState::Lost ? kRed : kGray);
     view_->hideExchangeLog();
   }
 }

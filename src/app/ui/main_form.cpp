@@ -739,6 +739,7 @@ void Tmain_form::CONNECT() {
   a->setStatusTip(a->toolTip());
   if (hooks.onConnectRequested) hooks.onConnectRequested();
   actions_->execute(QStringLiteral("aLink"));
+  if (created_) syncStartLink();  // the start panel shows the mode in force
 }
 
 void Tmain_form::setLinkModeAsyncLook(bool checked) {
