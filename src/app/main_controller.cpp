@@ -792,6 +792,7 @@ void MainController::ONWRTICKET() {
 }
 
 void MainController::ONEVENT_ERR(bool&) {
+  const QString failed = link_.READ_REQ().ID;
   store_.LINKED = false;
   setLamp(LinkLamp::Link, kRed);
   if (view_) {
@@ -807,6 +808,7 @@ void MainController::ONEVENT_ERR(bool&) {
       hooks.onEventReadFailed();
     }
   }
+  if (hooks.onNoAnswer) hooks.onNoAnswer(failed);
 }
 
 void MainController::EMPTYREQ() {
