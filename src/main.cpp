@@ -1,12 +1,14 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <memory>
 
 #include "app/app_options.h"
 #include "app/app_paths.h"
+#include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
@@ -44,6 +46,18 @@ bool asksForText(int argc, char** argv) {
   return false;
 }
 
+// What stands in the way of saving, told at once: serial.ini in the status
+// bar, a data folder that cannot be used also in a message box.
+void showStartProblems(Tmain_form& form, Prompt& prompt, const QString& dataDirProblem) {
+  if (!dataDirProblem.isEmpty()) {
+    form.setStatusText(1, dataDirProblem);
+    QTimer::singleShot(0, &form, [&prompt, dataDirProblem] { prompt.message(dataDirProblem); });
+    return;
+  }
+  const QString serialProblem = settings::fileProblem(AppPaths::serialIniPath());
+  if (!serialProblem.isEmpty()) form.setStatusText(1, settings::notSavedText(AppPaths::serialIniPath(), serialProblem));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,10 +73,15 @@ int main(int argc, char** argv) {
 
   const StartOptionsResult opts = parseStartOptions(QCoreApplication::arguments());
   if (opts.action == StartOptionsResult::Action::Exit) return printAndExit(opts);
+  // A data folder that cannot be made or written loses the settings and the
+  // archive: told on screen once the window is up, and on standard error.
+  QString dataDirProblem;
   if (!opts.options.dataDir.isEmpty()) {
     QString err;
     if (!AppPaths::setDataDir(opts.options.dataDir, &err)) std::fprintf(stderr, "%s\n", qPrintable(err));
   }
+  dataDirProblem = AppPaths::dataDirProblem();
+  if (!dataDirProblem.isEmpty()) std::fprintf(stderr, "%s\n", dataDirProblem.toLocal8Bit().constData());
 
   UnixSignalWatcher signalWatcher;
   bool quitRequested = false;
@@ -74,7 +93,7 @@ int main(int argc, char** argv) {
   auto controller = std::make_unique<MainController>(store, prompt, AppPaths::serialIniPath());
   if (!opts.options.exchangeLogFile.isEmpty()) {
     QString err;
-    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err)) {
+    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err, opts.options.exchangeLogSize)) {
       std::fprintf(stderr, "%s\n", qPrintable(err));
       std::fflush(stderr);
     }
@@ -91,7 +110,7 @@ int main(int argc, char** argv) {
     quitRequested = true;
     QCoreApplication::quit();
   };
-  // SIGINT/SIGTERM: as closing the main window (settings are written when it goes).
+  // SIGINT/SIGTERM/SIGHUP: as closing the main window (settings are written when it goes).
   QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm.get(), [&](int) {
     quitRequested = true;
     prompt.setSuppressed(true);
@@ -118,10 +137,12 @@ int main(int argc, char** argv) {
   int rc = 0;
   if (!quitRequested) {  // a signal may have come during a dialog at start
     mainForm->show();
+    showStartProblems(*mainForm, prompt, dataDirProblem);
     rc = app.exec();
   }
+  mainForm->FormDestroy();  // config.ini written while the window can still report
   idForm.reset();    // a child of the main window: goes first
-  mainForm.reset();  // FormDestroy: config.ini written
+  mainForm.reset();
   service.reset();
   binding.reset();
   paramWindow.reset();

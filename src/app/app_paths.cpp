@@ -44,6 +44,18 @@ QString dataDir() {
   return g_resolved;
 }
 
+QString dataDirProblem() {
+  const QString d = dataDir();
+  const QFileInfo f(d);
+  if (!f.isDir())
+    return QStringLiteral("Не удалось создать папку данных %1: настройки и архив не будут сохранены")
+        .arg(QDir::toNativeSeparators(d));
+  if (!f.isWritable())
+    return QStringLiteral("Папка данных %1 закрыта для записи: настройки и архив не будут сохранены")
+        .arg(QDir::toNativeSeparators(d));
+  return QString();
+}
+
 QString configIniPath() { return dataDir() + QStringLiteral("/config.ini"); }
 QString serialIniPath() { return dataDir() + QStringLiteral("/serial.ini"); }
 QString filesDir() { return dataDir() + QStringLiteral("/Files/"); }

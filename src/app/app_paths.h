@@ -25,6 +25,10 @@ QString dataDir();
 // The chosen folder is created when missing.
 QString resolveDataDir(const QString& explicitDir, const QString& appDir, const QString& fallbackDir);
 
+// Why the data folder cannot keep the program's files, in Russian; empty when
+// it can (it exists and is writable).
+QString dataDirProblem();
+
 QString configIniPath();  // dataDir() + "/config.ini"
 QString serialIniPath();  // dataDir() + "/serial.ini"
 QString filesDir();       // dataDir() + "/Files/" (with the trailing slash)
