@@ -155,8 +155,11 @@ class UnitJob : public QObject {
     setStage(QStringLiteral("connect"), 5);
     ctl_->connectLinkPart();
     ctl_->aLinkExecute();
-    if (!ctl_->connectionOpen()) {
+    const bool open = r.unit.tcp ? (ctl_->ports().CLIENT && ctl_->ports().CLIENT->isOpen()) : ctl_->connectionOpen();
+    if (!open) {
       QString why = view_->statusText(0);
+      if (!r.unit.tcp && !ctl_->ports().SER.lastErrorText().isEmpty())
+        why = r.unit.device + QStringLiteral(": ") + ctl_->ports().SER.lastErrorText();
       if (!prompt_.messages.isEmpty()) why = prompt_.messages.join(QStringLiteral("; "));
       if (why.isEmpty()) why = QStringLiteral("the connection could not be opened");
       return fail(ExitUnit, why);
