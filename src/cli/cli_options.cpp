@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/app_options.h"
 #include "link/link_settings.h"
@@ -29,7 +31,9 @@ QString mainHelp() {
       "Service of ZOD \"Зарник\" units from the command line.\n\n"
       "Commands:\n"
       "  info          kind, firmware version, mode, clock and structure lengths of the unit\n"
-      "  clock sync    set the unit's clock from the PC\n\n"
+      "  clock sync    set the unit's clock from the PC\n"
+      "  journal export FILE.csv\n"
+      "                read the unit's event journals and write the window's text export\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
          QString::fromUtf8(kCommon);
 }
@@ -49,9 +53,29 @@ QString commandHelp(Command c) {
                  "Sets the unit's clock from the PC's local time and prints the clock the unit\n"
                  "reports afterwards.\n\n") +
              QString::fromUtf8(kCommon);
+    case Command::JournalExport:
+      return QStringLiteral(
+                 "Usage: zarnik-cli journal export [--all] FILE.csv UNITS [options]\n"
+                 "Reads all events of the unit as the window's \"save all events\" does and writes\n"
+                 "the window's text export to FILE.csv (with several units: FILE.2.csv, FILE.3.csv ...).\n"
+                 "Version-7 units keep their three journals over Ethernet only (--tcp); older units\n"
+                 "keep one ring of events, read over either line. The journal files of the window\n"
+                 "are kept in Files/ of the data folder as the window keeps them.\n"
+                 "  --all                all events (the default)\n\n") +
+             QString::fromUtf8(kCommon);
     case Command::None: break;
   }
   return mainHelp();
+}
+
+QString commandWords(Command c) {
+  switch (c) {
+    case Command::Info: return QStringLiteral("info");
+    case Command::ClockSync: return QStringLiteral("clock sync");
+    case Command::JournalExport: return QStringLiteral("journal export");
+    case Command::None: break;
+  }
+  return QString();
 }
 
 ParseResult usage(const QString& error, Command c) {
@@ -61,7 +85,7 @@ ParseResult usage(const QString& error, Command c) {
   r.error = QStringLiteral("zarnik-cli: ") + error + QStringLiteral("\n");
   r.error += c == Command::None ? QStringLiteral("Try: zarnik-cli --help\n")
                                 : QStringLiteral("Try: zarnik-cli %1 --help\n")
-                                      .arg(c == Command::Info ? QStringLiteral("info") : QStringLiteral("clock sync"));
+                                      .arg(commandWords(c));
   return r;
 }
 
@@ -85,6 +109,15 @@ bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* 
   }
   *out = u;
   return true;
+}
+
+QString fileForUnit(const QString& file, int index) {
+  if (index == 0) return file;
+  const QFileInfo fi(file);
+  const QString n = QString::number(index + 1);
+  const QString name = fi.suffix().isEmpty() ? fi.fileName() + QLatin1Char('.') + n
+                                             : fi.completeBaseName() + QLatin1Char('.') + n + QLatin1Char('.') + fi.suffix();
+  return fi.absolutePath() + QLatin1Char('/') + name;
 }
 
 bool parseUnitsText(const QString& text, std::vector<UnitAddress>* units, QString* error) {
@@ -120,6 +153,7 @@ ParseResult parseCli(const QStringList& arguments) {
       const QString w = a.first();
       if (w == QLatin1String("info")) r.output = commandHelp(Command::Info);
       else if (w == QLatin1String("clock")) r.output = commandHelp(Command::ClockSync);
+      else if (w == QLatin1String("journal")) r.output = commandHelp(Command::JournalExport);
     }
     return r;
   }
@@ -134,6 +168,16 @@ ParseResult parseCli(const QStringList& arguments) {
     }
     if (a.isEmpty() || a.first() != QLatin1String("sync"))
       return usage(QStringLiteral("\"clock\" needs the word \"sync\""), Command::ClockSync);
+    a.removeFirst();
+  } else if (first == QLatin1String("journal")) {
+    o.command = Command::JournalExport;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("export"))
+      return usage(QStringLiteral("\"journal\" needs the word \"export\""), o.command);
     a.removeFirst();
   } else {
     return usage(QStringLiteral("unknown command \"%1\"").arg(first), Command::None);
@@ -159,6 +203,11 @@ ParseResult parseCli(const QStringList& arguments) {
       help = true;
     } else if (arg == QLatin1String("--json") && o.command == Command::Info) {
       o.json = true;
+    } else if (arg == QLatin1String("--all") && o.command == Command::JournalExport) {
+      // the only kind of export so far
+    } else if (o.command == Command::JournalExport && !arg.startsWith(QLatin1Char('-'))) {
+      if (!o.file.isEmpty()) return usage(QStringLiteral("one output file only"), o.command);
+      o.file = QFileInfo(arg).absoluteFilePath();
     } else if (name == QLatin1String("--tcp") || name == QLatin1String("--port")) {
       if (!value(i, &v)) return usage(name + QStringLiteral(" needs a value"), o.command);
       UnitAddress u;
@@ -202,6 +251,11 @@ ParseResult parseCli(const QStringList& arguments) {
     return r;
   }
   if (o.units.empty()) return usage(QStringLiteral("no unit given (--tcp, --port or --units)"), o.command);
+  if (o.command == Command::JournalExport) {
+    if (o.file.isEmpty()) return usage(QStringLiteral("no output file given"), o.command);
+    if (!QFileInfo(QFileInfo(o.file).absolutePath()).isDir())
+      return usage(QStringLiteral("no folder %1 for the output file").arg(QFileInfo(o.file).absolutePath()), o.command);
+  }
   return r;
 }
 

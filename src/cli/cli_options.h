@@ -11,7 +11,7 @@ namespace cli {
 // Exit codes of the program.
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
-enum class Command { None, Info, ClockSync };
+enum class Command { None, Info, ClockSync, JournalExport };
 
 // One unit to serve: over TCP (host, port) or a serial device.
 struct UnitAddress {
@@ -31,6 +31,7 @@ struct CliOptions {
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
   int timeoutMs = 30000;  // longest wait for one stage
+  QString file;           // journal export: the text file written (absolute)
 };
 
 struct ParseResult {
@@ -49,6 +50,10 @@ ParseResult parseCli(const QStringList& arguments);
 // path), blank lines and lines starting with '#' skipped. False with the
 // reason in *error on a malformed line.
 bool parseUnitsText(const QString& text, std::vector<UnitAddress>* units, QString* error);
+
+// The file of unit index (0-based) when several units share one name:
+// "name.csv", "name.2.csv", "name.3.csv", ...
+QString fileForUnit(const QString& file, int index);
 
 // One address: "HOST:PORT" is TCP, anything starting with '/' a device.
 bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* error);

@@ -14,10 +14,13 @@
 
 #include "app/app_paths.h"
 #include "app/context_display.h"
+#include "app/journal_link.h"
 #include "app/main_controller.h"
 #include "app/prompt.h"
 #include "app/store.h"
 #include "common/struct_lengths.h"
+#include "journal/journal_controller.h"
+#include "journal/journal_files.h"
 #include "link/link_settings.h"
 
 namespace cli {
@@ -151,6 +154,17 @@ class UnitJob : public QObject {
       if (id == QLatin1String("wrClock")) clockAck_ = true;
     };
     ctl_->hooks.startSaveOffer = [this] { structRead_ = true; };
+    if (o_.command == Command::JournalExport) {
+      journal_ = std::make_unique<JournalController>(store_, prompt_);
+      attachJournal(*ctl_, *journal_);
+      journal_->hooks.v7Saved = [this](const QString& dir, bool ok) {
+        journalDone_ = true;
+        journalOk_ = ok;
+        journalDir_ = dir;
+      };
+      journal_->hooks.oldJournalRead = [this] { journalDone_ = journalOk_ = true; };
+      journal_->hooks.oldJournalFailed = [this] { journalDone_ = true; };
+    }
 
     setStage(QStringLiteral("connect"), 5);
     ctl_->connectLinkPart();
@@ -189,6 +203,8 @@ class UnitJob : public QObject {
       if (!haveContext) return;
       if (o_.command == Command::Info) {
         setStage(QStringLiteral("structure"), 60);
+      } else if (o_.command == Command::JournalExport) {
+        startJournal();
       } else {
         setStage(QStringLiteral("clock write"), 50);
         ctl_->aWriteClock();
@@ -201,6 +217,15 @@ class UnitJob : public QObject {
       contextsAtAck_ = ctl_->contextsReceived();
       pcAtAck_ = QDateTime::currentDateTime();
       setStage(QStringLiteral("clock read"), 80);
+    } else if (r.stage == QLatin1String("journal")) {
+      if (store_.VER_PO >= 70 && journal_->stageV7() >= 0 && journal_->stageV7() != lastJournalStage_) {
+        lastJournalStage_ = journal_->stageV7();
+        stageStart_ = clock_.elapsed();  // each journal has its own time
+        if (progress_) progress_(index_, QStringLiteral("journal %1 of 3").arg(lastJournalStage_ + 1), 30 + 20 * lastJournalStage_);
+      }
+      if (!journalDone_) return;
+      if (!journalOk_) return fail(ExitUnit, QStringLiteral("the journal could not be read"));
+      finishJournal();
     } else if (r.stage == QLatin1String("clock read")) {
       if (ctl_->contextsReceived() <= contextsAtAck_) return;
       finishClock();
@@ -265,6 +290,42 @@ class UnitJob : public QObject {
     succeed();
   }
 
+  void startJournal() {
+    setStage(QStringLiteral("journal"), 30);
+    if (store_.VER_PO >= 70) {
+      if (!r.unit.tcp)
+        return fail(ExitUnit, QStringLiteral("version-7 units keep their journals over Ethernet only (use --tcp)"));
+      journal_->aReadEventAll_v7();
+    } else {
+      journal_->aReadEventAll();
+    }
+  }
+
+  void finishJournal() {
+    describe();
+    const QString file = fileForUnit(o_.file, index_);
+    const QFileInfo fi(file);
+    const QString dir = fi.absolutePath() + QLatin1Char('/');
+    bool ok = false;
+    int events = 0;
+    if (store_.VER_PO >= 70) {
+      for (const auto& l : store_.JOURNAL.EVENTS) events += int(l.size());
+      ok = WRITETEXTEVENTS_V7(dir, fi.fileName(), store_.JOURNAL, store_.VER_PO, journalExportCaption());
+    } else {
+      events = journal_->oldModel().rowCount();
+      ok = WRITETEXTEVENTS(dir, fi.fileName(), store_.JOURNAL, store_.VER_PO, journalExportCaption(), store_.BTX,
+                           store_.BRX);
+    }
+    if (!ok) return fail(ExitUsage, QStringLiteral("cannot write %1").arg(file));
+    r.json.insert(QStringLiteral("events"), events);
+    r.json.insert(QStringLiteral("file"), file);
+    if (!journalDir_.isEmpty()) r.json.insert(QStringLiteral("archive_folder"), journalDir_);
+    r.text += QStringLiteral("events:     %1\nwritten:    %2\n").arg(events).arg(file);
+    if (!journalDir_.isEmpty()) r.text += QStringLiteral("journal files kept in %1\n").arg(journalDir_);
+    r.message = QStringLiteral("%1 events -> %2").arg(events).arg(file);
+    succeed();
+  }
+
   void succeed() {
     setStage(QStringLiteral("done"), 100);
     r.exitCode = ExitOk;
@@ -287,6 +348,7 @@ class UnitJob : public QObject {
         ctl_->link().SET_LINK(false);
         if (ctl_->connectionOpen()) ctl_->ports().CLOSE_COM();
         ctl_->setView(nullptr);
+        if (journal_) detachJournal(*ctl_, *journal_);
       }
       QThread::currentThread()->quit();
     });
@@ -299,6 +361,10 @@ class UnitJob : public QObject {
   SilentPrompt prompt_;
   std::unique_ptr<MainController> ctl_;
   std::unique_ptr<CliView> view_;
+  std::unique_ptr<JournalController> journal_;
+  bool journalDone_ = false, journalOk_ = false;
+  int lastJournalStage_ = -1;
+  QString journalDir_;
   QTimer ticker_;
   QElapsedTimer clock_;
   qint64 stageStart_ = 0;

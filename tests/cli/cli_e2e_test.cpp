@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -220,6 +221,10 @@ TEST(CliUsage, BadUsageEndsWithExitTwoAndNothingSent) {
       {{"info", "--units", tmp.filePath("units.txt")}, "line 3"},
       {{"info", "--units", tmp.filePath("missing.txt")}, "cannot read"},
       {{"info", "--tcp"}, "--tcp needs a value"},
+      {{"journal", "export", "--tcp", tcp}, "no output file given"},
+      {{"journal", "export", tmp.filePath("no/such/dir/x.csv"), "--tcp", tcp}, "no folder"},
+      {{"journal", "export", "a.csv", "b.csv", "--tcp", tcp}, "one output file only"},
+      {{"journal", "--tcp", tcp}, "needs the word \"export\""},
   };
   for (const auto& c : cases) {
     const CliRun r = runCli(c.args);
@@ -241,6 +246,8 @@ TEST(CliUsage, EveryCommandHasItsHelp) {
       {{"help", "info"}, "Usage: zarnik-cli info"},
       {{"clock", "--help"}, "Usage: zarnik-cli clock sync"},
       {{"clock", "sync", "-h"}, "Usage: zarnik-cli clock sync"},
+      {{"journal", "--help"}, "Usage: zarnik-cli journal export"},
+      {{"journal", "export", "--help"}, "Usage: zarnik-cli journal export"},
   };
   for (const auto& c : cases) {
     const CliRun r = runCli(c.args);
@@ -283,6 +290,63 @@ TEST(CliUnits, SeveralUnitsAtOnceWithASummaryTable) {
   EXPECT_TRUE(r.err.contains(d.address() + QStringLiteral(": context failed")));
   // One exchange log per unit.
   for (const QString& f : {log, log + ".2", log + ".3", log + ".4"}) EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(CliJournal, Version7ExportEqualsTheWindowsOwnCopyInTheArchive) {
+  Unit u(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString out = tmp.filePath("tx.csv");
+  const CliRun r = runCli(QStringList{"journal", "export", out, "--data-dir", tmp.filePath("data")} + u.args());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QByteArray csv = readFile(out);
+  ASSERT_FALSE(csv.isEmpty());
+  EXPECT_TRUE(csv.startsWith("ZarnikLinux"));
+  // The three-journal read leaves the window's journal files in Files/; the
+  // text export there was written by the same routine from the same events.
+  const QRegularExpressionMatch m = QRegularExpression("journal files kept in (\\S+)").match(r.out);
+  ASSERT_TRUE(m.hasMatch()) << r.out.toStdString();
+  QDir dir(m.captured(1));
+  ASSERT_TRUE(dir.absolutePath().startsWith(tmp.filePath("data/Files")));
+  const QStringList csvs = dir.entryList({"*.csv"}, QDir::Files);
+  ASSERT_EQ(csvs.size(), 1) << csvs.join(' ').toStdString();
+  EXPECT_EQ(csv, readFile(dir.filePath(csvs[0])));
+  const int events = QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt();
+  EXPECT_GE(events, 160);  // the unit's stored history at least
+}
+
+TEST(CliJournal, OldRingOverAPseudoTerminal) {
+  Unit u(SimKind::Rx, "5.8", Wire::Pty);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString out = tmp.filePath("rx.csv");
+  const CliRun r = runCli(QStringList{"journal", "export", "--all", out, "--data-dir", tmp.path()} + u.args());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QString csv = QString::fromUtf8(readFile(out));
+  EXPECT_TRUE(csv.contains(QStringLiteral("Версия ПО блока ПРЦ Rx - 5.8")));
+  const int events = QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt();
+  EXPECT_GE(events, 50);
+  EXPECT_GE(csv.count('\n'), events);
+}
+
+TEST(CliJournal, Version7OverASerialLineIsRefused) {
+  Unit u(SimKind::Tx, "7.0", Wire::Pty);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const CliRun r = runCli(QStringList{"journal", "export", tmp.filePath("x.csv"), "--data-dir", tmp.path()} + u.args());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("journal failed: version-7 units keep their journals over Ethernet only")))
+      << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(tmp.filePath("x.csv")));
 }
 
 }  // namespace
