@@ -350,3 +350,36 @@ TEST(CliJournal, Version7OverASerialLineIsRefused) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+// Progress lines go to standard error only when it is a terminal: the run
+// with standard error on a pseudo-terminal shows unit, stage and percentage.
+TEST(CliProgress, StagesAndPercentagesOnATerminal) {
+  Unit u(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  QTemporaryDir tmp;
+  QProcess p;
+  p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+  p.start(cliBin(), QStringList{"info", "--data-dir", tmp.path()} + u.args());
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ::close(slave);
+  EXPECT_EQ(p.exitCode(), 0);
+  QByteArray seen;
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  char buf[4096];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, int(n));
+  ::close(master);
+  const QString text = QString::fromUtf8(seen);
+  for (const char* stage : {"connect 5%", "context 20%", "structure 60%", "done 100%"})
+    EXPECT_TRUE(text.contains(QStringLiteral("[%1] %2").arg(u.address(), QLatin1String(stage)))) << text.toStdString();
+  EXPECT_TRUE(p.readAllStandardOutput().contains("kind:"));
+}
+
+}  // namespace
