@@ -32,6 +32,8 @@ QString mainHelp() {
       "Commands:\n"
       "  info          kind, firmware version, mode, clock and structure lengths of the unit\n"
       "  clock sync    set the unit's clock from the PC\n"
+      "  params save   read the parameter blocks and write the window's parameter archive\n"
+      "                (ZIP) into Files/ of the data folder\n"
       "  journal export FILE.csv\n"
       "                read the unit's event journals and write the window's text export\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
@@ -63,6 +65,14 @@ QString commandHelp(Command c) {
                  "are kept in Files/ of the data folder as the window keeps them.\n"
                  "  --all                all events (the default)\n\n") +
              QString::fromUtf8(kCommon);
+    case Command::ParamsSave:
+      return QStringLiteral(
+                 "Usage: zarnik-cli params save UNITS [options]\n"
+                 "Reads the unit's parameter blocks (transmitter or receiver block, local network,\n"
+                 "and the Ethernet board of version-7 units over Ethernet) as the window reads them\n"
+                 "and writes the window's parameter archive into Files/ of the data folder; prints\n"
+                 "the archive's path.\n\n") +
+             QString::fromUtf8(kCommon);
     case Command::None: break;
   }
   return mainHelp();
@@ -73,6 +83,7 @@ QString commandWords(Command c) {
     case Command::Info: return QStringLiteral("info");
     case Command::ClockSync: return QStringLiteral("clock sync");
     case Command::JournalExport: return QStringLiteral("journal export");
+    case Command::ParamsSave: return QStringLiteral("params save");
     case Command::None: break;
   }
   return QString();
@@ -154,6 +165,7 @@ ParseResult parseCli(const QStringList& arguments) {
       if (w == QLatin1String("info")) r.output = commandHelp(Command::Info);
       else if (w == QLatin1String("clock")) r.output = commandHelp(Command::ClockSync);
       else if (w == QLatin1String("journal")) r.output = commandHelp(Command::JournalExport);
+      else if (w == QLatin1String("params")) r.output = commandHelp(Command::ParamsSave);
     }
     return r;
   }
@@ -168,6 +180,16 @@ ParseResult parseCli(const QStringList& arguments) {
     }
     if (a.isEmpty() || a.first() != QLatin1String("sync"))
       return usage(QStringLiteral("\"clock\" needs the word \"sync\""), Command::ClockSync);
+    a.removeFirst();
+  } else if (first == QLatin1String("params")) {
+    o.command = Command::ParamsSave;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("save"))
+      return usage(QStringLiteral("\"params\" needs the word \"save\""), o.command);
     a.removeFirst();
   } else if (first == QLatin1String("journal")) {
     o.command = Command::JournalExport;

@@ -11,7 +11,7 @@ namespace cli {
 // Exit codes of the program.
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
-enum class Command { None, Info, ClockSync, JournalExport };
+enum class Command { None, Info, ClockSync, JournalExport, ParamsSave };
 
 // One unit to serve: over TCP (host, port) or a serial device.
 struct UnitAddress {

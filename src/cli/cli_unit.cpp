@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
@@ -16,12 +18,15 @@
 #include "app/context_display.h"
 #include "app/journal_link.h"
 #include "app/main_controller.h"
+#include "app/param_controller.h"
 #include "app/prompt.h"
 #include "app/store.h"
+#include "archive/archive_names.h"
 #include "common/struct_lengths.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
 #include "link/link_settings.h"
+#include "params/param_file_actions.h"
 
 namespace cli {
 
@@ -105,6 +110,32 @@ QDateTime clockTime(const TCLOCK& c) {
   return QDateTime(QDate(2000 + c.YEAR, c.MONTH, c.DAY), QTime(c.HOUR, c.MIN, c.SEC));
 }
 
+// Archive folders are named by the moment, the unit kind and version: units
+// of one kind served at once would share a folder within one second. Each
+// save claims a moment whose folder (and its ZIP) no one has, here or on disk.
+QDateTime claimFolderMoment(const TStore& store, bool paramOnly) {
+  static QMutex mu;
+  static QSet<QString> claimed;
+  QMutexLocker lock(&mu);
+  archive::NameFacts f;
+  f.linked = true;
+  f.BTX = store.BTX;
+  f.BRX = store.BRX;
+  f.VER_PO = store.VER_PO;
+  f.S_NUM = store.PASSPORT.S_NUM;
+  QDateTime t = QDateTime::currentDateTime();
+  t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+  for (;; t = t.addSecs(1)) {
+    QDateTime moment;
+    QString folder = AppPaths::filesDir() + archive::GET_FOLDER_NAME(f, paramOnly, moment, t);
+    while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (claimed.contains(folder) || QFileInfo::exists(folder) || QFileInfo::exists(folder + QStringLiteral(".zip")))
+      continue;
+    claimed.insert(folder);
+    return t;
+  }
+}
+
 QString exchangeLogFor(const QString& file, int index) {
   if (file.isEmpty() || index == 0) return file;
   return file + QLatin1Char('.') + QString::number(index + 1);
@@ -154,6 +185,15 @@ class UnitJob : public QObject {
       if (id == QLatin1String("wrClock")) clockAck_ = true;
     };
     ctl_->hooks.startSaveOffer = [this] { structRead_ = true; };
+    if (o_.command == Command::ParamsSave) {
+      params_ = std::make_unique<ParamController>(store_, prompt_, *ctl_);
+      params_->install();
+      auto onRead = ctl_->hooks.onParamRead;
+      ctl_->hooks.onParamRead = [this, onRead](const QString& id, const QByteArray& data) {
+        if (onRead) onRead(id, data);
+        if (paramsAsked_) paramsRead_.insert(id);
+      };
+    }
     if (o_.command == Command::JournalExport) {
       journal_ = std::make_unique<JournalController>(store_, prompt_);
       attachJournal(*ctl_, *journal_);
@@ -205,6 +245,8 @@ class UnitJob : public QObject {
         setStage(QStringLiteral("structure"), 60);
       } else if (o_.command == Command::JournalExport) {
         startJournal();
+      } else if (o_.command == Command::ParamsSave) {
+        startParams();
       } else {
         setStage(QStringLiteral("clock write"), 50);
         ctl_->aWriteClock();
@@ -217,6 +259,10 @@ class UnitJob : public QObject {
       contextsAtAck_ = ctl_->contextsReceived();
       pcAtAck_ = QDateTime::currentDateTime();
       setStage(QStringLiteral("clock read"), 80);
+    } else if (r.stage == QLatin1String("parameters")) {
+      for (const QString& id : paramsWanted_)
+        if (!paramsRead_.contains(id)) return;
+      finishParams();
     } else if (r.stage == QLatin1String("journal")) {
       if (store_.VER_PO >= 70 && journal_->stageV7() >= 0 && journal_->stageV7() != lastJournalStage_) {
         lastJournalStage_ = journal_->stageV7();
@@ -290,11 +336,49 @@ class UnitJob : public QObject {
     succeed();
   }
 
+  void startParams() {
+    setStage(QStringLiteral("parameters"), 40);
+    if (!store_.BTX && !store_.BRX) return fail(ExitUnit, QStringLiteral("the unit is neither a transmitter nor a receiver"));
+    paramsAsked_ = true;
+    paramsWanted_ = {store_.BTX ? QStringLiteral("rdParamTx") : QStringLiteral("rdParamRx"), QStringLiteral("rdParamLn")};
+    params_->aReadParam();
+    params_->aReadParamLn();
+    // The Ethernet board answers version-7 units over Ethernet, as the window asks it.
+    if (store_.VER_PO >= 70 && r.unit.tcp) {
+      paramsWanted_ << QStringLiteral("rdParamTcp");
+      params_->aReadParamTcp();
+    }
+  }
+
+  void finishParams() {
+    describe();
+    ParamFileController files(store_, prompt_);
+    files.hooks.filesDir = [] { return AppPaths::filesDir(); };
+    files.hooks.ethernetChecked = [this] { return r.unit.tcp; };
+    QString status;
+    files.hooks.mainStatus = [&status](int panel, const QString& t) {
+      if (panel == 0) status = t;
+    };
+    const QDateTime moment = claimFolderMoment(store_, true);
+    files.hooks.now = [moment] { return moment; };
+    if (!files.aFileSaveParam()) return fail(ExitUnit, QStringLiteral("the archive was not written: %1").arg(status));
+    QString zip = store_.ARCHIVE.SDIRNAME;
+    while (zip.endsWith(QLatin1Char('/'))) zip.chop(1);
+    zip += QStringLiteral(".zip");
+    r.json.insert(QStringLiteral("archive"), zip);
+    r.json.insert(QStringLiteral("files"), store_.ARCHIVE.SFILENAME);
+    r.text += QStringLiteral("archive:    %1\n").arg(zip);
+    r.message = zip;
+    succeed();
+  }
+
   void startJournal() {
     setStage(QStringLiteral("journal"), 30);
     if (store_.VER_PO >= 70) {
       if (!r.unit.tcp)
         return fail(ExitUnit, QStringLiteral("version-7 units keep their journals over Ethernet only (use --tcp)"));
+      const QDateTime moment = claimFolderMoment(store_, false);
+      journal_->now = [moment] { return moment; };
       journal_->aReadEventAll_v7();
     } else {
       journal_->aReadEventAll();
@@ -310,7 +394,9 @@ class UnitJob : public QObject {
     int events = 0;
     if (store_.VER_PO >= 70) {
       for (const auto& l : store_.JOURNAL.EVENTS) events += int(l.size());
-      ok = WRITETEXTEVENTS_V7(dir, fi.fileName(), store_.JOURNAL, store_.VER_PO, journalExportCaption());
+      // Stamped with the moment of the window's own copy in the archive folder.
+      ok = WRITETEXTEVENTS_V7(dir, fi.fileName(), store_.JOURNAL, store_.VER_PO, journalExportCaption(),
+                              journal_->now());
     } else {
       events = journal_->oldModel().rowCount();
       ok = WRITETEXTEVENTS(dir, fi.fileName(), store_.JOURNAL, store_.VER_PO, journalExportCaption(), store_.BTX,
@@ -362,6 +448,10 @@ class UnitJob : public QObject {
   std::unique_ptr<MainController> ctl_;
   std::unique_ptr<CliView> view_;
   std::unique_ptr<JournalController> journal_;
+  std::unique_ptr<ParamController> params_;
+  bool paramsAsked_ = false;
+  QStringList paramsWanted_;
+  QSet<QString> paramsRead_;
   bool journalDone_ = false, journalOk_ = false;
   int lastJournalStage_ = -1;
   QString journalDir_;
@@ -398,6 +488,8 @@ class UnitThread : public QThread {
 }  // namespace
 
 std::vector<UnitResult> runUnits(const CliOptions& options, const ProgressHook& progress) {
+  // The data folder is decided once, before the units' threads ask for it.
+  AppPaths::dataDir();
   std::vector<std::unique_ptr<UnitThread>> threads;
   for (int i = 0; i < int(options.units.size()); ++i) {
     threads.push_back(std::make_unique<UnitThread>(options, i, progress));

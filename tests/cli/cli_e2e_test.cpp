@@ -225,6 +225,7 @@ TEST(CliUsage, BadUsageEndsWithExitTwoAndNothingSent) {
       {{"journal", "export", tmp.filePath("no/such/dir/x.csv"), "--tcp", tcp}, "no folder"},
       {{"journal", "export", "a.csv", "b.csv", "--tcp", tcp}, "one output file only"},
       {{"journal", "--tcp", tcp}, "needs the word \"export\""},
+      {{"params", "--tcp", tcp}, "needs the word \"save\""},
   };
   for (const auto& c : cases) {
     const CliRun r = runCli(c.args);
@@ -247,6 +248,7 @@ TEST(CliUsage, EveryCommandHasItsHelp) {
       {{"clock", "--help"}, "Usage: zarnik-cli clock sync"},
       {{"clock", "sync", "-h"}, "Usage: zarnik-cli clock sync"},
       {{"journal", "--help"}, "Usage: zarnik-cli journal export"},
+      {{"params", "save", "--help"}, "Usage: zarnik-cli params save"},
       {{"journal", "export", "--help"}, "Usage: zarnik-cli journal export"},
   };
   for (const auto& c : cases) {
@@ -380,6 +382,69 @@ TEST(CliProgress, StagesAndPercentagesOnATerminal) {
   for (const char* stage : {"connect 5%", "context 20%", "structure 60%", "done 100%"})
     EXPECT_TRUE(text.contains(QStringLiteral("[%1] %2").arg(u.address(), QLatin1String(stage)))) << text.toStdString();
   EXPECT_TRUE(p.readAllStandardOutput().contains("kind:"));
+}
+
+}  // namespace
+
+#include "app/store.h"
+#include "archive/archive_zip.h"
+#include "params/param_file_actions.h"
+#include "params/param_files.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+// The archive the command writes holds the unit's records: loaded back with
+// the window's own file routines, the local-network record equals the unit's
+// memory. Units of one kind served at once get archives of their own.
+TEST(CliParams, SaveWritesTheWindowsParameterArchive) {
+  struct Case {
+    SimKind kind;
+    const char* version;
+    Wire wire;
+  };
+  for (const Case& c : {Case{SimKind::Tx, "7.0", Wire::Tcp}, Case{SimKind::Rx, "5.8", Wire::Pty}}) {
+    Unit u(c.kind, c.version, c.wire);
+    ASSERT_TRUE(u.ok());
+    QTemporaryDir tmp;
+    const CliRun r = runCli(QStringList{"params", "save", "--data-dir", tmp.path()} + u.args());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString zip = QRegularExpression("archive:\\s+(\\S+)").match(r.out).captured(1);
+    ASSERT_TRUE(zip.startsWith(tmp.filePath("Files/Params_")) && zip.endsWith(".zip")) << r.out.toStdString();
+    ASSERT_TRUE(QFile::exists(zip));
+    // Nothing but the archive is left in Files/.
+    EXPECT_EQ(QDir(tmp.filePath("Files")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+
+    QTemporaryDir out;
+    ASSERT_TRUE(archive::UNPACKFILES(zip, out.path()));
+    const QString folder = out.filePath(QFileInfo(zip).completeBaseName()) + "/";
+    const QStringList files = QDir(folder).entryList({"*.br"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << folder.toStdString();
+    TStore loaded;
+    loaded.VER_PO = c.kind == SimKind::Tx ? 70 : 58;
+    loaded.BTX = c.kind == SimKind::Tx;
+    loaded.BRX = !loaded.BTX;
+    ScriptedPrompt prompt;
+    ParamFileController pf(loaded, prompt);
+    for (const QString& f : files)
+      EXPECT_TRUE(LOADPARAM(folder, QFileInfo(f).completeBaseName(), loaded.VER_PO, pf.recordSet()))
+          << f.toStdString();
+    const int ln = u.unit().profile().localNetCount();
+    ASSERT_GT(ln, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&loaded.params.PARAMLN), ln), u.unit().hostRam(RAM_LOCAL_NET, ln));
+  }
+}
+
+TEST(CliParams, UnitsOfOneKindAtOnceGetArchivesOfTheirOwn) {
+  Unit a(SimKind::Tx, "7.0", Wire::Tcp), b(SimKind::Tx, "7.0", Wire::Tcp), c(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+  QTemporaryDir tmp;
+  const CliRun r = runCli(QStringList{"params", "save", "--data-dir", tmp.path()} + a.args() + b.args() + c.args());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QSet<QString> zips;
+  for (const QRegularExpressionMatch& m : QRegularExpression("archive:\\s+(\\S+)").globalMatch(r.out)) zips.insert(m.captured(1));
+  EXPECT_EQ(zips.size(), 3);
+  EXPECT_EQ(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).size(), 3);
 }
 
 }  // namespace
