@@ -8,6 +8,7 @@
 #include "app/app_options.h"
 #include "app/app_paths.h"
 #include "app/main_controller.h"
+#include "app/qt_translations.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   setNames();
+  QString trError;  // standard buttons and dialogs in Russian
+  if (!installQtTranslations(app, &trError)) std::fprintf(stderr, "%s\n", qPrintable(trError));
   // The main window ends the program, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
 
