@@ -1,5 +1,6 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
+#include <QIcon>
 #include <QTextStream>
 #include <QWidget>
 #include <cstdio>
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
   setNames();
   QString trError;  // standard buttons and dialogs in Russian
   if (!installQtTranslations(app, &trError)) std::fprintf(stderr, "%s\n", qPrintable(trError));
+  QIcon icon;  // the icon of the menu entry (zarniklinux.desktop) on every window
+  for (int px : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
+  QApplication::setWindowIcon(icon);
+  QGuiApplication::setDesktopFileName(QStringLiteral("zarniklinux"));
   // The main window ends the program, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
 
