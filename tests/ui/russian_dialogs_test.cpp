@@ -1,7 +1,11 @@
 // Every standard dialog the program shows speaks Russian: Qt's own buttons,
 // labels, tool tips and menus are translated once Qt's catalogue is loaded.
 #include <QAbstractButton>
+#include <QAbstractAxis>
+#include <QAbstractSeries>
 #include <QAction>
+#include <QChart>
+#include <QChartView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -31,6 +35,7 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/prompt_dialogs.h"
 #include "common/string_tables.h"
+#include "journal/ui/pix_plot.h"
 #include "tests/app/scripted_prompt.h"
 
 namespace {
@@ -39,7 +44,7 @@ namespace {
 // interfaces, as the program's own texts use them.
 const QSet<QString>& latinNames() {
   static const QSet<QString> s = {"ZOD", "Tx", "Rx", "ZarnikLinux", "TCP", "IP", "COM", "USB", "ZIP", "XML", "BIN",
-                                  "CSV", "Ethernet", "Modbus", "Linux"};
+                                  "CSV", "PNG", "Ethernet", "Modbus", "Linux"};
   return s;
 }
 
@@ -83,6 +88,11 @@ QStringList dialogTexts(QWidget* dlg) {
   for (auto* a : dlg->findChildren<QAction*>()) t << a->text() << a->toolTip() << a->statusTip();
   for (auto* m : dlg->findChildren<QMenu*>()) t << m->title();
   for (auto* w : dlg->findChildren<QWidget*>()) t << w->toolTip() << w->windowTitle();
+  for (auto* v : dlg->findChildren<QChartView*>()) {
+    for (QAbstractSeries* series : v->chart()->series()) t << series->name();
+    for (QAbstractAxis* axis : v->chart()->axes()) t << axis->titleText();
+    t << v->chart()->title();
+  }
   for (auto* e : dlg->findChildren<QLineEdit*>()) {
     t << e->placeholderText();
     std::unique_ptr<QMenu> m(e->createStandardContextMenu());
@@ -235,6 +245,9 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
     shells.push_back(std::make_unique<TShellForm>(QStringLiteral("shell%1").arg(caption), STR_WIN[caption]));
     windows.push_back(shells.back().get());
   }
+  PixPlot plot(prompt);  // the measurement plot, with its axes and legend
+  plot.show();
+  windows.push_back(&plot);
   for (QWidget* w : windows) {
     SCOPED_TRACE(w->objectName().toStdString());
     Seen s = inspect(w);
