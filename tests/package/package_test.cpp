@@ -136,12 +136,18 @@ TEST(Package, DebianPackageCarriesProgramsMenuEntryAndDependencies) {
   const QString depends = field("Depends");
   // The distribution's Qt (found from the programs' libraries), its Russian
   // texts, and libzip whenever the program links it.
-  for (const char* want : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6charts6", "qt6-translations-l10n"})
+  for (const char* want : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-translations-l10n"})
     EXPECT_TRUE(depends.contains(QLatin1String(want))) << want << " not in " << depends.toStdString();
   const ProcResult ldd = run(tool("ldd"), {QStringLiteral(ZL_APP_BIN_PATH)}, 30000);
-  if (ldd.out.contains("libzip.so")) {
-    EXPECT_TRUE(depends.contains("libzip")) << depends.toStdString();
-  }
+  // The libraries the program links as soon as their parts are in use.
+  const struct {
+    const char* lib;
+    const char* package;
+  } optional[] = {{"libzip.so", "libzip"}, {"libQt6Charts.so", "libqt6charts6"}};
+  for (const auto& o : optional)
+    if (ldd.out.contains(QLatin1String(o.lib))) {
+      EXPECT_TRUE(depends.contains(QLatin1String(o.package))) << o.package << " not in " << depends.toStdString();
+    }
 
   // Its files, extracted: the same tree as the install rules give, under /usr.
   const QString root = tmp.filePath("root");
