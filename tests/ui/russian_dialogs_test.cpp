@@ -278,7 +278,7 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   auto binding = std::make_unique<MainBinding>(*main, *controller);
   auto paramWindow = installParamWindow(*main, *controller, store, prompt);
   ParamFileController paramFiles(store, prompt);
-  installParamFileActions(*main, *controller, paramFiles, passport, *idForm);
+  installParamFileActions(*main, *controller, *paramWindow->controller, paramFiles, passport, *idForm);
   auto journal = std::make_unique<JournalController>(store, prompt);
   auto journalWindows = installJournalWindows(*main, *controller, *journal);
   main->FormCreate();
