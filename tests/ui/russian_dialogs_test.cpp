@@ -30,19 +30,7 @@
 #include <functional>
 
 #include "app/qt_translations.h"
-#include "app/app_paths.h"
-#include "app/main_controller.h"
-#include "app/store.h"
-#include "app/ui/main_binding.h"
-#include "app/ui/main_form.h"
-#include "app/ui/shell_form.h"
-#include "journal/journal_controller.h"
-#include "journal/ui/journal_install.h"
-#include "params/param_file_actions.h"
-#include "params/ui/param_files_binding.h"
-#include "params/ui/param_window.h"
-#include "service/passport_controller.h"
-#include "service/ui/id_form.h"
+#include "tests/ui/app_windows.h"
 #include "app/ui/prompt_dialogs.h"
 #include "common/string_tables.h"
 #include "journal/ui/pix_plot.h"
@@ -261,28 +249,9 @@ TEST_F(RussianDialogs, FileDialogCaptions) {
 // start: captions, menus, tool bars, tips, tab and column headers, each one
 // looked at as it stands after start.
 TEST_F(RussianDialogs, NoEnglishInTheWindows) {
-  AppPaths::resetForTests();
-  ASSERT_TRUE(AppPaths::setDataDir(dir_.path()));
-  TStore store;
   ScriptedPrompt prompt;
-  auto controller = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-  auto main = std::make_unique<Tmain_form>(store, prompt);
-  main->setConfigPath(dir_.filePath("config.ini"));
-  std::vector<std::unique_ptr<TShellForm>> shells;
-  for (int caption : {WIN_TEST, WIN_CALIBR})
-    shells.push_back(std::make_unique<TShellForm>(QStringLiteral("shell%1").arg(caption), STR_WIN[caption]));
-  PassportController passport(store, prompt, &AppPaths::filesDir);
-  auto idForm = std::make_unique<Tid_form>(passport, main.get());
-  installPassportWindow(main->actionList(), *idForm, passport);
-  main->hooks.quitApplication = [] {};
-  auto binding = std::make_unique<MainBinding>(*main, *controller);
-  auto paramWindow = installParamWindow(*main, *controller, store, prompt);
-  ParamFileController paramFiles(store, prompt);
-  installParamFileActions(*main, *controller, *paramWindow->controller, paramFiles, passport, *idForm);
-  auto journal = std::make_unique<JournalController>(store, prompt);
-  auto journalWindows = installJournalWindows(*main, *controller, *journal);
-  main->FormCreate();
-  main->show();
+  AppWindows app(prompt, dir_.path());
+  app.main->show();
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
   plot.setObjectName(QStringLiteral("PixPlot"));
@@ -297,17 +266,6 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   }
   for (const char* name : {"Tmain_form", "Tparam_form", "Tevent_form", "Tevent_form_v7", "Tid_form", "PixPlot"})
     EXPECT_TRUE(seen.contains(QLatin1String(name))) << name << " not looked at; seen: " << seen.join(", ").toStdString();
-
-  // Torn down in the program's order.
-  idForm.reset();
-  main.reset();
-  binding.reset();
-  paramWindow.reset();
-  journalWindows.reset();
-  journal.reset();
-  shells.clear();
-  controller.reset();
-  AppPaths::resetForTests();
 }
 
 // The check itself: without Qt's catalogue the same dialogs do show English.
