@@ -9,6 +9,9 @@
 #include <QLineSeries>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -358,6 +361,35 @@ TEST_F(PixPlotTest, SavesThePictureAsPng) {
   prompt.answer.clear();
   plot->saveAs();
   EXPECT_EQ(prompt.messages.size(), 1);
+}
+
+// The plot goes under the list, where the list stood, and follows its model.
+TEST_F(PixPlotTest, InstalledUnderTheList) {
+  auto list = listModel(simSamples(SimKind::Tx, 50));
+  QWidget tab;
+  auto* v = new QVBoxLayout(&tab);
+  auto* view = new QTableView(&tab);
+  view->setModel(list.get());
+  auto* below = new QLabel(QStringLiteral("Поиск текста"), &tab);
+  v->addWidget(view, 1);
+  v->addWidget(below);
+  PixPlot* p = installPixPlot(view, prompt);
+  ASSERT_NE(p, nullptr);
+  auto* splitter = qobject_cast<QSplitter*>(v->itemAt(0)->widget());
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(v->stretch(0), 1);
+  EXPECT_EQ(v->itemAt(1)->widget(), below);
+  ASSERT_EQ(splitter->count(), 2);
+  EXPECT_EQ(splitter->widget(0), view);
+  EXPECT_EQ(splitter->widget(1), p);
+  EXPECT_EQ(p->model(), list.get());
+  EXPECT_EQ(p->seriesU()->count(), 50);
+  list->removeRows(0, 10);
+  ASSERT_TRUE(zltest::waitFor([&] { return p->seriesU()->count() == 40; }));
+  tab.resize(900, 700);
+  tab.show();
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) tab.grab().save(shots + "/pix_tab.png");
 }
 
 // The simulated unit's samples as the plot shows them. With ZL_SCREENSHOT_DIR

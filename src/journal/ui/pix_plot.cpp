@@ -1,6 +1,7 @@
 #include "journal/ui/pix_plot.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QChart>
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QValueAxis>
@@ -165,6 +167,7 @@ PixPlot::PixPlot(Prompt& prompt, QWidget* parent) : QWidget(parent), prompt_(pro
 
   view_ = new PixChartView(chart_, this);
   view_->setObjectName(QStringLiteral("PixChartView"));
+  view_->setMinimumHeight(220);  // axes, legend and a readable curve
 
   auto* bar = new QToolBar(this);
   bar->setObjectName(QStringLiteral("PixPlotBar"));
@@ -286,4 +289,20 @@ void PixPlot::saveAs() {
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
   if (savePng(path)) info_->setText(QStringLiteral("График сохранён: ") + QFileInfo(path).fileName());
   else prompt_.message(QStringLiteral("Ошибка сохранения файла : ") + path);
+}
+
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt) {
+  QWidget* parent = list->parentWidget();
+  auto* splitter = new QSplitter(Qt::Vertical, parent);
+  splitter->setObjectName(QStringLiteral("PixSplitter"));
+  if (parent && parent->layout()) delete parent->layout()->replaceWidget(list, splitter);
+  splitter->addWidget(list);
+  auto* plot = new PixPlot(prompt, splitter);
+  splitter->addWidget(plot);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitter->setSizes({600, 400});  // shares of the height, kept when the window grows
+  splitter->setChildrenCollapsible(false);
+  plot->setModel(list->model());
+  return plot;
 }

@@ -12,6 +12,7 @@
 
 #include "journal/pix_series.h"
 
+class QAbstractItemView;
 class QAction;
 class QChart;
 class QDateTimeAxis;
@@ -97,3 +98,8 @@ class PixPlot : public QWidget {
   QTimer* replotTimer_ = nullptr;
   QList<QMetaObject::Connection> modelConnections_;
 };
+
+// Puts a measurement plot under a list view: a vertical splitter takes the
+// view's place in its parent's layout and holds the view above the plot,
+// which follows the view's model. Returns the plot (owned by the splitter).
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt);
