@@ -4,7 +4,6 @@
 // main.cpp when a window is added there.
 #include <QTemporaryDir>
 #include <memory>
-#include <vector>
 
 #include "app/app_options.h"
 #include "app/app_paths.h"
@@ -12,7 +11,6 @@
 #include "app/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
-#include "app/ui/shell_form.h"
 #include "common/string_tables.h"
 #include "journal/journal_controller.h"
 #include "journal/ui/journal_install.h"
@@ -21,6 +19,7 @@
 #include "params/ui/param_window.h"
 #include "service/passport_controller.h"
 #include "service/ui/id_form.h"
+#include "service/ui/service_windows.h"
 
 struct AppWindows {
   // dataDir: where config.ini, serial.ini and Files/ go.
@@ -30,8 +29,6 @@ struct AppWindows {
     controller = std::make_unique<MainController>(store, prompt, AppPaths::serialIniPath());
     main = std::make_unique<Tmain_form>(store, prompt);
     main->setConfigPath(AppPaths::configIniPath());
-    for (int caption : {WIN_TEST, WIN_CALIBR})
-      shells.push_back(std::make_unique<TShellForm>(QStringLiteral("shell%1").arg(caption), STR_WIN[caption]));
     passport = std::make_unique<PassportController>(store, prompt, &AppPaths::filesDir);
     idForm = std::make_unique<Tid_form>(*passport, main.get());
     installPassportWindow(main->actionList(), *idForm, *passport);
@@ -42,17 +39,18 @@ struct AppWindows {
     installParamFileActions(*main, *controller, *paramWindow->controller, *paramFiles, *passport, *idForm);
     journal = std::make_unique<JournalController>(store, prompt);
     journalWindows = installJournalWindows(*main, *controller, *journal);
+    service = std::make_unique<ServiceWindows>(*main, *controller, prompt);
     main->FormCreate();
   }
   // Torn down in the program's order.
   ~AppWindows() {
     idForm.reset();
     main.reset();
+    service.reset();
     binding.reset();
     paramWindow.reset();
     journalWindows.reset();
     journal.reset();
-    shells.clear();
     controller.reset();
     AppPaths::resetForTests();
   }
@@ -61,7 +59,6 @@ struct AppWindows {
   TStore store;
   std::unique_ptr<MainController> controller;
   std::unique_ptr<Tmain_form> main;
-  std::vector<std::unique_ptr<TShellForm>> shells;
   std::unique_ptr<PassportController> passport;
   std::unique_ptr<Tid_form> idForm;
   std::unique_ptr<MainBinding> binding;
@@ -69,4 +66,5 @@ struct AppWindows {
   std::unique_ptr<ParamFileController> paramFiles;
   std::unique_ptr<JournalController> journal;
   std::unique_ptr<JournalWindows> journalWindows;
+  std::unique_ptr<ServiceWindows> service;
 };

@@ -40,12 +40,12 @@ namespace {
 
 // Latin words that are names, not English: the product, unit kinds,
 // interfaces, formats and the telemechanics terms of the unit's own
-// documentation ("ASDU", "CP 56", parity "NONE"/"EVEN", "E-mail"), as the
-// program's texts use them.
+// documentation ("ASDU", "CP 56", parity "NONE"/"EVEN", "E-mail") and key
+// names ("Enter"), as the program's texts use them.
 const QSet<QString>& latinNames() {
   static const QSet<QString> s = {"ZOD", "Tx", "Rx", "ZarnikLinux", "TCP", "IP", "COM", "USB", "ZIP", "XML",
                                   "BIN", "CSV", "PNG", "Ethernet", "Modbus", "Linux", "GPS", "MAC", "ASDU", "CP",
-                                  "NONE", "EVEN", "ODD", "mail"};
+                                  "NONE", "EVEN", "ODD", "mail", "Enter"};
   return s;
 }
 
@@ -264,7 +264,8 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
     EXPECT_GT(s.texts.size(), 0);
     EXPECT_TRUE(s.english.isEmpty()) << s.english.join("\n").toStdString();
   }
-  for (const char* name : {"Tmain_form", "Tparam_form", "Tevent_form", "Tevent_form_v7", "Tid_form", "PixPlot"})
+  for (const char* name : {"Tmain_form", "Tparam_form", "Tevent_form", "Tevent_form_v7", "Tid_form", "Ttest_form",
+                           "Tcalibr_form", "PixPlot"})
     EXPECT_TRUE(seen.contains(QLatin1String(name))) << name << " not looked at; seen: " << seen.join(", ").toStdString();
 }
 
