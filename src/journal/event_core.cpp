@@ -69,6 +69,7 @@ int COMPARE_DATE_TIME(const TEVENT_V7& ev, const TEVENT_V7& other, int yearNow) 
 
 bool COMPARE_DATE(const TEVENT_V7& ev, const QDate& date, int mode, int yearNow) {
   if (!CHECKTIME(ev.CLOCK, yearNow)) return true;
+  if (mode < 1 || mode > 3 || !date.isValid()) return true;  // no date: nothing to compare with
   const auto ms = clockMs(ev.CLOCK);
   // A plausible stamp that is no real date (31 April) orders as the fixed value.
   const qint64 day = ms ? *ms / 86400000 : kInvalidKey;

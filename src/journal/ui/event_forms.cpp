@@ -99,6 +99,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWid
   hl->addWidget(ProgressBar1);
   lblProgress->hide();
   ProgressBar1->hide();
+  holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   ToolBar1->addWidget(holder);
   for (const char* a : {"aFileLoadPix", "aFileSavePix", "aReadPix", "aReadPixAll"}) addNamed(ToolBar1, actions, a);
 
@@ -230,6 +231,7 @@ Tevent_form::Tevent_form(JournalController& ctl, ActionList* actions, QWidget* p
   ProgressBar1->setFixedWidth(152);
   hl->addWidget(ProgressBar1);
   ProgressBar1->hide();
+  holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   tb->addWidget(holder);
 
   sTabl = makeTable(this, &ctl_.oldModel(), {65, 135, 140, 561});
