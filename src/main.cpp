@@ -1,5 +1,6 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
+#include <QIcon>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include "app/app_paths.h"
 #include "app/app_settings.h"
 #include "app/main_controller.h"
+#include "app/qt_translations.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
@@ -68,6 +70,12 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   setNames();
+  QString trError;  // standard buttons and dialogs in Russian
+  if (!installQtTranslations(app, &trError)) std::fprintf(stderr, "%s\n", qPrintable(trError));
+  QIcon icon;  // the icon of the menu entry (zarniklinux.desktop) on every window
+  for (int px : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
+  QApplication::setWindowIcon(icon);
+  QGuiApplication::setDesktopFileName(QStringLiteral("zarniklinux"));
   // The main window ends the program, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);
 

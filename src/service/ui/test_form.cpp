@@ -45,7 +45,7 @@ Ttest_form::Ttest_form(ActionList& actions, QWidget* parent)
   QMenu* control = menuBar()->addMenu(QStringLiteral("Управление"));
   for (const char* n : {"aVivod", "aTest", "aLeft", "aUp", "aRight"}) control->addAction(act(n));
 
-  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+  ToolBar1 = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
