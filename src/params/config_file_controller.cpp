@@ -1,0 +1,270 @@
+#include "params/config_file_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "params/config_bin.h"
+#include "params/config_xml.h"
+
+namespace configfile {
+
+QString unauthorisedUser() { return QStringLiteral("Неавторизованный пользователь"); }
+
+QString offlineName(const QString& devNum, const QDateTime& when, bool btx, bool brx, int verPo) {
+  QString name = when.toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss"));
+  const QString ver = QStringLiteral("%1").arg(verPo, 2, 10, QLatin1Char(' '));
+  if (btx) name = devNum + QLatin1Char('_') + name + QStringLiteral("_zarnik-tx_") + ver;
+  else if (brx) name = devNum + QLatin1Char('_') + name + QStringLiteral("_zarnik-rx_") + ver;
+  return name;
+}
+
+QString shortDirName(const QString& dir) {
+  QString s = dir;
+  for (int i = 0; i < 5; ++i) {
+    const qsizetype p = s.indexOf(QLatin1Char('/'));
+    if (p < 0) break;
+    s = s.mid(p + 1);
+  }
+  return s;
+}
+
+namespace {
+QString kindText(bool btx, bool brx) {
+  return btx ? QStringLiteral("Tx") : brx ? QStringLiteral("Rx") : QString();
+}
+}  // namespace
+
+QString binVersionLabel(bool btx, bool brx, int verPo) {
+  return QStringLiteral("ВЕРСИЯ ПО %1 %2").arg(kindText(btx, brx)).arg(verPo, 2, 10, QLatin1Char(' '));
+}
+
+QString binTitleLabel(bool btx, bool brx) { return QStringLiteral("ZOD \"Зарник\" ") + kindText(btx, brx); }
+
+bool passportEmpty(const TConfigRecords& r) {
+  return r.INFO[INFO_PLACEPS].trimmed().isEmpty() || r.INFO[INFO_PLACEVL].trimmed().isEmpty() ||
+         r.INFO[INFO_PLACEOW].trimmed().isEmpty();
+}
+
+}  // namespace configfile
+
+namespace {
+
+QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath() + QLatin1Char('/'); }
+
+// The chosen name gets ".ext" when it has no extension.
+QString withDefaultSuffix(const QString& path, const QString& ext) {
+  return QFileInfo(path).suffix().isEmpty() ? path + QLatin1Char('.') + ext : path;
+}
+
+}  // namespace
+
+ConfigFileController::ConfigFileController(TStore& store, Prompt& prompt, const QString& filesDir, QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt), filesDir_(filesDir) {
+  if (!filesDir_.endsWith(QLatin1Char('/'))) filesDir_ += QLatin1Char('/');
+}
+
+QDateTime ConfigFileController::now() const { return hooks.now ? hooks.now() : QDateTime::currentDateTime(); }
+
+TConfigRecords ConfigFileController::collect() {
+  if (hooks.collect) return hooks.collect();
+  TConfigRecords r = records_;
+  r.CONTEXT = store_.CONTEXT;
+  r.INFO[INFO_USER] = store_.PASSPORT_USER;
+  return r;
+}
+
+void ConfigFileController::apply(const TConfigRecords& r) {
+  if (hooks.apply) {
+    hooks.apply(r);
+    return;
+  }
+  records_ = r;
+  store_.CONTEXT = r.CONTEXT;
+  store_.PASSPORT_USER = r.INFO[INFO_USER];
+}
+
+void ConfigFileController::status(int panel, const QString& text) {
+  if (view_) view_->setMainStatus(panel, text);
+}
+
+// ---------------------------------------------------------------- save
+
+QString ConfigFileController::chooseSaveTarget() {
+  if (!store_.XML_NAME.isEmpty()) {
+    const QString f = filesDir_ + store_.XML_NAME + QStringLiteral(".xml");
+    store_.XML_NAME.clear();
+    return f;
+  }
+  const TConfigRecords r = collect();
+  const QString proposed = filesDir_ +
+                           configfile::offlineName(r.INFO[INFO_DEVNUM], now(), store_.BTX, store_.BRX, store_.VER_PO) +
+                           QStringLiteral(".xml");
+  const QString chosen =
+      prompt_.saveFile(QStringLiteral("Сохранение XML файла"), proposed, QStringLiteral("Файлы параметров(*.xml)"));
+  if (chosen.isEmpty()) return QString();
+  return withDefaultSuffix(chosen, QStringLiteral("xml"));
+}
+
+bool ConfigFileController::aFileSaveXml() {
+  // 1. In the start view the passport must name somebody.
+  if (store_.FLAG_MIN_VIEW) {
+    TConfigRecords r = collect();
+    if (r.INFO[INFO_USER].trimmed().isEmpty()) {
+      r.INFO[INFO_USER] = configfile::unauthorisedUser();
+      apply(r);
+    } else if (hooks.passportEmpty ? hooks.passportEmpty() : configfile::passportEmpty(r)) {
+      if (hooks.openPassport) hooks.openPassport();
+    }
+  }
+  // 2. The editor's values.
+  if (hooks.takeEditorValues) hooks.takeEditorValues();
+  // 3. Target.
+  const QString path = chooseSaveTarget();
+  if (path.isEmpty()) return false;
+  file_ = fileNameOf(path);
+  dir_ = folderOf(path);
+  // 4. Write.
+  QString error;
+  if (!QDir().mkpath(dir_)) {
+    error = QStringLiteral("не удалось создать папку %1").arg(dir_);
+  } else {
+    const configxml::FileResult r = configxml::WRITEXMLCFG(path, collect());
+    if (!r.ok) error = r.error;
+  }
+  if (!error.isEmpty()) {
+    status(0, QStringLiteral("Ошибка сохранения файла : ") + file_);
+    prompt_.message(QStringLiteral("Ошибка сохранения файла : ") + file_ + QStringLiteral("\r") + error);
+    return false;
+  }
+  const QString shortDir = configfile::shortDirName(dir_);
+  status(0, shortDir);
+  status(1, savingAll_ ? QStringLiteral("Сохранены все файлы") : file_);
+  prompt_.message(QStringLiteral("Окончена запись файла\r") + file_ + QStringLiteral("\rв папку\r") + shortDir +
+                  QStringLiteral("\rиз аппарата посредством ППО."));
+  if (view_) view_->fillWindowsList();
+  return true;
+}
+
+void ConfigFileController::onParamWritten(const QString& id) {
+  if (id != QLatin1String("wrParamTx") && id != QLatin1String("wrParamRx")) return;
+  const TConfigRecords r = collect();
+  store_.XML_NAME = configfile::offlineName(r.INFO[INFO_DEVNUM], now(), store_.BTX, store_.BRX, store_.VER_PO);
+  aFileSaveXml();
+}
+
+bool ConfigFileController::saveAllEnd() {
+  savingAll_ = true;
+  const bool ok = aFileSaveXml();
+  savingAll_ = false;
+  return ok;
+}
+
+// ---------------------------------------------------------------- loads
+
+void ConfigFileController::loaded(const QString& file, const QString& dir) {
+  status(0, QStringLiteral("файл из : ") + configfile::shortDirName(dir));
+  status(1, file);
+  if (view_) view_->setParamStatus(1, file);
+  prompt_.message(QStringLiteral("Окончена загрузка файла\r") + file + QStringLiteral("\rиз папки\r") + dir +
+                  QStringLiteral("\rв окна ППО."));
+  if (view_) {
+    view_->fillWindowsList();
+    view_->setBusy(false);
+    if (store_.FLAG_MIN_VIEW) view_->leaveStartView();
+  }
+}
+
+bool ConfigFileController::loadXmlFromTree(const QString& nodeText) {
+  if (nodeText.isEmpty()) return false;
+  treeFile_ = nodeText;
+  return aFileLoadXml();
+}
+
+bool ConfigFileController::aFileLoadXml() {
+  store_.FLAG_LOAD_XML = false;
+  QString path;
+  if (!treeFile_.isEmpty()) {
+    path = filesDir_ + treeFile_;
+    treeFile_.clear();
+  } else if (!store_.XML_NAME.isEmpty()) {
+    path = filesDir_ + store_.XML_NAME + QStringLiteral(".xml");
+    // The name is used once, found or not, so that a later load asks again.
+    store_.XML_NAME.clear();
+    if (!QFileInfo(path).isFile()) {
+      prompt_.message(QStringLiteral("файл ") + fileNameOf(path) + QStringLiteral(" отсутствует!"));
+      return false;
+    }
+  } else {
+    path = prompt_.openFile(QStringLiteral("Загрузка xml файла"), filesDir_,
+                            QStringLiteral("Файлы конфигураций(*.xml)"));
+    if (path.isEmpty()) return false;
+    path = withDefaultSuffix(path, QStringLiteral("xml"));
+  }
+  file_ = fileNameOf(path);
+  dir_ = folderOf(path);
+  if (view_) view_->setBusy(true);
+
+  TConfigRecords r = collect();
+  const configxml::FileResult res = configxml::READXMLCFG(path, r, !store_.FLAG_LOAD_XML);
+  if (!res.ok) {
+    if (view_) view_->setBusy(false);
+    status(0, QStringLiteral("Ошибка загрузки файла : ") + file_);
+    prompt_.message(QStringLiteral("Ошибка загрузки файла : ") + file_ + QStringLiteral("\r") + res.error +
+                    QStringLiteral("\rПараметры в памяти не изменены."));
+    return false;
+  }
+  apply(r);
+  store_.FLAG_LOAD_XML = true;
+  if (view_) {
+    view_->showLoadedContext();
+    view_->refreshEditor();
+  }
+  loaded(file_, dir_);
+  return true;
+}
+
+bool ConfigFileController::aLoadBin() {
+  store_.FLAG_LOAD_BIN = false;
+  QString path;
+  if (store_.LINKED || BIN_NAME.isEmpty()) {
+    path = prompt_.openFile(QStringLiteral("Загрузка BIN файла"), filesDir_,
+                            QStringLiteral("Файлы конфигураций(*.bin)"));
+    if (path.isEmpty()) return false;
+    path = withDefaultSuffix(path, QStringLiteral("bin"));
+  } else {
+    path = filesDir_ + BIN_NAME + QStringLiteral(".bin");
+    BIN_NAME.clear();
+    if (!QFileInfo(path).isFile()) {
+      prompt_.message(QStringLiteral("файл ") + fileNameOf(path) + QStringLiteral(" отсутствует!"));
+      return false;
+    }
+  }
+  file_ = fileNameOf(path);
+  dir_ = folderOf(path);
+  if (view_) view_->setBusy(true);
+
+  TConfigRecords r = collect();
+  const configbin::BinResult res = configbin::LOADPARAMBIN(path, {store_.VER_PO, store_.BTX, store_.BRX}, r);
+  if (!res.ok) {
+    if (view_) view_->setBusy(false);
+    status(0, QStringLiteral("Ошибка загрузки файла : ") + file_);
+    prompt_.message(QStringLiteral("Ошибка загрузки файла : ") + file_ + QStringLiteral("\r") + res.error +
+                    QStringLiteral("\rПараметры в памяти не изменены."));
+    return false;
+  }
+  store_.VER_PO = res.unit.VER_PO;
+  store_.BTX = res.unit.BTX;
+  store_.BRX = res.unit.BRX;
+  apply(r);
+  store_.FLAG_LOAD_XML = true;
+  store_.FLAG_LOAD_BIN = true;
+  if (view_) {
+    view_->showBinUnit(configfile::binVersionLabel(store_.BTX, store_.BRX, store_.VER_PO),
+                       configfile::binTitleLabel(store_.BTX, store_.BRX), store_.BTX, store_.BRX,
+                       store_.VER_PO >= 70);
+    view_->refreshEditor();
+  }
+  loaded(file_, dir_);
+  return true;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The configuration-file commands: "Сохранить XML файл" (also after every
+// acknowledged parameter write and at the end of save-all), "Загрузить  XML
+// файл" (also for the offline task file and from the file tree) and
+// "Загрузить BIN файл". No widgets: the windows are reached through
+// ConfigFileView, the records through ConfigFileHooks, questions through
+// Prompt.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "app/prompt.h"
+#include "app/store.h"
+#include "params/config_records.h"
+
+namespace configfile {
+
+// The text the passport user name takes when nobody signed in.
+QString unauthorisedUser();
+
+// Base name of an XML file written after a parameter write or for a task
+// file: time stamp "yyyy_MM_dd__hh_mm_ss", and for a known unit kind the
+// device number before it and "_zarnik-tx_"/"_zarnik-rx_" + version after
+// it (e.g. 1234_2026_03_05__14_07_09_zarnik-tx_70). No folder.
+QString offlineName(const QString& devNum, const QDateTime& when, bool btx, bool brx, int verPo);
+
+// A path shortened for messages: up to five times, drop everything up to
+// and including the first "/".
+QString shortDirName(const QString& dir);
+
+// "ВЕРСИЯ ПО Tx 55": the version label after a BIN load.
+QString binVersionLabel(bool btx, bool brx, int verPo);
+// "ZOD \"Зарник\" Tx": the title label after a BIN load.
+QString binTitleLabel(bool btx, bool brx);
+
+// The whole passport is missing a mandatory field (substation, line, owner).
+bool passportEmpty(const TConfigRecords& r);
+
+}  // namespace configfile
+
+// What the commands change on screen.
+class ConfigFileView {
+ public:
+  virtual ~ConfigFileView() = default;
+  virtual void setMainStatus(int panel, const QString& text) = 0;
+  virtual void setParamStatus(int panel, const QString& text) = 0;
+  // The window list of the file tree is rebuilt.
+  virtual void fillWindowsList() = 0;
+  // The start view is left (when on) and the views are refreshed.
+  virtual void leaveStartView() = 0;
+  // The context display shows the loaded context (it derives VER_PO, BTX, BRX).
+  virtual void showLoadedContext() = 0;
+  // After a BIN load: version and title labels, editor pages by kind, the
+  // Ethernet option and its page.
+  virtual void showBinUnit(const QString& versionLabel, const QString& titleLabel, bool tx, bool rx,
+                           bool ethernet) = 0;
+  // The four editor groups: transmitter, receiver, local network, Ethernet.
+  virtual void refreshEditor() = 0;
+  virtual void setBusy(bool) {}
+};
+
+// Where the records live. Unset hooks use the controller's own copy (and
+// the store's context and passport user name).
+struct ConfigFileHooks {
+  std::function<void()> takeEditorValues;  // the editor's values into the records
+  std::function<TConfigRecords()> collect;
+  std::function<void(const TConfigRecords&)> apply;
+  std::function<bool()> passportEmpty;
+  std::function<void()> openPassport;
+  std::function<QDateTime()> now;
+};
+
+class ConfigFileController : public QObject {
+ public:
+  // filesDir: the archive root ("…/Files/", with the trailing slash).
+  ConfigFileController(TStore& store, Prompt& prompt, const QString& filesDir, QObject* parent = nullptr);
+
+  void setView(ConfigFileView* v) { view_ = v; }
+  ConfigFileHooks hooks;
+
+  // The records when no hooks are set.
+  TConfigRecords& records() { return records_; }
+
+  // "Сохранить XML файл". True when a file was written.
+  bool aFileSaveXml();
+  // "Загрузить  XML файл". True when a file was loaded.
+  bool aFileLoadXml();
+  // "Загрузить BIN файл". True when a file was loaded.
+  bool aLoadBin();
+
+  // A file chosen in the file tree: the node text names a file of the archive root.
+  bool loadXmlFromTree(const QString& nodeText);
+  // Acknowledged parameter write: "wrParamTx" and "wrParamRx" save the
+  // configuration under the offline name.
+  void onParamWritten(const QString& id);
+  // End step of save-all without a unit.
+  bool saveAllEnd();
+
+  // Name handed over by the load-all command for the BIN load (without ".bin").
+  QString BIN_NAME;
+  // File and folder of the last save or load.
+  QString currentFile() const { return file_; }
+  QString currentDir() const { return dir_; }
+
+ private:
+  TConfigRecords collect();
+  void apply(const TConfigRecords& r);
+  QDateTime now() const;
+  QString chooseSaveTarget();
+  void status(int panel, const QString& text);
+  void loaded(const QString& file, const QString& dir);
+
+  TStore& store_;
+  Prompt& prompt_;
+  QString filesDir_;
+  ConfigFileView* view_ = nullptr;
+  TConfigRecords records_;
+  QString file_, dir_;
+  bool savingAll_ = false;
+  QString treeFile_;
+};
