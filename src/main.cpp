@@ -15,6 +15,7 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "params/ui/config_file_binding.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  // XML and BIN configuration files.
+  auto configFiles = installConfigFiles(*mainForm, *controller, store, prompt);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm.reset();  // FormDestroy: config.ini written
+  configFiles.reset();
   binding.reset();
   windows.clear();
   controller.reset();  // serial.ini written

@@ -163,6 +163,7 @@ bool ConfigFileController::saveAllEnd() {
 // ---------------------------------------------------------------- loads
 
 void ConfigFileController::loaded(const QString& file, const QString& dir) {
+  if (view_) view_->setBusy(false);
   status(0, QStringLiteral("файл из : ") + configfile::shortDirName(dir));
   status(1, file);
   if (view_) view_->setParamStatus(1, file);
@@ -170,7 +171,6 @@ void ConfigFileController::loaded(const QString& file, const QString& dir) {
                   QStringLiteral("\rв окна ППО."));
   if (view_) {
     view_->fillWindowsList();
-    view_->setBusy(false);
     if (store_.FLAG_MIN_VIEW) view_->leaveStartView();
   }
 }

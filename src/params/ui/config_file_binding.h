@@ -1,0 +1,44 @@
+#pragma once
+// Puts the configuration-file commands on the main window: the actions
+// "Сохранить XML файл", "Загрузить  XML файл" and "Загрузить BIN файл", the
+// XML save after an acknowledged parameter write, and the screen side of
+// their results (status panels, labels, editor pages, start view).
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "params/config_file_controller.h"
+
+class Tmain_form;
+class MainController;
+
+class ConfigFileBinding : public QObject, public ConfigFileView {
+ public:
+  // filesDir: the archive root; empty for AppPaths::filesDir().
+  ConfigFileBinding(Tmain_form& form, MainController& ctl, TStore& store, Prompt& prompt,
+                    const QString& filesDir = QString());
+  ~ConfigFileBinding() override;
+
+  ConfigFileController& controller() { return files_; }
+
+  // ConfigFileView
+  void setMainStatus(int panel, const QString& text) override;
+  void setParamStatus(int panel, const QString& text) override;
+  void fillWindowsList() override;
+  void leaveStartView() override;
+  void showLoadedContext() override;
+  void showBinUnit(const QString& versionLabel, const QString& titleLabel, bool tx, bool rx, bool ethernet) override;
+  void refreshEditor() override;
+  void setBusy(bool on) override;
+
+ private:
+  Tmain_form& form_;
+  MainController& ctl_;
+  TStore& store_;
+  ConfigFileController files_;
+  bool busy_ = false;
+};
+
+// Installs the binding; it lives as long as the returned object.
+std::unique_ptr<ConfigFileBinding> installConfigFiles(Tmain_form& form, MainController& ctl, TStore& store,
+                                                      Prompt& prompt, const QString& filesDir = QString());
