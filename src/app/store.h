@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 #include "common/records.h"
+#include "journal/journal_store.h"
+#include "params/param_store.h"
 
 struct TStore {
   // --- link and view state
@@ -45,8 +47,14 @@ struct TStore {
   bool FLAG_CHECK_STRUCT = false;
   uint8_t LEN_STRS[16] = {};
 
+  // --- parameter records, their edit copies and the editor's change marks
+  TParamStore params;
+
   // --- old journal reading
   int CNT_ERR_EV = 0;
+
+  // --- event journals: lists, old ring, unpacker
+  TJournalStore JOURNAL;
 
   // --- test and calibration answer bytes
   uint8_t TEST_ANSWER = 0;
