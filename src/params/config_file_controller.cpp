@@ -3,30 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "archive/archive_names.h"
 #include "params/config_bin.h"
 #include "params/config_xml.h"
 
 namespace configfile {
 
 QString unauthorisedUser() { return QStringLiteral("Неавторизованный пользователь"); }
-
-QString offlineName(const QString& devNum, const QDateTime& when, bool btx, bool brx, int verPo) {
-  QString name = when.toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss"));
-  const QString ver = QStringLiteral("%1").arg(verPo, 2, 10, QLatin1Char(' '));
-  if (btx) name = devNum + QLatin1Char('_') + name + QStringLiteral("_zarnik-tx_") + ver;
-  else if (brx) name = devNum + QLatin1Char('_') + name + QStringLiteral("_zarnik-rx_") + ver;
-  return name;
-}
-
-QString shortDirName(const QString& dir) {
-  QString s = dir;
-  for (int i = 0; i < 5; ++i) {
-    const qsizetype p = s.indexOf(QLatin1Char('/'));
-    if (p < 0) break;
-    s = s.mid(p + 1);
-  }
-  return s;
-}
 
 namespace {
 QString kindText(bool btx, bool brx) {
@@ -66,8 +49,8 @@ ConfigFileController::ConfigFileController(TStore& store, Prompt& prompt, const 
 
 QDateTime ConfigFileController::now() const { return hooks.now ? hooks.now() : QDateTime::currentDateTime(); }
 
-TConfigRecords ConfigFileController::collect() {
-  if (hooks.collect) return hooks.collect();
+TConfigRecords ConfigFileController::collect(bool forSave) {
+  if (hooks.collect) return hooks.collect(forSave);
   TConfigRecords r = records_;
   r.CONTEXT = store_.CONTEXT;
   r.INFO[INFO_USER] = store_.PASSPORT_USER;
@@ -84,6 +67,16 @@ void ConfigFileController::apply(const TConfigRecords& r) {
   store_.PASSPORT_USER = r.INFO[INFO_USER];
 }
 
+QString ConfigFileController::offlineName() {
+  archive::NameFacts f;
+  f.linked = store_.LINKED;
+  f.BTX = store_.BTX;
+  f.BRX = store_.BRX;
+  f.VER_PO = store_.VER_PO;
+  f.DEVNUM = collect(true).INFO[INFO_DEVNUM];
+  return archive::GET_OFFLINE_NAME(f, FOLDERDATETIME, now());
+}
+
 void ConfigFileController::status(int panel, const QString& text) {
   if (view_) view_->setMainStatus(panel, text);
 }
@@ -96,10 +89,7 @@ QString ConfigFileController::chooseSaveTarget() {
     store_.XML_NAME.clear();
     return f;
   }
-  const TConfigRecords r = collect();
-  const QString proposed = filesDir_ +
-                           configfile::offlineName(r.INFO[INFO_DEVNUM], now(), store_.BTX, store_.BRX, store_.VER_PO) +
-                           QStringLiteral(".xml");
+  const QString proposed = filesDir_ + offlineName() + QStringLiteral(".xml");
   const QString chosen =
       prompt_.saveFile(QStringLiteral("Сохранение XML файла"), proposed, QStringLiteral("Файлы параметров(*.xml)"));
   if (chosen.isEmpty()) return QString();
@@ -109,10 +99,11 @@ QString ConfigFileController::chooseSaveTarget() {
 bool ConfigFileController::aFileSaveXml() {
   // 1. In the start view the passport must name somebody.
   if (store_.FLAG_MIN_VIEW) {
-    TConfigRecords r = collect();
+    const TConfigRecords r = collect(false);
     if (r.INFO[INFO_USER].trimmed().isEmpty()) {
-      r.INFO[INFO_USER] = configfile::unauthorisedUser();
-      apply(r);
+      // Only the name: the records themselves stay as the editor holds them.
+      store_.PASSPORT_USER = configfile::unauthorisedUser();
+      records_.INFO[INFO_USER] = store_.PASSPORT_USER;
     } else if (hooks.passportEmpty ? hooks.passportEmpty() : configfile::passportEmpty(r)) {
       if (hooks.openPassport) hooks.openPassport();
     }
@@ -129,7 +120,7 @@ bool ConfigFileController::aFileSaveXml() {
   if (!QDir().mkpath(dir_)) {
     error = QStringLiteral("не удалось создать папку %1").arg(dir_);
   } else {
-    const configxml::FileResult r = configxml::WRITEXMLCFG(path, collect());
+    const configxml::FileResult r = configxml::WRITEXMLCFG(path, collect(true));
     if (!r.ok) error = r.error;
   }
   if (!error.isEmpty()) {
@@ -137,7 +128,7 @@ bool ConfigFileController::aFileSaveXml() {
     prompt_.message(QStringLiteral("Ошибка сохранения файла : ") + file_ + QStringLiteral("\r") + error);
     return false;
   }
-  const QString shortDir = configfile::shortDirName(dir_);
+  const QString shortDir = archive::GET_SHORT_DIRNAME(dir_);
   status(0, shortDir);
   status(1, savingAll_ ? QStringLiteral("Сохранены все файлы") : file_);
   prompt_.message(QStringLiteral("Окончена запись файла\r") + file_ + QStringLiteral("\rв папку\r") + shortDir +
@@ -146,10 +137,8 @@ bool ConfigFileController::aFileSaveXml() {
   return true;
 }
 
-void ConfigFileController::onParamWritten(const QString& id) {
-  if (id != QLatin1String("wrParamTx") && id != QLatin1String("wrParamRx")) return;
-  const TConfigRecords r = collect();
-  store_.XML_NAME = configfile::offlineName(r.INFO[INFO_DEVNUM], now(), store_.BTX, store_.BRX, store_.VER_PO);
+void ConfigFileController::saveAfterWrite() {
+  store_.XML_NAME = offlineName();
   aFileSaveXml();
 }
 
@@ -164,7 +153,7 @@ bool ConfigFileController::saveAllEnd() {
 
 void ConfigFileController::loaded(const QString& file, const QString& dir) {
   if (view_) view_->setBusy(false);
-  status(0, QStringLiteral("файл из : ") + configfile::shortDirName(dir));
+  status(0, QStringLiteral("файл из : ") + archive::GET_SHORT_DIRNAME(dir));
   status(1, file);
   if (view_) view_->setParamStatus(1, file);
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + file + QStringLiteral("\rиз папки\r") + dir +
@@ -205,7 +194,7 @@ bool ConfigFileController::aFileLoadXml() {
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);
 
-  TConfigRecords r = collect();
+  TConfigRecords r = collect(false);
   const configxml::FileResult res = configxml::READXMLCFG(path, r, !store_.FLAG_LOAD_XML);
   if (!res.ok) {
     if (view_) view_->setBusy(false);
@@ -227,14 +216,14 @@ bool ConfigFileController::aFileLoadXml() {
 bool ConfigFileController::aLoadBin() {
   store_.FLAG_LOAD_BIN = false;
   QString path;
-  if (store_.LINKED || BIN_NAME.isEmpty()) {
+  if (store_.LINKED || store_.BIN_NAME.isEmpty()) {
     path = prompt_.openFile(QStringLiteral("Загрузка BIN файла"), filesDir_,
                             QStringLiteral("Файлы конфигураций(*.bin)"));
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("bin"));
   } else {
-    path = filesDir_ + BIN_NAME + QStringLiteral(".bin");
-    BIN_NAME.clear();
+    path = filesDir_ + store_.BIN_NAME + QStringLiteral(".bin");
+    store_.BIN_NAME.clear();
     if (!QFileInfo(path).isFile()) {
       prompt_.message(QStringLiteral("файл ") + fileNameOf(path) + QStringLiteral(" отсутствует!"));
       return false;
@@ -244,7 +233,7 @@ bool ConfigFileController::aLoadBin() {
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);
 
-  TConfigRecords r = collect();
+  TConfigRecords r = collect(false);
   const configbin::BinResult res = configbin::LOADPARAMBIN(path, {store_.VER_PO, store_.BTX, store_.BRX}, r);
   if (!res.ok) {
     if (view_) view_->setBusy(false);

@@ -19,16 +19,6 @@ namespace configfile {
 // The text the passport user name takes when nobody signed in.
 QString unauthorisedUser();
 
-// Base name of an XML file written after a parameter write or for a task
-// file: time stamp "yyyy_MM_dd__hh_mm_ss", and for a known unit kind the
-// device number before it and "_zarnik-tx_"/"_zarnik-rx_" + version after
-// it (e.g. 1234_2026_03_05__14_07_09_zarnik-tx_70). No folder.
-QString offlineName(const QString& devNum, const QDateTime& when, bool btx, bool brx, int verPo);
-
-// A path shortened for messages: up to five times, drop everything up to
-// and including the first "/".
-QString shortDirName(const QString& dir);
-
 // "ВЕРСИЯ ПО Tx 55": the version label after a BIN load.
 QString binVersionLabel(bool btx, bool brx, int verPo);
 // "ZOD \"Зарник\" Tx": the title label after a BIN load.
@@ -64,7 +54,10 @@ class ConfigFileView {
 // the store's context and passport user name).
 struct ConfigFileHooks {
   std::function<void()> takeEditorValues;  // the editor's values into the records
-  std::function<TConfigRecords()> collect;
+  // The records as they stand: forSave, what the editor holds (edit
+  // copies); otherwise what was last read or loaded (read copies).
+  std::function<TConfigRecords(bool forSave)> collect;
+  // Loaded records become the ones in force.
   std::function<void(const TConfigRecords&)> apply;
   std::function<bool()> passportEmpty;
   std::function<void()> openPassport;
@@ -91,20 +84,19 @@ class ConfigFileController : public QObject {
 
   // A file chosen in the file tree: the node text names a file of the archive root.
   bool loadXmlFromTree(const QString& nodeText);
-  // Acknowledged parameter write: "wrParamTx" and "wrParamRx" save the
-  // configuration under the offline name.
-  void onParamWritten(const QString& id);
+  // Acknowledged parameter write: the configuration is saved under the
+  // offline name.
+  void saveAfterWrite();
   // End step of save-all without a unit.
   bool saveAllEnd();
 
-  // Name handed over by the load-all command for the BIN load (without ".bin").
-  QString BIN_NAME;
   // File and folder of the last save or load.
   QString currentFile() const { return file_; }
   QString currentDir() const { return dir_; }
 
  private:
-  TConfigRecords collect();
+  TConfigRecords collect(bool forSave);
+  QString offlineName();
   void apply(const TConfigRecords& r);
   QDateTime now() const;
   QString chooseSaveTarget();
@@ -118,5 +110,6 @@ class ConfigFileController : public QObject {
   TConfigRecords records_;
   QString file_, dir_;
   bool savingAll_ = false;
+  QDateTime FOLDERDATETIME;
   QString treeFile_;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/main_controller.h"
+#include "app/param_controller.h"
 #include "app/request_catalog.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
@@ -64,13 +65,16 @@ class Program {
     }
     binding = std::make_unique<MainBinding>(*form, *ctl, o);
     binding->portScan = [] { return QStringList(); };
-    files = installConfigFiles(*form, *ctl, store, prompt, filesDir);
+    params = std::make_unique<ParamController>(store, prompt, *ctl);
+    params->install();
+    files = installConfigFiles(*form, *ctl, store, prompt, params.get(), filesDir);
     form->FormCreate();
     form->show();
   }
   ~Program() {
     form.reset();
     files.reset();
+    params.reset();
     binding.reset();
     ctl.reset();
     if (server) server->stop();
@@ -87,6 +91,7 @@ class Program {
   std::unique_ptr<MainController> ctl;
   std::unique_ptr<Tmain_form> form;
   std::unique_ptr<MainBinding> binding;
+  std::unique_ptr<ParamController> params;
   std::unique_ptr<ConfigFileBinding> files;
 };
 
@@ -109,24 +114,18 @@ TEST(ConfigFilesE2E, AcknowledgedParameterWriteLeavesTheXmlFile) {
   ASSERT_TRUE(p.started);
   ASSERT_TRUE(zltest::waitFor([&] { return p.store.LINKED && p.store.VER_PO == 70 && p.store.BTX; }, 10000));
 
+  // The parameters arrive with the version change.
+  const auto unitCommTx = [&] { return unit.hostRam(ADDR_PARAM_BLOCK + PARAM_BLOCK_COMM_OFFSET, 113); };
+  ASSERT_TRUE(zltest::waitFor([&] {
+    return std::memcmp(&p.store.params.PARAMCOMMTX, unitCommTx().constData(), sizeof(TPARAMCOMMTX)) == 0;
+  }, 10000));
+  EXPECT_TRUE(p.xmlFiles().isEmpty());
+
   // The engineer's edit: delay of command start 77, the passport names the unit.
-  TConfigRecords& rec = p.files->controller().records();
-  rec.PARAMCOMMTX.DELAY_PA = 77;
-  rec.PARAMCONFTX.QUANTIN = 16;
-  rec.INFO[INFO_DEVNUM] = QStringLiteral("1234");
-  p.ctl->hooks.paramPayload = [&](const QString& id, int n) {
-    QByteArray block(PARAM_BLOCK_SIZE, '\0');
-    if (id == QLatin1String("wrParamTx")) {
-      std::memcpy(block.data(), &rec.PARAMCONFTX, sizeof rec.PARAMCONFTX);
-      std::memcpy(block.data() + PARAM_BLOCK_COMM_OFFSET, &rec.PARAMCOMMTX, sizeof rec.PARAMCOMMTX);
-    }
-    return block.left(n);
-  };
-  const int n = catalog::paramTxCount(p.store);
-  SET_WR_REQ(p.ctl->Req_def, STATION_HOST, catalog::FN_WRITE_DATA_HOST_RAM, ADDR_PARAM_BLOCK, uint16_t(n),
-             QStringLiteral("wrParamTx"));
-  p.ctl->Req_def.OnData_Req = [&](bool& send) { p.ctl->ONWRPARAM(send); };
-  p.ctl->Req_def.WRITE_REQUEST();
+  p.store.params.WRPARAMCOMMTX.DELAY_PA = 77;
+  p.store.params.WRPARAMCONFTX.QUANTIN = 16;
+  p.files->controller().records().INFO[INFO_DEVNUM] = QStringLiteral("1234");
+  p.params->aWriteParam();
 
   ASSERT_TRUE(zltest::waitFor([&] { return !p.xmlFiles().isEmpty(); }, 10000));
   const QStringList found = p.xmlFiles();
@@ -179,7 +178,8 @@ TEST(ConfigFilesE2E, OfflineDialogLoadsTheTaskFileOfTheChosenVersion) {
   EXPECT_EQ(p.form->statusText(1), QStringLiteral("ZOD Rx ВОЛС.xml"));
   EXPECT_EQ(p.prompt.messages.last(), QStringLiteral("Окончена загрузка файла\rZOD Rx ВОЛС.xml\rиз папки\r") +
                                           p.filesDir + QStringLiteral("\rв окна ППО."));
-  EXPECT_EQ(p.files->controller().records().PARAMCOMMRX.DELAY_ONPA, 12);
+  EXPECT_EQ(p.store.params.PARAMCOMMRX.DELAY_ONPA, 12);
+  EXPECT_EQ(p.store.params.WRPARAMCOMMRX.DELAY_ONPA, 12);
   EXPECT_EQ(p.store.PASSPORT_USER, QStringLiteral("Сидоров"));
   // Without a unit the loaded task can be saved again.
   EXPECT_TRUE(p.form->action("aFileSaveXml")->isVisible());

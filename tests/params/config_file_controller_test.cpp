@@ -10,6 +10,7 @@
 #include "params/config_bin.h"
 #include "params/config_file_controller.h"
 #include "params/config_xml.h"
+#include "archive/archive_names.h"
 #include "tests/app/scripted_prompt.h"
 #include "tests/params/config_fixtures.h"
 
@@ -71,14 +72,7 @@ class ConfigFileControllerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST(ConfigFileNames, OfflineNameShortDirAndLabels) {
-  const QDateTime t(QDate(2026, 3, 5), QTime(14, 7, 9));
-  EXPECT_EQ(configfile::offlineName("1234", t, true, false, 70), QStringLiteral("1234_2026_03_05__14_07_09_zarnik-tx_70"));
-  EXPECT_EQ(configfile::offlineName("77", t, false, true, 5), QStringLiteral("77_2026_03_05__14_07_09_zarnik-rx_ 5"));
-  EXPECT_EQ(configfile::offlineName("77", t, false, false, 70), QStringLiteral("2026_03_05__14_07_09"));
-  EXPECT_EQ(configfile::shortDirName("/a/b/c/d/e/f/g/"), QStringLiteral("e/f/g/"));
-  EXPECT_EQ(configfile::shortDirName("Files/"), QString());
-  EXPECT_EQ(configfile::shortDirName("plain"), QStringLiteral("plain"));
+TEST(ConfigFileNames, BinLabels) {
   EXPECT_EQ(configfile::binVersionLabel(true, false, 55), QStringLiteral("ВЕРСИЯ ПО Tx 55"));
   EXPECT_EQ(configfile::binVersionLabel(false, false, 5), QStringLiteral("ВЕРСИЯ ПО   5"));
   EXPECT_EQ(configfile::binTitleLabel(false, true), QStringLiteral("ZOD \"Зарник\" Rx"));
@@ -92,7 +86,7 @@ TEST_F(ConfigFileControllerTest, SaveUnderTheAutomaticNameReportsTheFolder) {
   EXPECT_TRUE(QFileInfo::exists(path("auto.xml")));
   EXPECT_TRUE(store.XML_NAME.isEmpty());
   EXPECT_TRUE(prompt.fileDialogs.isEmpty());
-  const QString shortDir = configfile::shortDirName(files);
+  const QString shortDir = archive::GET_SHORT_DIRNAME(files);
   EXPECT_EQ(view.main[0], shortDir);
   EXPECT_EQ(view.main[1], QStringLiteral("auto.xml"));
   ASSERT_EQ(prompt.messages.size(), 1);
@@ -139,15 +133,12 @@ TEST_F(ConfigFileControllerTest, UnwritableTargetIsReportedAsAFailedSave) {
   EXPECT_EQ(view.windowLists, 0);
 }
 
-TEST_F(ConfigFileControllerTest, AcknowledgedTxRxWriteSavesUnderTheOfflineName) {
+TEST_F(ConfigFileControllerTest, AcknowledgedWriteSavesUnderTheOfflineName) {
   store.BRX = true;
   store.VER_PO = 58;
   ctl->records().INFO[INFO_DEVNUM] = "42";
   ctl->records().PARAMCOMMRX.DELAY_PA = 33;
-  ctl->onParamWritten("wrParamLn");
-  ctl->onParamWritten("wrParamTcp");
-  EXPECT_TRUE(QDir(files).entryList(QDir::Files).isEmpty());
-  ctl->onParamWritten("wrParamRx");
+  ctl->saveAfterWrite();
   const QString name = "42_2026_03_05__14_07_09_zarnik-rx_58.xml";
   ASSERT_TRUE(QFileInfo::exists(path(name)));
   EXPECT_TRUE(store.XML_NAME.isEmpty());
@@ -187,7 +178,7 @@ TEST_F(ConfigFileControllerTest, LoadTheTaskFileByName) {
   EXPECT_TRUE(cfgtest::sameBytes(store.CONTEXT, task.CONTEXT));
   EXPECT_TRUE(cfgtest::sameBytes(ctl->records().PARAMCOMMRX, task.PARAMCOMMRX));
   EXPECT_EQ(store.PASSPORT_USER, task.INFO[INFO_USER]);
-  EXPECT_EQ(view.main[0], QStringLiteral("файл из : ") + configfile::shortDirName(files));
+  EXPECT_EQ(view.main[0], QStringLiteral("файл из : ") + archive::GET_SHORT_DIRNAME(files));
   EXPECT_EQ(view.main[1], QStringLiteral("ZOD Rx ВОЛС.xml"));
   EXPECT_EQ(view.param[1], QStringLiteral("ZOD Rx ВОЛС.xml"));
   EXPECT_EQ(view.contextShown, 1);
@@ -260,11 +251,11 @@ TEST_F(ConfigFileControllerTest, BinLoadByNameAndThroughTheDialog) {
   f.close();
 
   store.FLAG_MIN_VIEW = true;
-  ctl->BIN_NAME = "missing";
+  store.BIN_NAME = "missing";
   EXPECT_FALSE(ctl->aLoadBin());
   EXPECT_EQ(prompt.messages.last(), QStringLiteral("файл missing.bin отсутствует!"));
 
-  ctl->BIN_NAME = "unit";
+  store.BIN_NAME = "unit";
   ASSERT_TRUE(ctl->aLoadBin());
   EXPECT_TRUE(prompt.fileDialogs.isEmpty());
   EXPECT_EQ(store.VER_PO, 70);
@@ -283,7 +274,7 @@ TEST_F(ConfigFileControllerTest, BinLoadByNameAndThroughTheDialog) {
 
   // Linked: always the dialog. A 9-byte file is refused and nothing moves.
   store.LINKED = true;
-  ctl->BIN_NAME = "unit";
+  store.BIN_NAME = "unit";
   QFile s(path("short.bin"));
   ASSERT_TRUE(s.open(QIODevice::WriteOnly));
   s.write(QByteArray(9, char(0x10)));

@@ -11,12 +11,15 @@
 
 class Tmain_form;
 class MainController;
+class ParamController;
 
 class ConfigFileBinding : public QObject, public ConfigFileView {
  public:
-  // filesDir: the archive root; empty for AppPaths::filesDir().
+  // params: the parameter window's controller when there is one (editor
+  // values, refills, the save after a write); filesDir: the archive root,
+  // empty for AppPaths::filesDir().
   ConfigFileBinding(Tmain_form& form, MainController& ctl, TStore& store, Prompt& prompt,
-                    const QString& filesDir = QString());
+                    ParamController* params = nullptr, const QString& filesDir = QString());
   ~ConfigFileBinding() override;
 
   ConfigFileController& controller() { return files_; }
@@ -35,10 +38,20 @@ class ConfigFileBinding : public QObject, public ConfigFileView {
   Tmain_form& form_;
   MainController& ctl_;
   TStore& store_;
+  ParamController* params_ = nullptr;
   ConfigFileController files_;
   bool busy_ = false;
 };
 
 // Installs the binding; it lives as long as the returned object.
 std::unique_ptr<ConfigFileBinding> installConfigFiles(Tmain_form& form, MainController& ctl, TStore& store,
-                                                      Prompt& prompt, const QString& filesDir = QString());
+                                                      Prompt& prompt, ParamController* params = nullptr,
+                                                      const QString& filesDir = QString());
+
+// The configuration records of the global store: forSave takes the edit
+// copies (what the editor holds), otherwise the read copies. The passport
+// strings come from `info` (the user name from the store).
+TConfigRecords configFromStore(const TStore& s, bool forSave, const std::array<QString, INFO_FIELD_COUNT>& info);
+// Loaded records into the global store: read copies, edit copies started
+// from them, context, old-format event ring, passport user name.
+void configToStore(TStore& s, const TConfigRecords& r);
