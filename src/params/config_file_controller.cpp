@@ -85,7 +85,7 @@ void ConfigFileController::status(int panel, const QString& text) {
 
 QString ConfigFileController::chooseSaveTarget() {
   if (!store_.XML_NAME.isEmpty()) {
-    const QString f = filesDir_ + store_.XML_NAME + QStringLiteral(".xml");
+    const QString f = filesDir_ + archive::safeNamePart(store_.XML_NAME) + QStringLiteral(".xml");
     store_.XML_NAME.clear();
     return f;
   }
@@ -177,7 +177,8 @@ bool ConfigFileController::aFileLoadXml() {
     path = filesDir_ + treeFile_;
     treeFile_.clear();
   } else if (!store_.XML_NAME.isEmpty()) {
-    path = filesDir_ + store_.XML_NAME + QStringLiteral(".xml");
+    // The name may be a user name (offline dialog closed): it never leaves the archive root.
+    path = filesDir_ + archive::safeNamePart(store_.XML_NAME) + QStringLiteral(".xml");
     // The name is used once, found or not, so that a later load asks again.
     store_.XML_NAME.clear();
     if (!QFileInfo(path).isFile()) {
@@ -222,7 +223,7 @@ bool ConfigFileController::aLoadBin() {
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("bin"));
   } else {
-    path = filesDir_ + store_.BIN_NAME + QStringLiteral(".bin");
+    path = filesDir_ + archive::safeNamePart(store_.BIN_NAME) + QStringLiteral(".bin");
     store_.BIN_NAME.clear();
     if (!QFileInfo(path).isFile()) {
       prompt_.message(QStringLiteral("файл ") + fileNameOf(path) + QStringLiteral(" отсутствует!"));

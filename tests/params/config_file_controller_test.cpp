@@ -196,6 +196,15 @@ TEST_F(ConfigFileControllerTest, MissingTaskFileWarnsOnceAndTheNextLoadAsks) {
   EXPECT_EQ(prompt.messages[0], QStringLiteral("файл ZOD Tx НЧ.xml отсутствует!"));
   EXPECT_FALSE(store.FLAG_LOAD_XML);
   EXPECT_TRUE(store.XML_NAME.isEmpty());
+  // A user name standing in for the version never reaches outside the archive root.
+  QFile outside(dir.filePath("evil.xml"));
+  ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+  outside.write("<CONFIG/>");
+  outside.close();
+  store.XML_NAME = "../evil";
+  EXPECT_FALSE(ctl->aFileLoadXml());
+  EXPECT_EQ(prompt.messages.last(), QStringLiteral("файл .._evil.xml отсутствует!"));
+  EXPECT_FALSE(store.FLAG_LOAD_XML);
   EXPECT_FALSE(ctl->aFileLoadXml());  // the dialog this time (cancelled)
   ASSERT_EQ(prompt.fileDialogs.size(), 1);
   EXPECT_EQ(prompt.fileDialogs[0], QStringLiteral("Загрузка xml файла|") + files + QStringLiteral("|Файлы конфигураций(*.xml)"));
