@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "archive/archive_names.h"
 #include "params/config_bin.h"
@@ -23,9 +24,37 @@ QString binVersionLabel(bool btx, bool brx, int verPo) {
 
 QString binTitleLabel(bool btx, bool brx) { return QStringLiteral("ZOD \"Зарник\" ") + kindText(btx, brx); }
 
-bool passportEmpty(const TConfigRecords& r) {
-  return r.INFO[INFO_PLACEPS].trimmed().isEmpty() || r.INFO[INFO_PLACEVL].trimmed().isEmpty() ||
-         r.INFO[INFO_PLACEOW].trimmed().isEmpty();
+TConfigRecords configFromStore(const TStore& s, bool forSave) {
+  TConfigRecords r;
+  const TParamStore& p = s.params;
+  r.CONTEXT = s.CONTEXT;
+  r.PARAMCONFTX = forSave ? p.WRPARAMCONFTX : p.PARAMCONFTX;
+  r.PARAMCONFTX_OLD = forSave ? p.WRPARAMCONFTX_OLD : p.PARAMCONFTX_OLD;
+  r.PARAMCOMMTX = forSave ? p.WRPARAMCOMMTX : p.PARAMCOMMTX;
+  r.PARAMCONFRX = forSave ? p.WRPARAMCONFRX : p.PARAMCONFRX;
+  r.PARAMCONFRX_OLD = forSave ? p.WRPARAMCONFRX_OLD : p.PARAMCONFRX_OLD;
+  r.PARAMCOMMRX = forSave ? p.WRPARAMCOMMRX : p.PARAMCOMMRX;
+  r.PARAMLN = forSave ? p.WRPARAMLN : p.PARAMLN;
+  r.PARAMTCP = p.PARAMTCP;
+  r.INFO = s.PASSPORT.INFO;
+  std::copy(std::begin(s.JOURNAL.EVENTSY), std::end(s.JOURNAL.EVENTSY), r.EVENTSY.begin());
+  return r;
+}
+
+void configToStore(TStore& s, const TConfigRecords& r) {
+  TParamStore& p = s.params;
+  s.CONTEXT = r.CONTEXT;
+  p.PARAMCONFTX = r.PARAMCONFTX;
+  p.PARAMCONFTX_OLD = r.PARAMCONFTX_OLD;
+  p.PARAMCOMMTX = r.PARAMCOMMTX;
+  p.PARAMCONFRX = r.PARAMCONFRX;
+  p.PARAMCONFRX_OLD = r.PARAMCONFRX_OLD;
+  p.PARAMCOMMRX = r.PARAMCOMMRX;
+  p.PARAMLN = r.PARAMLN;
+  p.PARAMTCP = r.PARAMTCP;
+  p.startEditCopies();
+  s.PASSPORT.INFO = r.INFO;
+  std::copy(r.EVENTSY.begin(), r.EVENTSY.end(), std::begin(s.JOURNAL.EVENTSY));
 }
 
 }  // namespace configfile
@@ -49,22 +78,9 @@ ConfigFileController::ConfigFileController(TStore& store, Prompt& prompt, const 
 
 QDateTime ConfigFileController::now() const { return hooks.now ? hooks.now() : QDateTime::currentDateTime(); }
 
-TConfigRecords ConfigFileController::collect(bool forSave) {
-  if (hooks.collect) return hooks.collect(forSave);
-  TConfigRecords r = records_;
-  r.CONTEXT = store_.CONTEXT;
-  r.INFO[INFO_USER] = store_.PASSPORT_USER;
-  return r;
-}
-
-void ConfigFileController::apply(const TConfigRecords& r) {
-  if (hooks.apply) {
-    hooks.apply(r);
-    return;
-  }
-  records_ = r;
-  store_.CONTEXT = r.CONTEXT;
-  store_.PASSPORT_USER = r.INFO[INFO_USER];
+void ConfigFileController::chosenBecomesCurrent(const QString& path) {
+  store_.ARCHIVE.SFILENAME = fileNameOf(path);
+  store_.ARCHIVE.SDIRNAME = folderOf(path);
 }
 
 QString ConfigFileController::offlineName() {
@@ -73,8 +89,9 @@ QString ConfigFileController::offlineName() {
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
-  f.DEVNUM = collect(true).INFO[INFO_DEVNUM];
-  return archive::GET_OFFLINE_NAME(f, FOLDERDATETIME, now());
+  f.S_NUM = store_.PASSPORT.S_NUM;
+  f.DEVNUM = passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM);
+  return archive::GET_OFFLINE_NAME(f, store_.ARCHIVE.FOLDERDATETIME, now());
 }
 
 void ConfigFileController::status(int panel, const QString& text) {
@@ -93,18 +110,18 @@ QString ConfigFileController::chooseSaveTarget() {
   const QString chosen =
       prompt_.saveFile(QStringLiteral("Сохранение XML файла"), proposed, QStringLiteral("Файлы параметров(*.xml)"));
   if (chosen.isEmpty()) return QString();
-  return withDefaultSuffix(chosen, QStringLiteral("xml"));
+  const QString path = withDefaultSuffix(chosen, QStringLiteral("xml"));
+  chosenBecomesCurrent(path);
+  return path;
 }
 
 bool ConfigFileController::aFileSaveXml() {
   // 1. In the start view the passport must name somebody.
   if (store_.FLAG_MIN_VIEW) {
-    const TConfigRecords r = collect(false);
-    if (r.INFO[INFO_USER].trimmed().isEmpty()) {
-      // Only the name: the records themselves stay as the editor holds them.
-      store_.PASSPORT_USER = configfile::unauthorisedUser();
-      records_.INFO[INFO_USER] = store_.PASSPORT_USER;
-    } else if (hooks.passportEmpty ? hooks.passportEmpty() : configfile::passportEmpty(r)) {
+    if (store_.passportUser().trimmed().isEmpty()) {
+      store_.setPassportUser(configfile::unauthorisedUser());
+    } else if (hooks.passportEmpty ? hooks.passportEmpty()
+                                   : passport::missingMandatory(store_.PASSPORT.INFO, store_.LINKED)) {
       if (hooks.openPassport) hooks.openPassport();
     }
   }
@@ -120,7 +137,7 @@ bool ConfigFileController::aFileSaveXml() {
   if (!QDir().mkpath(dir_)) {
     error = QStringLiteral("не удалось создать папку %1").arg(dir_);
   } else {
-    const configxml::FileResult r = configxml::WRITEXMLCFG(path, collect(true));
+    const configxml::FileResult r = configxml::WRITEXMLCFG(path, configfile::configFromStore(store_, true));
     if (!r.ok) error = r.error;
   }
   if (!error.isEmpty()) {
@@ -190,12 +207,13 @@ bool ConfigFileController::aFileLoadXml() {
                             QStringLiteral("Файлы конфигураций(*.xml)"));
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("xml"));
+    chosenBecomesCurrent(path);
   }
   file_ = fileNameOf(path);
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);
 
-  TConfigRecords r = collect(false);
+  TConfigRecords r = configfile::configFromStore(store_, false);
   const configxml::FileResult res = configxml::READXMLCFG(path, r, !store_.FLAG_LOAD_XML);
   if (!res.ok) {
     if (view_) view_->setBusy(false);
@@ -204,7 +222,7 @@ bool ConfigFileController::aFileLoadXml() {
                     QStringLiteral("\rПараметры в памяти не изменены."));
     return false;
   }
-  apply(r);
+  configfile::configToStore(store_, r);
   store_.FLAG_LOAD_XML = true;
   if (view_) {
     view_->showLoadedContext();
@@ -222,6 +240,7 @@ bool ConfigFileController::aLoadBin() {
                             QStringLiteral("Файлы конфигураций(*.bin)"));
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("bin"));
+    chosenBecomesCurrent(path);
   } else {
     path = filesDir_ + archive::safeNamePart(store_.BIN_NAME) + QStringLiteral(".bin");
     store_.BIN_NAME.clear();
@@ -234,7 +253,7 @@ bool ConfigFileController::aLoadBin() {
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);
 
-  TConfigRecords r = collect(false);
+  TConfigRecords r = configfile::configFromStore(store_, false);
   const configbin::BinResult res = configbin::LOADPARAMBIN(path, {store_.VER_PO, store_.BTX, store_.BRX}, r);
   if (!res.ok) {
     if (view_) view_->setBusy(false);
@@ -246,7 +265,7 @@ bool ConfigFileController::aLoadBin() {
   store_.VER_PO = res.unit.VER_PO;
   store_.BTX = res.unit.BTX;
   store_.BRX = res.unit.BRX;
-  apply(r);
+  configfile::configToStore(store_, r);
   store_.FLAG_LOAD_XML = true;
   store_.FLAG_LOAD_BIN = true;
   if (view_) {

@@ -24,8 +24,13 @@ QString binVersionLabel(bool btx, bool brx, int verPo);
 // "ZOD \"Зарник\" Tx": the title label after a BIN load.
 QString binTitleLabel(bool btx, bool brx);
 
-// The whole passport is missing a mandatory field (substation, line, owner).
-bool passportEmpty(const TConfigRecords& r);
+// The configuration records of the global store: forSave takes the edit
+// copies (what the editor holds), otherwise the read copies; the context,
+// the passport and the old-format event ring as they stand.
+TConfigRecords configFromStore(const TStore& s, bool forSave);
+// Loaded records into the global store: read copies, edit copies started
+// from them, context, passport, old-format event ring.
+void configToStore(TStore& s, const TConfigRecords& r);
 
 }  // namespace configfile
 
@@ -50,17 +55,11 @@ class ConfigFileView {
   virtual void setBusy(bool) {}
 };
 
-// Where the records live. Unset hooks use the controller's own copy (and
-// the store's context and passport user name).
+// Work of other windows; each hook is optional.
 struct ConfigFileHooks {
-  std::function<void()> takeEditorValues;  // the editor's values into the records
-  // The records as they stand: forSave, what the editor holds (edit
-  // copies); otherwise what was last read or loaded (read copies).
-  std::function<TConfigRecords(bool forSave)> collect;
-  // Loaded records become the ones in force.
-  std::function<void(const TConfigRecords&)> apply;
-  std::function<bool()> passportEmpty;
-  std::function<void()> openPassport;
+  std::function<void()> takeEditorValues;  // the editor's values into the edit copies
+  std::function<bool()> passportEmpty;     // unset: the mandatory fields of the passport
+  std::function<void()> openPassport;      // the passport window, modal
   std::function<QDateTime()> now;
 };
 
@@ -71,9 +70,6 @@ class ConfigFileController : public QObject {
 
   void setView(ConfigFileView* v) { view_ = v; }
   ConfigFileHooks hooks;
-
-  // The records when no hooks are set.
-  TConfigRecords& records() { return records_; }
 
   // "Сохранить XML файл". True when a file was written.
   bool aFileSaveXml();
@@ -90,14 +86,14 @@ class ConfigFileController : public QObject {
   // End step of save-all without a unit.
   bool saveAllEnd();
 
-  // File and folder of the last save or load.
+  // File and folder of the last save or load (also in the store's ARCHIVE).
   QString currentFile() const { return file_; }
   QString currentDir() const { return dir_; }
 
  private:
-  TConfigRecords collect(bool forSave);
   QString offlineName();
-  void apply(const TConfigRecords& r);
+  // A file chosen in a dialog becomes the current file and folder.
+  void chosenBecomesCurrent(const QString& path);
   QDateTime now() const;
   QString chooseSaveTarget();
   void status(int panel, const QString& text);
@@ -107,9 +103,7 @@ class ConfigFileController : public QObject {
   Prompt& prompt_;
   QString filesDir_;
   ConfigFileView* view_ = nullptr;
-  TConfigRecords records_;
   QString file_, dir_;
   bool savingAll_ = false;
-  QDateTime FOLDERDATETIME;
   QString treeFile_;
 };

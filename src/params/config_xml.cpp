@@ -163,8 +163,18 @@ QString xmlSafe(const QString& s) {
   return out;
 }
 
+// A passport string as it is (no trimming), cut to 254 characters and then
+// to the 254 bytes the record holds; the bytes after the text are cleared.
+void setInfoText(TINFO& info, int field, const QString& text) {
+  uint8_t* f = reinterpret_cast<uint8_t*>(&info) + field * INFO_FIELD_SIZE;
+  const QByteArray b = passport::cutUtf8(text.left(INFO_FIELD_MAX), INFO_FIELD_MAX);
+  std::memset(f, 0, INFO_FIELD_SIZE);
+  f[0] = uint8_t(b.size());
+  std::memcpy(f + 1, b.constData(), size_t(b.size()));
+}
+
 QString valueText(const TConfigRecords& rec, const PathEntry& p) {
-  if (p.encoding == Encoding::Text) return xmlSafe(rec.INFO[size_t(p.offset)]);
+  if (p.encoding == Encoding::Text) return xmlSafe(passport::fieldText(rec.INFO, InfoField(p.offset)));
   const uint8_t* b = recordBytes(rec, p.record) + p.offset;
   if (p.encoding == Encoding::ByteList) return ARRTOTEXT(b, p.size);
   return QString::number(p.size == 2 ? zl::getLE16(b) : b[0]);
@@ -172,7 +182,7 @@ QString valueText(const TConfigRecords& rec, const PathEntry& p) {
 
 void storeValue(TConfigRecords& rec, const PathEntry& p, const QString& text) {
   if (p.encoding == Encoding::Text) {
-    rec.INFO[size_t(p.offset)] = text.left(INFO_TEXT_MAX);
+    setInfoText(rec.INFO, p.offset, text);
     return;
   }
   uint8_t* b = recordBytes(rec, p.record) + p.offset;

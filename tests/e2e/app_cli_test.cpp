@@ -87,9 +87,16 @@ TEST_P(AppCli, PollsTheUnitAndLogsTheExchange) {
   const QList<QByteArray> lines = fileLines();
   const int starts = countLines(lines, QStringLiteral("Начало передачи кадра: ").toUtf8());
   const int contexts = countLines(lines, QStringLiteral("Идент. № rdJKI,").toUtf8());
+  // In Ethernet mode every idle moment asks for the context and then for the
+  // next version-7 journal block.
+  const int journalBlocks = countLines(lines, QStringLiteral("Идент. № rdEventBuf,").toUtf8());
   EXPECT_GE(countLines(lines, ok), 15);
   EXPECT_GE(starts, 15);
-  EXPECT_GE(contexts, 15);
+  EXPECT_GE(contexts + journalBlocks, 15);
+  EXPECT_GE(contexts, c.tcp ? 7 : 15);
+  if (c.tcp) {
+    EXPECT_GE(journalBlocks, 5);
+  }
   EXPECT_EQ(countLines(lines, QStringLiteral("Нет ответа").toUtf8()), 0);
   EXPECT_TRUE(QFile::exists(tmp.filePath("data/config.ini")));
   EXPECT_TRUE(QFile::exists(tmp.filePath("data/serial.ini")));

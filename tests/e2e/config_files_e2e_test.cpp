@@ -124,7 +124,7 @@ TEST(ConfigFilesE2E, AcknowledgedParameterWriteLeavesTheXmlFile) {
   // The engineer's edit: delay of command start 77, the passport names the unit.
   p.store.params.WRPARAMCOMMTX.DELAY_PA = 77;
   p.store.params.WRPARAMCONFTX.QUANTIN = 16;
-  p.files->controller().records().INFO[INFO_DEVNUM] = QStringLiteral("1234");
+  passport::setFieldText(p.store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
   p.params->aWriteParam();
 
   ASSERT_TRUE(zltest::waitFor([&] { return !p.xmlFiles().isEmpty(); }, 10000));
@@ -155,7 +155,7 @@ TEST(ConfigFilesE2E, OfflineDialogLoadsTheTaskFileOfTheChosenVersion) {
   std::memcpy(task.CONTEXT.VERSION, ver, sizeof ver - 1);
   task.PARAMCONFRX.OPTOCHAN = 1;
   task.PARAMCOMMRX.DELAY_ONPA = 12;
-  task.INFO[INFO_USER] = QStringLiteral("Сидоров");
+  passport::setFieldText(task.INFO, IF_USER, QStringLiteral("Сидоров"));
   ASSERT_TRUE(configxml::WRITEXMLCFG(p.filesDir + QStringLiteral("ZOD Rx ВОЛС.xml"), task).ok);
 
   // First attempt: the user closes the dialog; its caption comes back and names no file.
@@ -180,7 +180,7 @@ TEST(ConfigFilesE2E, OfflineDialogLoadsTheTaskFileOfTheChosenVersion) {
                                           p.filesDir + QStringLiteral("\rв окна ППО."));
   EXPECT_EQ(p.store.params.PARAMCOMMRX.DELAY_ONPA, 12);
   EXPECT_EQ(p.store.params.WRPARAMCOMMRX.DELAY_ONPA, 12);
-  EXPECT_EQ(p.store.PASSPORT_USER, QStringLiteral("Сидоров"));
+  EXPECT_EQ(p.store.passportUser(), QStringLiteral("Сидоров"));
   // Without a unit the loaded task can be saved again.
   EXPECT_TRUE(p.form->action("aFileSaveXml")->isVisible());
   p.prompt.files.push_back(p.dir.filePath("task_out.xml"));

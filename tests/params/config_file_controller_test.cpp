@@ -79,8 +79,8 @@ TEST(ConfigFileNames, BinLabels) {
 }
 
 TEST_F(ConfigFileControllerTest, SaveUnderTheAutomaticNameReportsTheFolder) {
-  ctl->records() = cfgtest::sampleRecords(true, "Tx 7.0");
-  store.CONTEXT = ctl->records().CONTEXT;
+  configfile::configToStore(store, cfgtest::sampleRecords(true, "Tx 7.0"));
+  store.params.WRPARAMCOMMTX.DELAY_PA = 91;  // an edit not yet written: the file carries the editor's values
   store.XML_NAME = "auto";
   ASSERT_TRUE(ctl->aFileSaveXml());
   EXPECT_TRUE(QFileInfo::exists(path("auto.xml")));
@@ -95,14 +95,16 @@ TEST_F(ConfigFileControllerTest, SaveUnderTheAutomaticNameReportsTheFolder) {
   EXPECT_EQ(view.windowLists, 1);
   TConfigRecords back;
   ASSERT_TRUE(configxml::READXMLCFG(path("auto.xml"), back).ok);
-  EXPECT_TRUE(cfgtest::sameBytes(back.PARAMCOMMTX, ctl->records().PARAMCOMMTX));
+  EXPECT_TRUE(cfgtest::sameBytes(back.PARAMCOMMTX, store.params.WRPARAMCOMMTX));
+  EXPECT_EQ(back.PARAMCOMMTX.DELAY_PA, 91);
+  EXPECT_TRUE(cfgtest::sameBytes(back.CONTEXT.VERSION, store.CONTEXT.VERSION));
 }
 
 TEST_F(ConfigFileControllerTest, SaveThroughTheDialog) {
   store.BTX = true;
   store.VER_PO = 70;
-  store.PASSPORT_USER = "Петров";
-  ctl->records().INFO[INFO_DEVNUM] = "1234";
+  store.setPassportUser("Петров");
+  passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, "1234");
   // Cancelled: nothing written, nothing said.
   EXPECT_FALSE(ctl->aFileSaveXml());
   ASSERT_EQ(prompt.fileDialogs.size(), 1);
@@ -117,7 +119,9 @@ TEST_F(ConfigFileControllerTest, SaveThroughTheDialog) {
   EXPECT_EQ(ctl->currentDir(), dir.filePath("elsewhere") + "/");
   TConfigRecords back;
   ASSERT_TRUE(configxml::READXMLCFG(dir.filePath("elsewhere/my.xml"), back).ok);
-  EXPECT_EQ(back.INFO[INFO_USER], QStringLiteral("Петров"));
+  EXPECT_EQ(passport::fieldText(back.INFO, IF_USER), QStringLiteral("Петров"));
+  EXPECT_EQ(store.ARCHIVE.SFILENAME, QStringLiteral("my.xml"));
+  EXPECT_EQ(store.ARCHIVE.SDIRNAME, dir.filePath("elsewhere") + "/");
 }
 
 TEST_F(ConfigFileControllerTest, UnwritableTargetIsReportedAsAFailedSave) {
@@ -136,8 +140,8 @@ TEST_F(ConfigFileControllerTest, UnwritableTargetIsReportedAsAFailedSave) {
 TEST_F(ConfigFileControllerTest, AcknowledgedWriteSavesUnderTheOfflineName) {
   store.BRX = true;
   store.VER_PO = 58;
-  ctl->records().INFO[INFO_DEVNUM] = "42";
-  ctl->records().PARAMCOMMRX.DELAY_PA = 33;
+  passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, "42");
+  store.params.WRPARAMCOMMRX.DELAY_PA = 33;
   ctl->saveAfterWrite();
   const QString name = "42_2026_03_05__14_07_09_zarnik-rx_58.xml";
   ASSERT_TRUE(QFileInfo::exists(path(name)));
@@ -155,11 +159,11 @@ TEST_F(ConfigFileControllerTest, SaveAllEndAndTheStartViewPassportRules) {
   store.XML_NAME = "a";
   ASSERT_TRUE(ctl->saveAllEnd());
   EXPECT_EQ(view.main[1], QStringLiteral("Сохранены все файлы"));
-  EXPECT_EQ(store.PASSPORT_USER, configfile::unauthorisedUser());
+  EXPECT_EQ(store.passportUser(), configfile::unauthorisedUser());
   EXPECT_EQ(passportOpened, 0);
   TConfigRecords back;
   ASSERT_TRUE(configxml::READXMLCFG(path("a.xml"), back).ok);
-  EXPECT_EQ(back.INFO[INFO_USER], configfile::unauthorisedUser());
+  EXPECT_EQ(passport::fieldText(back.INFO, IF_USER), configfile::unauthorisedUser());
   // A named user with an empty passport is sent to the passport window first.
   store.XML_NAME = "b";
   ASSERT_TRUE(ctl->aFileSaveXml());
@@ -176,8 +180,9 @@ TEST_F(ConfigFileControllerTest, LoadTheTaskFileByName) {
   EXPECT_TRUE(store.FLAG_LOAD_XML);
   EXPECT_TRUE(store.XML_NAME.isEmpty());
   EXPECT_TRUE(cfgtest::sameBytes(store.CONTEXT, task.CONTEXT));
-  EXPECT_TRUE(cfgtest::sameBytes(ctl->records().PARAMCOMMRX, task.PARAMCOMMRX));
-  EXPECT_EQ(store.PASSPORT_USER, task.INFO[INFO_USER]);
+  EXPECT_TRUE(cfgtest::sameBytes(store.params.PARAMCOMMRX, task.PARAMCOMMRX));
+  EXPECT_TRUE(cfgtest::sameBytes(store.params.WRPARAMCOMMRX, task.PARAMCOMMRX));
+  EXPECT_TRUE(cfgtest::sameBytes(store.PASSPORT.INFO, task.INFO));
   EXPECT_EQ(view.main[0], QStringLiteral("файл из : ") + archive::GET_SHORT_DIRNAME(files));
   EXPECT_EQ(view.main[1], QStringLiteral("ZOD Rx ВОЛС.xml"));
   EXPECT_EQ(view.param[1], QStringLiteral("ZOD Rx ВОЛС.xml"));
@@ -211,9 +216,9 @@ TEST_F(ConfigFileControllerTest, MissingTaskFileWarnsOnceAndTheNextLoadAsks) {
 }
 
 TEST_F(ConfigFileControllerTest, MalformedXmlIsRefusedWholeWithFileAndPlace) {
-  ctl->records() = cfgtest::sampleRecords(true, "Tx 6.3");
-  store.CONTEXT = ctl->records().CONTEXT;
-  const TConfigRecords before = ctl->records();
+  configfile::configToStore(store, cfgtest::sampleRecords(true, "Tx 6.3"));
+  const TConfigRecords before = configfile::configFromStore(store, false);
+  const TConfigRecords beforeEdit = configfile::configFromStore(store, true);
   const TCONTEXT ctxBefore = store.CONTEXT;
   ASSERT_TRUE(configxml::WRITEXMLCFG(path("good.xml"), cfgtest::sampleRecords(false, "Rx 5.8", 77)).ok);
   QFile in(path("good.xml"));
@@ -231,7 +236,8 @@ TEST_F(ConfigFileControllerTest, MalformedXmlIsRefusedWholeWithFileAndPlace) {
   EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("cut.xml")));
   EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("строке")));
   EXPECT_FALSE(store.FLAG_LOAD_XML);
-  EXPECT_TRUE(cfgtest::sameRecords(ctl->records(), before));
+  EXPECT_TRUE(cfgtest::sameRecords(configfile::configFromStore(store, false), before));
+  EXPECT_TRUE(cfgtest::sameRecords(configfile::configFromStore(store, true), beforeEdit));
   EXPECT_TRUE(cfgtest::sameBytes(store.CONTEXT, ctxBefore));
   EXPECT_EQ(view.editorRefreshed, 0);
 }
@@ -273,7 +279,8 @@ TEST_F(ConfigFileControllerTest, BinLoadByNameAndThroughTheDialog) {
   EXPECT_TRUE(store.FLAG_LOAD_XML);
   EXPECT_TRUE(store.FLAG_LOAD_BIN);
   EXPECT_EQ(store.CONTEXT.EV_EE_TAILRAM, 42);
-  EXPECT_EQ(ctl->records().PARAMCOMMRX.DELAY_ONPA, 5);
+  EXPECT_EQ(store.params.PARAMCOMMRX.DELAY_ONPA, 5);
+  EXPECT_EQ(store.JOURNAL.EVENTSY[0].TIP, 0x10);
   EXPECT_EQ(view.verLabel, QStringLiteral("ВЕРСИЯ ПО Rx 70"));
   EXPECT_EQ(view.title, QStringLiteral("ZOD \"Зарник\" Rx"));
   EXPECT_TRUE(view.rx);
@@ -289,12 +296,12 @@ TEST_F(ConfigFileControllerTest, BinLoadByNameAndThroughTheDialog) {
   s.write(QByteArray(9, char(0x10)));
   s.close();
   prompt.files.push_back(path("short.bin"));
-  const TConfigRecords before = ctl->records();
+  const TConfigRecords before = configfile::configFromStore(store, false);
   EXPECT_FALSE(ctl->aLoadBin());
   EXPECT_EQ(prompt.fileDialogs.size(), 1);
   EXPECT_TRUE(prompt.fileDialogs[0].startsWith(QStringLiteral("Загрузка BIN файла|")));
   EXPECT_EQ(view.main[0], QStringLiteral("Ошибка загрузки файла : short.bin"));
   EXPECT_FALSE(store.FLAG_LOAD_BIN);
   EXPECT_EQ(store.VER_PO, 70);
-  EXPECT_TRUE(cfgtest::sameRecords(ctl->records(), before));
+  EXPECT_TRUE(cfgtest::sameRecords(configfile::configFromStore(store, false), before));
 }

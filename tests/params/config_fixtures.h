@@ -36,7 +36,7 @@ inline TConfigRecords sampleRecords(bool transmitter, const char* version, uint8
   const char* texts[INFO_FIELD_COUNT] = {"Иванов И.И.", "+7 900 000-00-00", "ivanov@example.org", "1234", "2024-05-01",
                                          "ПС Северная", "ВЛ 500 кВ", "Энергосистема <Юг> & \"Ко\"", "полный",
                                          "2025-01-10", "Завод", "32 команды", "ВЧ/ВОЛС", "7.0 от 2025", "2026_03_05"};
-  for (int i = 0; i < INFO_FIELD_COUNT; ++i) r.INFO[size_t(i)] = QString::fromUtf8(texts[i]);
+  for (int i = 0; i < INFO_FIELD_COUNT; ++i) passport::setFieldText(r.INFO, InfoField(i), QString::fromUtf8(texts[i]));
   return r;
 }
 
@@ -56,7 +56,7 @@ inline bool sameRecords(const TConfigRecords& a, const TConfigRecords& b) {
     return false;
   for (size_t i = 0; i < a.EVENTSY.size(); ++i)
     if (!sameBytes(a.EVENTSY[i], b.EVENTSY[i])) return false;
-  return a.INFO == b.INFO;
+  return sameBytes(a.INFO, b.INFO);
 }
 
 }  // namespace cfgtest

@@ -198,10 +198,15 @@ TEST(ConfigXmlEncoding, NumbersReadZeroWhenUnreadableAndKeepLowBits) {
 
 TEST(ConfigXmlEncoding, PassportTextIsCutTo254Characters) {
   TConfigRecords r;
-  const QString longName(300, QChar(0x0416));  // "Ж"
-  const QByteArray doc = "<CONFIG><info User=\"" + longName.toUtf8() + "\"/></CONFIG>";
+  // 254 characters, then the 254 bytes of the record without splitting a character.
+  const QString latin(300, QLatin1Char('a'));
+  const QString cyrillic(300, QChar(0x0416));  // "Ж", two bytes each
+  const QByteArray doc = "<CONFIG><info User=\"" + latin.toUtf8() + "\" Phone=\"" + cyrillic.toUtf8() +
+                         "\" Mail=\"  kept as it is  \"/></CONFIG>";
   ASSERT_TRUE(readXmlConfigData(doc, r).ok);
-  EXPECT_EQ(r.INFO[INFO_USER], longName.left(254));
+  EXPECT_EQ(passport::fieldText(r.INFO, IF_USER), latin.left(254));
+  EXPECT_EQ(passport::fieldText(r.INFO, IF_PHONE), cyrillic.left(127));
+  EXPECT_EQ(passport::fieldText(r.INFO, IF_MAIL), QStringLiteral("  kept as it is  "));
 }
 
 // ------------------------------------------------------------ passport group
@@ -211,11 +216,11 @@ TEST(ConfigXmlInfo, FileWithoutInfoEmptiesThePassportUnlessInfoIsSkipped) {
   const QByteArray doc = "<CONFIG><ParamConfTx QuantIn=\"4\"/></CONFIG>";
   TConfigRecords skipped = r;
   ASSERT_TRUE(readXmlConfigData(doc, skipped, /*readInfo=*/false).ok);
-  EXPECT_EQ(skipped.INFO, r.INFO);
+  EXPECT_TRUE(cfgtest::sameBytes(skipped.INFO, r.INFO));
   EXPECT_EQ(skipped.PARAMCONFTX.QUANTIN, 4);
 
   ASSERT_TRUE(readXmlConfigData(doc, r, /*readInfo=*/true).ok);
-  for (const QString& s : r.INFO) EXPECT_TRUE(s.isEmpty());
+  for (int i = 0; i < INFO_FIELD_COUNT; ++i) EXPECT_TRUE(passport::fieldText(r.INFO, InfoField(i)).isEmpty()) << i;
 }
 
 // ------------------------------------------------------------ files of other tools
@@ -267,7 +272,7 @@ TEST(ConfigXmlWrite, AnIndependentParserAcceptsTheFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("Зарник 7.0.xml");
   TConfigRecords r = cfgtest::sampleRecords(false, "Rx 7.0");
-  r.INFO[INFO_COMPLECT] = QStringLiteral("a<b>&c\"d'e\x01 конец\tтаб");  // markup and a control character
+  passport::setFieldText(r.INFO, IF_COMPLECT, QStringLiteral("a<b>&c\"d'e\x01 конец\tтаб"));  // markup and a control character
   ASSERT_TRUE(WRITEXMLCFG(path, r).ok);
   QProcess p;
   p.start(xmllint, {"--noout", path});

@@ -11,52 +11,12 @@
 #include "app/param_controller.h"
 #include "app/ui/main_form.h"
 
-TConfigRecords configFromStore(const TStore& s, bool forSave, const std::array<QString, INFO_FIELD_COUNT>& info) {
-  TConfigRecords r;
-  const TParamStore& p = s.params;
-  r.CONTEXT = s.CONTEXT;
-  r.PARAMCONFTX = forSave ? p.WRPARAMCONFTX : p.PARAMCONFTX;
-  r.PARAMCONFTX_OLD = forSave ? p.WRPARAMCONFTX_OLD : p.PARAMCONFTX_OLD;
-  r.PARAMCOMMTX = forSave ? p.WRPARAMCOMMTX : p.PARAMCOMMTX;
-  r.PARAMCONFRX = forSave ? p.WRPARAMCONFRX : p.PARAMCONFRX;
-  r.PARAMCONFRX_OLD = forSave ? p.WRPARAMCONFRX_OLD : p.PARAMCONFRX_OLD;
-  r.PARAMCOMMRX = forSave ? p.WRPARAMCOMMRX : p.PARAMCOMMRX;
-  r.PARAMLN = forSave ? p.WRPARAMLN : p.PARAMLN;
-  r.PARAMTCP = p.PARAMTCP;
-  r.INFO = info;
-  r.INFO[INFO_USER] = s.PASSPORT_USER;
-  std::copy(std::begin(s.JOURNAL.EVENTSY), std::end(s.JOURNAL.EVENTSY), r.EVENTSY.begin());
-  return r;
-}
-
-void configToStore(TStore& s, const TConfigRecords& r) {
-  TParamStore& p = s.params;
-  s.CONTEXT = r.CONTEXT;
-  p.PARAMCONFTX = r.PARAMCONFTX;
-  p.PARAMCONFTX_OLD = r.PARAMCONFTX_OLD;
-  p.PARAMCOMMTX = r.PARAMCOMMTX;
-  p.PARAMCONFRX = r.PARAMCONFRX;
-  p.PARAMCONFRX_OLD = r.PARAMCONFRX_OLD;
-  p.PARAMCOMMRX = r.PARAMCOMMRX;
-  p.PARAMLN = r.PARAMLN;
-  p.PARAMTCP = r.PARAMTCP;
-  p.startEditCopies();
-  std::copy(r.EVENTSY.begin(), r.EVENTSY.end(), std::begin(s.JOURNAL.EVENTSY));
-  s.PASSPORT_USER = r.INFO[INFO_USER];
-}
-
 ConfigFileBinding::ConfigFileBinding(Tmain_form& form, MainController& ctl, TStore& store, Prompt& prompt,
                                      ParamController* params, const QString& filesDir)
     : form_(form), ctl_(ctl), store_(store), params_(params),
       files_(store, prompt, filesDir.isEmpty() ? AppPaths::filesDir() : filesDir) {
   files_.setView(this);
-  // The records are those of the global store; the passport strings are
-  // kept here until the passport record takes them.
-  files_.hooks.collect = [this](bool forSave) { return configFromStore(store_, forSave, files_.records().INFO); };
-  files_.hooks.apply = [this](const TConfigRecords& r) {
-    files_.records().INFO = r.INFO;
-    configToStore(store_, r);
-  };
+  files_.hooks.openPassport = [this] { form_.actionList().execute(QStringLiteral("aViewId")); };
   files_.hooks.takeEditorValues = [this] {
     if (!params_) return;
     if (store_.BTX) params_->takeTx();

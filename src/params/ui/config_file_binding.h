@@ -47,11 +47,3 @@ class ConfigFileBinding : public QObject, public ConfigFileView {
 std::unique_ptr<ConfigFileBinding> installConfigFiles(Tmain_form& form, MainController& ctl, TStore& store,
                                                       Prompt& prompt, ParamController* params = nullptr,
                                                       const QString& filesDir = QString());
-
-// The configuration records of the global store: forSave takes the edit
-// copies (what the editor holds), otherwise the read copies. The passport
-// strings come from `info` (the user name from the store).
-TConfigRecords configFromStore(const TStore& s, bool forSave, const std::array<QString, INFO_FIELD_COUNT>& info);
-// Loaded records into the global store: read copies, edit copies started
-// from them, context, old-format event ring, passport user name.
-void configToStore(TStore& s, const TConfigRecords& r);
