@@ -209,6 +209,15 @@ bool ConfigFileController::aFileLoadXml() {
     path = withDefaultSuffix(path, QStringLiteral("xml"));
     chosenBecomesCurrent(path);
   }
+  return loadXmlPath(path);
+}
+
+bool ConfigFileController::loadXmlFile(const QString& path) {
+  store_.FLAG_LOAD_XML = false;
+  return loadXmlPath(path);
+}
+
+bool ConfigFileController::loadXmlPath(const QString& path) {
   file_ = fileNameOf(path);
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);
@@ -249,6 +258,15 @@ bool ConfigFileController::aLoadBin() {
       return false;
     }
   }
+  return loadBinPath(path);
+}
+
+bool ConfigFileController::loadBinFile(const QString& path) {
+  store_.FLAG_LOAD_BIN = false;
+  return loadBinPath(path);
+}
+
+bool ConfigFileController::loadBinPath(const QString& path) {
   file_ = fileNameOf(path);
   dir_ = folderOf(path);
   if (view_) view_->setBusy(true);

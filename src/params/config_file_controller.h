@@ -80,6 +80,10 @@ class ConfigFileController : public QObject {
 
   // A file chosen in the file tree: the node text names a file of the archive root.
   bool loadXmlFromTree(const QString& nodeText);
+  // The load of a file already chosen (load-all given an ".xml" or ".bin"
+  // file): the same steps as the actions without their choice of source.
+  bool loadXmlFile(const QString& path);
+  bool loadBinFile(const QString& path);
   // Acknowledged parameter write: the configuration is saved under the
   // offline name.
   void saveAfterWrite();
@@ -94,6 +98,8 @@ class ConfigFileController : public QObject {
   QString offlineName();
   // A file chosen in a dialog becomes the current file and folder.
   void chosenBecomesCurrent(const QString& path);
+  bool loadXmlPath(const QString& path);
+  bool loadBinPath(const QString& path);
   QDateTime now() const;
   QString chooseSaveTarget();
   void status(int panel, const QString& text);

@@ -242,6 +242,17 @@ TEST_F(ConfigFileControllerTest, MalformedXmlIsRefusedWholeWithFileAndPlace) {
   EXPECT_EQ(view.editorRefreshed, 0);
 }
 
+TEST_F(ConfigFileControllerTest, FileChosenElsewhereLoadsFromItsOwnFolder) {
+  QDir().mkpath(dir.filePath("other"));
+  ASSERT_TRUE(configxml::WRITEXMLCFG(dir.filePath("other/unit.xml"), cfgtest::sampleRecords(true, "Tx 5.8", 60)).ok);
+  ASSERT_TRUE(ctl->loadXmlFile(dir.filePath("other/unit.xml")));
+  EXPECT_TRUE(store.FLAG_LOAD_XML);
+  EXPECT_TRUE(prompt.fileDialogs.isEmpty());
+  EXPECT_TRUE(cfgtest::sameBytes(store.params.PARAMCOMMTX, cfgtest::sampleRecords(true, "Tx 5.8", 60).PARAMCOMMTX));
+  EXPECT_FALSE(ctl->loadBinFile(dir.filePath("other/none.bin")));
+  EXPECT_EQ(view.main[0], QStringLiteral("Ошибка загрузки файла : none.bin"));
+}
+
 TEST_F(ConfigFileControllerTest, LoadFromTheTreeUsesTheNodeName) {
   ASSERT_TRUE(configxml::WRITEXMLCFG(path("node.xml"), cfgtest::sampleRecords(true, "Tx 7.0")).ok);
   EXPECT_FALSE(ctl->loadXmlFromTree(QString()));
