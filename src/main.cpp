@@ -12,7 +12,6 @@
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
-#include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
 #include "journal/journal_controller.h"
@@ -22,6 +21,7 @@
 #include "params/ui/param_files_binding.h"
 #include "params/ui/param_window.h"
 #include "service/ui/id_form.h"
+#include "service/ui/service_windows.h"
 
 namespace {
 
@@ -84,11 +84,6 @@ int main(int argc, char** argv) {
   // Windows in their fixed order; all live until the program ends.
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
-  struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Ttest_form", WIN_TEST}, {"Tcalibr_form", WIN_CALIBR}};
-  std::vector<std::unique_ptr<TShellForm>> windows;
-  for (const Shell& s : shells)
-    windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
   PassportController passportCtl(store, prompt, &AppPaths::filesDir);
   auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
   installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
@@ -119,6 +114,8 @@ int main(int argc, char** argv) {
   // The two journal windows and their controller.
   auto journal = std::make_unique<JournalController>(store, prompt);
   auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
+  // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  auto service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -129,11 +126,11 @@ int main(int argc, char** argv) {
   idForm.reset();    // a child of the main window: goes first
   mainForm.reset();  // FormDestroy: config.ini written
   configFiles.reset();
+  service.reset();
   binding.reset();
   paramWindow.reset();
   journalWindows.reset();
   journal.reset();
-  windows.clear();
   controller.reset();  // serial.ini written
   return rc;
 }

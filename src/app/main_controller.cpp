@@ -586,6 +586,7 @@ void MainController::ONWRTICKET() {
 }
 
 void MainController::ONEVENT_ERR(bool&) {
+  const QString failed = link_.READ_REQ().ID;
   store_.LINKED = false;
   setLamp(LinkLamp::Link, kRed);
   if (view_) {
@@ -601,6 +602,7 @@ void MainController::ONEVENT_ERR(bool&) {
       hooks.onEventReadFailed();
     }
   }
+  if (hooks.onNoAnswer) hooks.onNoAnswer(failed);
 }
 
 void MainController::EMPTYREQ() {
