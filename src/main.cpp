@@ -21,6 +21,7 @@
 #include "journal/journal_controller.h"
 #include "journal/ui/journal_install.h"
 #include "params/param_file_actions.h"
+#include "params/ui/config_file_binding.h"
 #include "params/ui/param_files_binding.h"
 #include "params/ui/param_window.h"
 #include "service/ui/id_form.h"
@@ -135,6 +136,8 @@ int main(int argc, char** argv) {
   auto paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
   ParamFileController paramFiles(store, prompt);
   installParamFileActions(*mainForm, *controller, *paramWindow->controller, paramFiles, passportCtl, *idForm);
+  // XML and BIN configuration files.
+  auto configFiles = installConfigFiles(*mainForm, *controller, store, prompt, paramWindow->controller.get());
   // The two journal windows and their controller.
   auto journal = std::make_unique<JournalController>(store, prompt);
   auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
   mainForm->FormDestroy();  // config.ini written while the window can still report
   idForm.reset();    // a child of the main window: goes first
   mainForm.reset();
+  configFiles.reset();
   service.reset();
   binding.reset();
   paramWindow.reset();
