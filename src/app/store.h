@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include "common/records.h"
+#include "journal/pix_store.h"
 
 struct TStore {
   // --- link and view state
@@ -44,6 +45,9 @@ struct TStore {
   bool FLAG_CANCELED_SAVE_ALL = false;
   bool FLAG_CHECK_STRUCT = false;
   uint8_t LEN_STRS[16] = {};
+
+  // --- measurement samples
+  TPixStore PIX;
 
   // --- old journal reading
   int CNT_ERR_EV = 0;
