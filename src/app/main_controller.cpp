@@ -581,14 +581,16 @@ void MainController::ONEVENT_ERR(bool&) {
     view_->syncStartPanel();
     view_->refreshVis();
   }
-  if (link_.READ_REQ().ID == QLatin1String("rdEvent")) {
+  const QString id = link_.READ_REQ().ID;
+  if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
       Req_rdEEPROM.WRITE_REQUEST();  // the same page again
-    } else if (hooks.onEventReadFailed) {
-      hooks.onEventReadFailed();
+      return;
     }
+    if (hooks.onEventReadFailed) hooks.onEventReadFailed();
   }
+  if (hooks.onRequestFailed) hooks.onRequestFailed(id);
 }
 
 void MainController::EMPTYREQ() {
