@@ -6,7 +6,9 @@
 #include <QString>
 #include <cstdint>
 #include "common/records.h"
+#include "journal/journal_store.h"
 #include "journal/pix_store.h"
+#include "params/param_store.h"
 
 struct TStore {
   // --- link and view state
@@ -46,11 +48,17 @@ struct TStore {
   bool FLAG_CHECK_STRUCT = false;
   uint8_t LEN_STRS[16] = {};
 
+  // --- parameter records, their edit copies and the editor's change marks
+  TParamStore params;
+
   // --- measurement samples
   TPixStore PIX;
 
   // --- old journal reading
   int CNT_ERR_EV = 0;
+
+  // --- event journals: lists, old ring, unpacker
+  TJournalStore JOURNAL;
 
   // --- test and calibration answer bytes
   uint8_t TEST_ANSWER = 0;

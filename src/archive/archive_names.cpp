@@ -1,0 +1,85 @@
+#include "archive/archive_names.h"
+
+namespace archive {
+
+namespace {
+
+QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+QString kindPart(const NameFacts& f) {
+  if (f.BTX) return QStringLiteral("_zarnik-tx_");
+  if (f.BRX) return QStringLiteral("_zarnik-rx_");
+  return QString();
+}
+
+// name = prefix + "_" + name + kind + version, for a unit of known kind.
+QString withUnit(const NameFacts& f, const QString& prefix, const QString& stamp) {
+  if (!f.BTX && !f.BRX) return stamp;
+  return safeNamePart(prefix) + QLatin1Char('_') + stamp + kindPart(f) + versionText(f.VER_PO);
+}
+
+}  // namespace
+
+QString stampText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy_MM_dd__HH_mm_ss")); }
+
+QString versionText(int verPo) {
+  // "%2.1d": at least one digit, padded with blanks to two characters.
+  QString s = QString::number(verPo);
+  while (s.size() < 2) s.prepend(QLatin1Char(' '));
+  return s;
+}
+
+QString safeNamePart(const QString& part) {
+  QString s = part;
+  for (QChar& c : s) {
+    const char16_t u = c.unicode();
+    if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f) c = QLatin1Char('_');
+  }
+  if (s == QLatin1String(".")) return QStringLiteral("_");
+  if (s == QLatin1String("..")) return QStringLiteral("__");
+  return s;
+}
+
+QString GET_FOLDER_NAME(const NameFacts& f, bool PARAM_ONLY, QDateTime& FOLDERDATETIME, const QDateTime& now) {
+  if (!f.linked || PARAM_ONLY || !FOLDERDATETIME.isValid()) FOLDERDATETIME = now;
+  QString name = withUnit(f, f.S_NUM, stampText(FOLDERDATETIME)) + QLatin1Char('/');
+  if (PARAM_ONLY) name.prepend(QStringLiteral("Params_"));
+  return name;
+}
+
+QString GET_OFFLINE_NAME(const NameFacts& f, QDateTime& FOLDERDATETIME, const QDateTime& now) {
+  FOLDERDATETIME = now;
+  return withUnit(f, f.DEVNUM, stampText(FOLDERDATETIME));
+}
+
+bool CHECK_DAY(int day, int month, int year) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  int max = kDays[month - 1];
+  if (month == 2 && year % 4 == 0) max = 29;
+  return day <= max;
+}
+
+QString GET_STR_CONTEXT_TIME(const TCLOCK& c, bool BSHORTNAME) {
+  if (!CHECK_DAY(c.DAY, c.MONTH, c.YEAR)) return QString();
+  const QString yy = two(c.YEAR), mm = two(c.MONTH), dd = two(c.DAY);
+  const QString hh = two(c.HOUR), nn = two(c.MIN), ss = two(c.SEC);
+  if (BSHORTNAME)
+    return QStringLiteral("20") + yy + u'_' + mm + u'_' + dd + QStringLiteral("__") + hh + u'_' + nn + u'_' + ss;
+  const QString ms = QStringLiteral("%1").arg(c.MSEC.get(), 3, 10, QLatin1Char('0'));
+  return QStringLiteral("osc_pusk  20") + yy + QStringLiteral(" \\ ") + mm + QStringLiteral(" \\ ") + dd +
+         QStringLiteral("     ") + hh + QStringLiteral(" : ") + nn + QStringLiteral(" : ") + ss + u',' + ms +
+         QStringLiteral(" мс");
+}
+
+QString GET_SHORT_DIRNAME(const QString& DIRNAME) {
+  QString s = DIRNAME;
+  for (int i = 0; i < 5; ++i) {
+    const int p = s.indexOf(QLatin1Char('/'));
+    if (p < 0) break;
+    s = s.mid(p + 1);
+  }
+  return s;
+}
+
+}  // namespace archive

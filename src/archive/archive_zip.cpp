@@ -1,0 +1,316 @@
+#include "archive/archive_zip.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace archive {
+
+namespace {
+
+QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
+
+QString archiveErrorText(zip_t* za) { return zipErrorText(zip_get_error(za)); }
+
+QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Whether a stored name may be written below the target folder.
+bool nameStaysInside(const QByteArray& name) {
+  if (name.isEmpty() || name.startsWith('/') || name.startsWith('\\')) return false;
+  for (const QByteArray& part : name.split('/'))
+    for (const QByteArray& p : part.split('\\'))
+      if (p == "..") return false;
+  return true;
+}
+
+bool isSymlinkEntry(zip_t* za, zip_uint64_t i) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, i, 0, &opsys, &attr) != 0) return false;
+  if (opsys != ZIP_OPSYS_UNIX) return false;
+  return ((attr >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Entry name marked as UTF-8 (flag bit 11): the strict reading equals the raw bytes.
+bool markedUtf8(zip_t* za, zip_uint64_t i, const QByteArray& raw) {
+  bool ascii = true;
+  for (char c : raw)
+    if (uchar(c) >= 0x80) ascii = false;
+  if (ascii) return true;
+  const char* strict = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
+  return strict && raw == QByteArray(strict);
+}
+
+bool pathExists(const QByteArray& p, struct stat* st) { return ::lstat(p.constData(), st) == 0; }
+
+// mkdir -p on raw bytes, refusing to walk through symbolic links.
+bool makeDirs(const QByteArray& base, const QByteArray& rel) {
+  QByteArray path = base;
+  for (const QByteArray& part : rel.split('/')) {
+    if (part.isEmpty() || part == ".") continue;
+    path += part;
+    struct stat st;
+    if (pathExists(path, &st)) {
+      if (!S_ISDIR(st.st_mode)) return false;
+    } else if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST) {
+      return false;
+    }
+    path += '/';
+  }
+  return true;
+}
+
+bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& path, QString* error) {
+  zip_file_t* zf = zip_fopen_index(za, i, 0);
+  if (!zf) {
+    *error = archiveErrorText(za);
+    return false;
+  }
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+    zip_fclose(zf);
+    return false;
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
+    if (n < 0) {
+      *error = zipErrorText(zip_file_get_error(zf));
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    zip_int64_t off = 0;
+    while (off < n) {
+      const ssize_t w = ::write(fd, buf + off, size_t(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+        ok = false;
+        break;
+      }
+      off += w;
+    }
+    if (!ok) break;
+  }
+  if (::close(fd) != 0 && ok) {
+    *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+    ok = false;
+  }
+  zip_fclose(zf);
+  return ok;
+}
+
+QByteArray withSlash(const QString& dir) {
+  QByteArray b = QFile::encodeName(dir);
+  if (!b.endsWith('/')) b += '/';
+  return b;
+}
+
+}  // namespace
+
+bool FORCEDIRS(const QString& dir, QString* error) {
+  QFileInfo fi(dir);
+  if (fi.isDir()) return true;
+  if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) return true;
+  if (error) {
+    // Find what stands in the way for the message.
+    QString p = QDir::cleanPath(dir);
+    while (!p.isEmpty() && !QFileInfo::exists(p)) p = QFileInfo(p).path();
+    *error = QFileInfo(p).isDir() ? QStringLiteral("нет доступа к папке %1").arg(p)
+                                  : QStringLiteral("на месте папки находится файл %1").arg(p);
+  }
+  return false;
+}
+
+PackResult packFolder(const QString& zipPath, const QString& folder) {
+  PackResult r;
+  QString dir = folder;
+  while (dir.endsWith(QLatin1Char('/')) && dir.size() > 1) dir.chop(1);
+  if (!QFileInfo(dir).isDir()) {
+    r.ok = true;
+    return r;
+  }
+  const QString base = dir.left(dir.lastIndexOf(QLatin1Char('/')) + 1);
+
+  struct Item {
+    QString disk;
+    QByteArray name;
+    mode_t mode;
+  };
+  std::vector<Item> items;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st;
+    const QByteArray enc = QFile::encodeName(path);
+    if (::lstat(enc.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    items.push_back({path, QFile::encodeName(path.mid(base.size())), st.st_mode});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
+  if (items.empty()) {
+    r.ok = true;
+    return r;
+  }
+
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    r.error = zipErrorText(&ze) + QStringLiteral(": ") + zipPath;
+    zip_error_fini(&ze);
+    return r;
+  }
+  for (const Item& item : items) {
+    zip_source_t* src = zip_source_file(za, QFile::encodeName(item.disk).constData(), 0, -1);
+    if (!src) {
+      r.error = archiveErrorText(za) + QStringLiteral(": ") + item.disk;
+      zip_discard(za);
+      return r;
+    }
+    const zip_int64_t idx = zip_file_add(za, item.name.constData(), src, ZIP_FL_ENC_GUESS | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+      r.error = archiveErrorText(za) + QStringLiteral(": ") + item.disk;
+      zip_source_free(src);
+      zip_discard(za);
+      return r;
+    }
+    zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+    zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(item.mode) << 16);
+  }
+  if (zip_close(za) != 0) {
+    r.error = archiveErrorText(za) + QStringLiteral(": ") + zipPath;
+    zip_discard(za);
+    QFile::remove(zipPath);
+    return r;
+  }
+  r.ok = true;
+  r.entries = int(items.size());
+  return r;
+}
+
+bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* error) {
+  const PackResult r = packFolder(FILENAME, UNPACKPATH);
+  if (error) *error = r.error;
+  return r.ok;
+}
+
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder) {
+  UnpackResult r;
+  if (!QFileInfo(zipPath).isFile() || !QFileInfo(folder).isDir()) {
+    r.missing = true;
+    return r;
+  }
+  const QByteArray base = withSlash(folder);
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    r.error = zipErrorText(&ze);
+    zip_error_fini(&ze);
+    return r;
+  }
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  struct Entry {
+    QByteArray raw;
+    bool utf8;
+  };
+  std::vector<Entry> done;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* n = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+    if (!n) {
+      r.error = archiveErrorText(za);
+      break;
+    }
+    const QByteArray raw(n);
+    if (!nameStaysInside(raw) || isSymlinkEntry(za, zip_uint64_t(i))) {
+      r.skipped << QString::fromUtf8(raw);
+      continue;
+    }
+    const bool isDir = raw.endsWith('/');
+    const int slash = raw.lastIndexOf('/', isDir ? raw.size() - 2 : -1);
+    const QByteArray parent = slash >= 0 ? raw.left(slash) : QByteArray();
+    if (!makeDirs(base, isDir ? raw : parent)) {
+      r.skipped << QString::fromUtf8(raw);
+      continue;
+    }
+    if (!isDir) {
+      if (!writeEntry(za, zip_uint64_t(i), base + raw, &r.error)) break;
+      ++r.files;
+    }
+    done.push_back({raw, markedUtf8(za, zip_uint64_t(i), raw)});
+  }
+  zip_close(za);
+  if (!r.error.isEmpty()) return r;
+
+  // Renames from the last entry to the first, so a folder's files are renamed
+  // before the folder itself. A rename that cannot be made is left alone.
+  for (auto e = done.rbegin(); e != done.rend(); ++e) {
+    if (e->utf8) continue;
+    QByteArray from = e->raw, to = ENDPATHCP866TOUTF8(e->raw);
+    if (from == to) continue;
+    from.prepend(base);
+    to.prepend(base);
+    struct stat st, st2;
+    if (!pathExists(from, &st) || pathExists(to, &st2)) continue;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
+      while (from.endsWith('/')) from.chop(1);
+      while (to.endsWith('/')) to.chop(1);
+      (void)::rename(from.constData(), to.constData());
+    }
+  }
+  r.ok = true;
+  return r;
+}
+
+bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error) {
+  const UnpackResult r = unpackArchive(FILENAME, UNPACKPATH);
+  if (error) *error = r.error;
+  return r.ok;
+}
+
+QByteArray ENDPATHCP866TOUTF8(const QByteArray& ATEXT) {
+  int start = 0;
+  for (int i = int(ATEXT.size()) - 1; i >= 0; --i) {
+    const char c = ATEXT[i];
+    if ((c == '/' || c == '\\') && i != ATEXT.size() - 1) {
+      start = i;
+      break;
+    }
+  }
+  QStringDecoder dec("IBM866");
+  const QString tail = dec(ATEXT.mid(start));
+  return ATEXT.left(start) + tail.toUtf8();
+}
+
+namespace {
+int removeOne(const char* path, const struct stat*, int flag, struct FTW*) {
+  return flag == FTW_DP ? ::rmdir(path) : ::unlink(path);
+}
+}  // namespace
+
+bool DELETEDIRWITHFILES(const QString& DIRNAME) {
+  if (!QFileInfo(DIRNAME).isDir()) return false;
+  // Works on the bytes of the names: an unpacked foreign archive may leave
+  // folder names that are not UTF-8. Links are removed, never followed.
+  QByteArray path = QFile::encodeName(DIRNAME);
+  while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+  return ::nftw(path.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+}  // namespace archive

@@ -1,0 +1,53 @@
+#pragma once
+// The archive routines: folders with their parents, packing a folder into a
+// ZIP archive (deflate), unpacking an archive into a folder with the CP866
+// rename of entry names written by other archivers, and deleting a folder.
+//
+// Unpacking never writes outside its target folder: entries with an absolute
+// name or a ".." element, and symbolic links, are skipped.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace archive {
+
+// Creates the folder with every missing parent. False, with the reason in
+// *error, when it cannot be made (a file stands in the way, no permission).
+bool FORCEDIRS(const QString& dir, QString* error = nullptr);
+
+struct PackResult {
+  bool ok = false;     // the archive was written, or there was nothing to pack
+  int entries = 0;     // files packed; 0: no archive was written
+  QString error;       // why packing failed
+};
+
+// Packs every file below `folder` (any depth) into the new archive `zipPath`,
+// entry names relative to the folder's parent ("Params_X/Param_tx.br").
+// A missing or empty folder writes nothing (ok, entries 0).
+PackResult packFolder(const QString& zipPath, const QString& folder);
+// The classic form: true when written or nothing to pack.
+bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
+
+struct UnpackResult {
+  bool ok = false;
+  // The file or the target folder is missing: nothing happened, no error text.
+  bool missing = false;
+  QString error;         // the archive could not be read (not a ZIP, damaged)
+  QStringList skipped;   // entries left out because they would leave the folder
+  int files = 0;         // files written
+};
+
+// Unpacks `zipPath` into the existing folder `folder` and converts the last
+// element of every entry name that is not marked as UTF-8 from CP866.
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder);
+bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
+
+// The last element of a path converted from CP866 to UTF-8 (a trailing
+// separator stays with it); the part before it is kept as it is.
+QByteArray ENDPATHCP866TOUTF8(const QByteArray& ATEXT);
+
+// Deletes the folder with everything in it; false when it does not exist or
+// could not be deleted.
+bool DELETEDIRWITHFILES(const QString& DIRNAME);
+
+}  // namespace archive

@@ -1,0 +1,119 @@
+#include "journal/event_old.h"
+
+#include <cstring>
+
+#include "journal/event_texts.h"
+
+TOldPageStep storeOldPage(TJournalStore& j, int verPo, uint16_t A, const QByteArray& page) {
+  TOldPageStep step;
+  const int n = int(page.size());
+  const auto* b = reinterpret_cast<const uint8_t*>(page.constData());
+  if (verPo >= 54) {
+    for (int k = 0; k < n; ++k)
+      if (A + k < EVENT_SIZE) j.MEMORY_EVENTS[A + k] = b[k];
+  } else {
+    int d = A, i = 0;
+    auto isFF = [&](int k) { return k < n && b[k] == 0xFF; };
+    for (int k = 0; k < n; ++k) {
+      if (b[k] == 0xFF && i >= 12 && isFF(k + 1) && isFF(k + 2)) {
+        d += EVENT_LENGHT;
+        i = 0;
+      } else if (b[k] == 0xFF && i == 0) {
+        // filler before a record
+      } else {
+        if (d + i >= 0 && d + i < EVENT_SIZE) j.MEMORY_EVENTS[d + i] = b[k];
+        ++i;
+      }
+    }
+  }
+  const int base = ((A / EVENT_LENGHT) % MAX_EVENT) * EVENT_LENGHT;
+  for (int s16 = 0; s16 < n / EVENT_LENGHT; ++s16) {
+    const int s = (A / EVENT_LENGHT + s16) % MAX_EVENT;
+    if (s < 127) step.lastSlot = s;
+    const int from = base + EVENT_LENGHT * s16;
+    if (from + EVENT_LENGHT <= EVENT_SIZE) std::memcpy(&j.EVENTSY[s], j.MEMORY_EVENTS + from, EVENT_LENGHT);
+  }
+  if (A < EVENT_SIZE - n) {
+    step.again = true;
+    step.nextAddress = uint16_t((A + n) % EVENT_SIZE);
+  } else {
+    step.complete = true;
+    step.nextAddress = 0;
+  }
+  return step;
+}
+
+namespace {
+
+QString two(int v) { return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v); }
+QString three(int v) {
+  QString s = QString::number(v);
+  if (v < 10) s.prepend(QLatin1Char('0'));
+  if (v < 100) s.prepend(QLatin1Char('0'));
+  return s;
+}
+QString hex2(uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+
+}  // namespace
+
+TOldDisplay REFRESHEVENTS(TJournalStore& j, uint8_t tail, bool btx, bool brx) {
+  TOldDisplay out;
+  j.EVENTSSTRLST.clear();
+  j.EVENTSSTRLST << QStringLiteral("Номер; Дата; Время; Событие;");
+  for (int i = 0; i < MAX_EVENT - 1; ++i) {
+    const TEVENT& e = j.EVENTSY[(i + tail) % MAX_EVENT];
+    const int N = out.rowsShown + 1;
+    QString line = QString::asprintf("%3d; ", N);
+    const TCLOCK& c = e.CLOCK;
+    const QString date = two(c.DAY) + QStringLiteral(" \\ ") + two(c.MONTH) + QStringLiteral(" \\ ") + two(c.YEAR);
+    const QString time = two(c.HOUR) + QStringLiteral(" : ") + two(c.MIN) + QStringLiteral(" : ") + two(c.SEC) +
+                         QStringLiteral(".") + three(c.MSEC.get());
+    TOldRow row;
+    row.cells[0] = QString::asprintf("%3d", i + 1);
+    row.cells[1] = date;
+    row.cells[2] = time;
+    line += date + QStringLiteral("; ") + time + QStringLiteral("; ");
+    if (e.TIP & j.MASKEVENTS) {
+      const QString text = eventText(e, btx, brx);
+      if (text.isEmpty()) continue;  // the row is used again
+      row.cells[3] = text;
+      j.EVENTSSTRLST << line + text + QStringLiteral("; ");
+    } else if (e.TIP != 0) {
+      row.cells[3] = QStringLiteral("Неизвестное событие: тип = 0x") + hex2(e.TIP) + QStringLiteral(", код = 0x") +
+                     hex2(e.EVENT) + QStringLiteral(", данные = 0x") + hex2(e.DATA);
+    } else {
+      continue;  // empty slot
+    }
+    out.rows.push_back(row);
+    ++out.rowsShown;
+  }
+  return out;
+}
+
+int TOldEventModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : d_.gridRows() - 1;
+}
+int TOldEventModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant TOldEventModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (index.row() >= int(d_.rows.size())) return QString();  // the one empty row
+  return d_.rows[size_t(index.row())].cells[size_t(index.column())];
+}
+
+QVariant TOldEventModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
+  switch (section) {
+    case 0: return QStringLiteral("Номер");
+    case 1: return QStringLiteral("Дата");
+    case 2: return QStringLiteral("Время");
+    case 3: return QStringLiteral("Событие - \"Все события\"");
+    default: return {};
+  }
+}
+
+void TOldEventModel::setDisplay(const TOldDisplay& d) {
+  beginResetModel();
+  d_ = d;
+  endResetModel();
+}

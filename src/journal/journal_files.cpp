@@ -1,0 +1,279 @@
+#include "journal/journal_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <cmath>
+#include <cstring>
+
+#include "common/bytes.h"
+
+namespace {
+
+const qint64 kDayZeroJd = QDate(1899, 12, 30).toJulianDay();
+
+void putI32(QByteArray& b, int32_t v) {
+  uint8_t x[4];
+  zl::putLE32(x, uint32_t(v));
+  b.append(reinterpret_cast<const char*>(x), 4);
+}
+
+void putDouble(QByteArray& b, double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, 8);
+  for (int i = 0; i < 8; ++i) b.append(char(uint8_t(u >> (8 * i))));
+}
+
+// Reads little-endian fields from a byte array; any read past the end marks it short.
+struct Reader {
+  const QByteArray& b;
+  qsizetype pos = 0;
+  bool shortRead = false;
+  bool take(void* out, qsizetype n) {
+    if (pos + n > b.size()) {
+      shortRead = true;
+      return false;
+    }
+    std::memcpy(out, b.constData() + pos, size_t(n));
+    pos += n;
+    return true;
+  }
+  int32_t i32() {
+    uint8_t x[4] = {};
+    take(x, 4);
+    return int32_t(zl::getLE32(x));
+  }
+  double f64() {
+    uint8_t x[8] = {};
+    take(x, 8);
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i) u = (u << 8) | x[i];
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+  }
+};
+
+bool writeFile(const QString& fileName, const QByteArray& bytes) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool ok = f.write(bytes) == bytes.size();
+  f.close();
+  return ok && f.error() == QFileDevice::NoError;
+}
+
+bool readFile(const QString& fileName, QByteArray& out) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  out = f.readAll();
+  return f.error() == QFileDevice::NoError;
+}
+
+QString versionText(int32_t ver) { return QString::number(ver / 10) + QStringLiteral(".") + QString::number(ver % 10); }
+
+QStringList exportHead(const QString& caption, const QString& versionLine, const QDateTime& now, const QLocale& loc) {
+  const QDate d = now.date();
+  const QString date = loc.dayName(d.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" ") +
+                       QString::asprintf("%02d", d.day()) + QStringLiteral(" ") +
+                       loc.monthName(d.month(), QLocale::LongFormat) + QStringLiteral(" ") +
+                       QString::number(d.year()) + QStringLiteral(" года;");
+  const QTime t = now.time();
+  return {caption + QStringLiteral(";"),
+          QStringLiteral("---------------------------------;"),
+          versionLine,
+          QString(),
+          QStringLiteral("    Дата сохранения  - ") + date,
+          QStringLiteral("    Время сохранения - ") +
+              QString::asprintf("%02d:%02d:%02d", t.hour(), t.minute(), t.second()) + QStringLiteral(" сек.;"),
+          QString()};
+}
+
+bool writeLines(const QString& dirName, const QString& fileName, const QStringList& lines) {
+  if (!QDir().mkpath(dirName)) return false;
+  QSaveFile f(QDir(dirName).filePath(fileName));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  QByteArray out;
+  for (const QString& l : lines) {
+    out += l.toUtf8();
+    out += '\n';
+  }
+  f.write(out);
+  return f.commit();
+}
+
+int linesCount(const QStringList& l) { return l.isEmpty() ? 0 : int(l.size()) - 1; }
+
+}  // namespace
+
+QString journalExportCaption() { return QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026"); }
+
+double dateTimeToDays(const QDateTime& dt) {
+  return double(dt.date().toJulianDay() - kDayZeroJd) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+QDateTime daysToDateTime(double days) {
+  if (!(days > -700000.0 && days < 3000000.0)) return QDateTime();
+  const qint64 whole = qint64(std::floor(days));
+  const int ms = int(std::llround((days - double(whole)) * 86400000.0));
+  return QDateTime(QDate::fromJulianDay(kDayZeroJd + whole), QTime(0, 0)).addMSecs(ms);
+}
+
+// ---------------------------------------------------------------- version 7
+
+int32_t GET_EVENTS_SIZE_V7(const TJournalStore& j) {
+  qint64 n = j.EVENTS_ALL.size();
+  for (int p = 0; p < MAX_PAGE_EV; ++p) n += qint64(j.EVENTS[p].size());
+  return int32_t(SIZE_EVENT * n + 48);
+}
+
+QString eventsV7BaseName(bool btx, bool brx) {
+  return QStringLiteral("events_v7") + (btx ? QStringLiteral("_tx") : brx ? QStringLiteral("_rx") : QString());
+}
+
+QByteArray eventsV7FileBytes(const TJournalStore& j, int32_t ver, const QDateTime& now) {
+  QByteArray b;
+  putI32(b, GET_EVENTS_SIZE_V7(j));
+  for (int p = 0; p < MAX_PAGE_EV; ++p) {
+    putI32(b, p);
+    putI32(b, int32_t(j.EVENTS[p].size()));
+    b.append(reinterpret_cast<const char*>(j.EVENTS[p].data()), qsizetype(j.EVENTS[p].size()) * SIZE_EVENT);
+  }
+  putI32(b, ver);
+  putDouble(b, dateTimeToDays(now));
+  return b;
+}
+
+bool WRITEEVENTSTOFILE_V7(const TJournalStore& j, const QString& fileName, int32_t ver, const QDateTime& now) {
+  return writeFile(fileName, eventsV7FileBytes(j, ver, now));
+}
+
+TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt) {
+  if (!QFileInfo::exists(fileName)) return TJournalLoad::Missing;
+  QByteArray bytes;
+  if (!readFile(fileName, bytes) || bytes.size() < 4) return TJournalLoad::Refused;
+  Reader r{bytes};
+  const int32_t sizeWord = r.i32();
+  if (sizeWord < bytes.size()) return TJournalLoad::Refused;
+  j.EVENTSREAD_ALL.clear();
+  auto truncated = [&] {
+    for (auto& l : j.EVENTSREAD) l.clear();
+    j.EVENTSREAD_ALL.clear();
+    return TJournalLoad::Refused;
+  };
+  for (int p = 0; p < MAX_PAGE_EV; ++p) {
+    const int32_t page = r.i32();
+    if (r.shortRead) return truncated();
+    if (page != p) return TJournalLoad::Refused;
+    j.EVENTSREAD[p].clear();
+    const int32_t count = r.i32();
+    if (r.shortRead || count < 0 || qint64(count) * SIZE_EVENT > bytes.size() - r.pos) return truncated();
+    for (int32_t i = 0; i < count; ++i) {
+      TEVENT_V7 ev;
+      r.take(&ev, SIZE_EVENT);
+      j.EVENTSREAD[p].push_back(ev);
+      j.EVENTSREAD_ALL.append(ev);
+    }
+  }
+  const int32_t v = r.i32();
+  const double days = r.f64();
+  if (r.shortRead) return truncated();
+  ver = v;
+  dt = daysToDateTime(days);
+  return TJournalLoad::Ok;
+}
+
+// ---------------------------------------------------------------- old
+
+int32_t GET_EVENTS_SIZE() { return 2096; }
+
+QString eventsOldBaseName(bool btx, bool brx) {
+  return QStringLiteral("events") + (btx ? QStringLiteral("_tx") : brx ? QStringLiteral("_rx") : QString());
+}
+
+QByteArray eventsOldFileBytes(const TJournalStore& j, int32_t ver, uint8_t tail, bool btx, bool brx,
+                              const QDateTime& now) {
+  QByteArray b;
+  putI32(b, GET_EVENTS_SIZE());
+  putI32(b, tail);
+  putI32(b, btx ? 2 : brx ? 1 : 0);
+  b.append(reinterpret_cast<const char*>(j.EVENTSY), MAX_EVENT * EVENT_LENGHT);
+  putI32(b, ver);
+  putDouble(b, dateTimeToDays(now));
+  return b;
+}
+
+bool WRITEEVENTSTOFILE(const TJournalStore& j, const QString& fileName, int32_t ver, uint8_t tail, bool btx,
+                       bool brx, const QDateTime& now) {
+  return writeFile(fileName, eventsOldFileBytes(j, ver, tail, btx, brx, now));
+}
+
+TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
+                                uint8_t& tail, bool& btx, bool& brx) {
+  if (!QFileInfo::exists(fileName)) return TJournalLoad::Missing;
+  QByteArray bytes;
+  if (!readFile(fileName, bytes) || bytes.size() < 4) return TJournalLoad::Refused;
+  Reader r{bytes};
+  const int32_t sizeWord = r.i32();
+  if (sizeWord < bytes.size()) return TJournalLoad::Refused;
+  const int32_t t = r.i32();
+  if (r.shortRead || t < 0 || t >= MAX_EVENT) return TJournalLoad::Refused;
+  tail = uint8_t(t);
+  btx = brx = false;
+  const int32_t kind = r.i32();
+  if (r.shortRead) return TJournalLoad::Refused;
+  if (kind == 2)
+    btx = true;
+  else if (kind == 1)
+    brx = true;
+  else
+    return TJournalLoad::Refused;
+  // The whole rest must be there before the ring is touched.
+  if (bytes.size() - r.pos < MAX_EVENT * EVENT_LENGHT + 12) return TJournalLoad::Refused;
+  r.take(j.EVENTSY, MAX_EVENT * EVENT_LENGHT);
+  ver = r.i32();
+  dt = daysToDateTime(r.f64());
+  return TJournalLoad::Ok;
+}
+
+// ---------------------------------------------------------------- exports
+
+QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now,
+                              const QLocale& locale) {
+  QStringList out = exportHead(
+      caption, QStringLiteral("    Версия ПО блока ПРЦ - ") + versionText(ver) + QStringLiteral(";"), now, locale);
+  static const char* const kHeads[] = {"----- Журнал срабатываний из ", "----- Оперативный журнал из ",
+                                       "----- Технологический журнал из "};
+  for (int p = 0; p < MAX_PAGE_EV; ++p) {
+    const QStringList lines = j.EVSTRLST[p].lines();
+    if (p > 0) out << QString();
+    out << QString::fromUtf8(kHeads[p]) + QString::number(linesCount(lines)) + QStringLiteral(" событий -----;");
+    out << lines;
+  }
+  out << QStringLiteral("-------------------------------");
+  return out;
+}
+
+bool WRITETEXTEVENTS_V7(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
+                        const QString& caption, const QDateTime& now) {
+  return writeLines(dirName, fileName, textEventsV7Lines(j, ver, caption, now, QLocale()));
+}
+
+QStringList textEventsOldLines(const TJournalStore& j, int32_t ver, const QString& caption, bool btx, bool brx,
+                               const QDateTime& now, const QLocale& locale) {
+  const QString kind = btx ? QStringLiteral("Tx") : brx ? QStringLiteral("Rx") : QString();
+  QStringList out = exportHead(
+      caption, QStringLiteral("    Версия ПО блока ПРЦ ") + kind + QStringLiteral(" - ") + versionText(ver) + QStringLiteral(";"),
+      now, locale);
+  out << QStringLiteral("----- журнал ЛУНД-М из ") + QString::number(linesCount(j.EVENTSSTRLST)) +
+             QStringLiteral(" событий -----;");
+  out << j.EVENTSSTRLST;
+  out << QStringLiteral("-------------------------------");
+  return out;
+}
+
+bool WRITETEXTEVENTS(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
+                     const QString& caption, bool btx, bool brx, const QDateTime& now) {
+  return writeLines(dirName, fileName, textEventsOldLines(j, ver, caption, btx, brx, now, QLocale()));
+}

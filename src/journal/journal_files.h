@@ -1,0 +1,55 @@
+#pragma once
+// Journal files: the version-7 file (three journals) and the old file (the
+// 128-slot ring), exact little-endian byte layouts, and both text exports.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "journal/journal_store.h"
+
+// Caption written at the top of the text exports.
+QString journalExportCaption();
+
+// Date-time as a day count since 30 December 1899 (fraction: time of day) and back.
+double dateTimeToDays(const QDateTime& dt);
+QDateTime daysToDateTime(double days);
+
+// ---- version-7 file
+int32_t GET_EVENTS_SIZE_V7(const TJournalStore& j);
+// "events_v7_tx.br", "events_v7_rx.br", "events_v7.br".
+QString eventsV7BaseName(bool btx, bool brx);
+// The file bytes of the three read journals.
+QByteArray eventsV7FileBytes(const TJournalStore& j, int32_t ver, const QDateTime& now);
+bool WRITEEVENTSTOFILE_V7(const TJournalStore& j, const QString& fileName, int32_t ver,
+                          const QDateTime& now = QDateTime::currentDateTime());
+
+enum class TJournalLoad { Ok, Missing, Refused };
+// Fills EVENTSREAD and the combined file list. A page number out of order
+// leaves the lists filled so far; a file that ends before what it declares
+// leaves all file lists empty.
+TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt);
+
+// ---- old file
+constexpr int32_t OLD_EVENTS_FILE_SIZE = 2072;
+int32_t GET_EVENTS_SIZE();  // 2096
+QString eventsOldBaseName(bool btx, bool brx);  // "events_tx", "events_rx", "events"
+QByteArray eventsOldFileBytes(const TJournalStore& j, int32_t ver, uint8_t tail, bool btx, bool brx,
+                              const QDateTime& now);
+bool WRITEEVENTSTOFILE(const TJournalStore& j, const QString& fileName, int32_t ver, uint8_t tail, bool btx,
+                       bool brx, const QDateTime& now = QDateTime::currentDateTime());
+// Fills EVENTSY. The tail is stored and both kind flags cleared before the
+// kind is checked, as the unit's archive tools expect.
+TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
+                                uint8_t& tail, bool& btx, bool& brx);
+
+// ---- text exports (UTF-8, LF)
+QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now,
+                              const QLocale& locale);
+bool WRITETEXTEVENTS_V7(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
+                        const QString& caption, const QDateTime& now = QDateTime::currentDateTime());
+QStringList textEventsOldLines(const TJournalStore& j, int32_t ver, const QString& caption, bool btx, bool brx,
+                               const QDateTime& now, const QLocale& locale);
+bool WRITETEXTEVENTS(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
+                     const QString& caption, bool btx, bool brx,
+                     const QDateTime& now = QDateTime::currentDateTime());

@@ -1,0 +1,247 @@
+// ZIP packing and unpacking on real files: archives the program makes are
+// read by an independent reader (unzip), foreign archives with CP866 names
+// are converted, and no entry may land outside the target folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include "archive/archive_zip.h"
+#include "zip_fixture.h"
+
+using namespace archive;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+// Relative path -> content of every file below dir.
+QMap<QString, QByteArray> tree(const QString& dir) {
+  QMap<QString, QByteArray> m;
+  QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    QFile f(p);
+    f.open(QIODevice::ReadOnly);
+    m.insert(QDir(dir).relativeFilePath(p), f.readAll());
+  }
+  return m;
+}
+
+QByteArray cp866(const QString& s) {
+  QStringEncoder enc("IBM866");
+  return enc(s);
+}
+
+struct ProcRun {
+  int code = -1;
+  QString out;
+};
+ProcRun run(const QString& prog, const QStringList& args) {
+  QProcess p;
+  p.start(prog, args);
+  ProcRun r;
+  if (!p.waitForFinished(30000)) return r;
+  r.code = p.exitCode();
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  return r;
+}
+
+class ArchiveZip : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+  QString path(const QString& rel) const { return tmp.filePath(rel); }
+  QTemporaryDir tmp;
+};
+
+TEST_F(ArchiveZip, ProgramArchiveIsReadByUnzipAndUnpacksToSameTree) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is not installed";
+  QByteArray big;
+  for (int i = 0; i < 200000; ++i) big.append(char((i * 7) % 13));
+  const QMap<QString, QByteArray> files = {
+      {QStringLiteral("Param_tx.br"), QByteArray(141, '\x5a')},
+      {QStringLiteral("Zarnik_context.br"), QByteArray::fromHex("0102030405060708")},
+      {QStringLiteral("empty.br"), QByteArray()},
+      {QStringLiteral("sub/deeper/izm_tx.br"), big},
+      {QStringLiteral("Паспорт/Info_tx.br"), QByteArray(3825, '\0')},
+  };
+  const QString folder = path(QStringLiteral("Files/Params_A_2026_03_05__14_07_09_zarnik-tx_70/"));
+  for (auto it = files.begin(); it != files.end(); ++it) ASSERT_TRUE(writeFile(folder + it.key(), it.value()));
+  const QString zip = path(QStringLiteral("Files/Params_A_2026_03_05__14_07_09_zarnik-tx_70.zip"));
+
+  const PackResult r = packFolder(zip, folder);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.entries, files.size());
+
+  // unzip tests every entry's CRC and lists the names relative to the folder's parent.
+  const ProcRun t = run(QStringLiteral("unzip"), {QStringLiteral("-t"), zip});
+  EXPECT_EQ(t.code, 0) << t.out.toStdString();
+  const ProcRun l = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zip});
+  QStringList names = l.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  names.sort();
+  QStringList expected;
+  for (auto it = files.begin(); it != files.end(); ++it)
+    expected << QStringLiteral("Params_A_2026_03_05__14_07_09_zarnik-tx_70/") + it.key();
+  expected.sort();
+  EXPECT_EQ(names, expected);
+  const ProcRun v = run(QStringLiteral("unzip"), {QStringLiteral("-v"), zip});
+  EXPECT_TRUE(v.out.contains(QStringLiteral("Defl:"))) << v.out.toStdString();
+
+  // Unpacked by unzip and by the program: the same tree as packed.
+  const QString byUnzip = path(QStringLiteral("byUnzip"));
+  QDir().mkpath(byUnzip);
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), zip, QStringLiteral("-d"), byUnzip}).code, 0);
+  EXPECT_EQ(tree(byUnzip + QStringLiteral("/Params_A_2026_03_05__14_07_09_zarnik-tx_70")), files);
+
+  const QString byUs = path(QStringLiteral("byUs"));
+  QDir().mkpath(byUs);
+  const UnpackResult u = unpackArchive(zip, byUs);
+  ASSERT_TRUE(u.ok) << u.error.toStdString();
+  EXPECT_TRUE(u.skipped.isEmpty());
+  EXPECT_EQ(tree(byUs + QStringLiteral("/Params_A_2026_03_05__14_07_09_zarnik-tx_70")), files);
+
+  EXPECT_TRUE(DELETEDIRWITHFILES(folder));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_FALSE(DELETEDIRWITHFILES(folder));
+}
+
+TEST_F(ArchiveZip, NothingToPackWritesNoArchive) {
+  const QString zip = path(QStringLiteral("none.zip"));
+  QDir().mkpath(path(QStringLiteral("empty/sub")));
+  for (const QString& dir : {path(QStringLiteral("empty/")), path(QStringLiteral("missing/"))}) {
+    const PackResult r = packFolder(zip, dir);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.entries, 0);
+    EXPECT_FALSE(QFileInfo::exists(zip));
+  }
+}
+
+TEST_F(ArchiveZip, PackingIntoUnwritablePlaceFails) {
+  ASSERT_TRUE(writeFile(path(QStringLiteral("src/a.br")), "abc"));
+  ASSERT_TRUE(writeFile(path(QStringLiteral("blocker")), "x"));  // a file where a folder should be
+  const PackResult r = packFolder(path(QStringLiteral("blocker/a.zip")), path(QStringLiteral("src/")));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.isEmpty());
+}
+
+TEST_F(ArchiveZip, ForeignCp866NamesAreConverted) {
+  const QByteArray dir = cp866(QStringLiteral("Архив"));
+  const QByteArray file = cp866(QStringLiteral("Журнал.br"));
+  const QByteArray nested = cp866(QStringLiteral("Папка"));
+  const QString zip = path(QStringLiteral("foreign.zip"));
+  ASSERT_TRUE(zipfix::write(zip, {
+                                     {dir + '/', {}, false, 040755},
+                                     {dir + '/' + file, "journal", false},
+                                     {dir + "/Param_tx.br", "ascii", false},
+                                     // A folder without an entry of its own keeps its stored name.
+                                     {nested + '/' + file, "nested", false},
+                                     // A name marked as UTF-8 is taken as it is.
+                                     {QStringLiteral("Метка.br").toUtf8(), "utf8", true},
+                                 }));
+  const QString out = path(QStringLiteral("out"));
+  QDir().mkpath(out);
+  const UnpackResult r = unpackArchive(zip, out);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.files, 4);
+  const QMap<QString, QByteArray> t = tree(out);
+  EXPECT_EQ(t.value(QStringLiteral("Архив/Журнал.br")), QByteArray("journal"));
+  EXPECT_EQ(t.value(QStringLiteral("Архив/Param_tx.br")), QByteArray("ascii"));
+  EXPECT_EQ(t.value(QStringLiteral("Метка.br")), QByteArray("utf8"));
+  // The nested folder is still in CP866 bytes; its file name was converted.
+  const QByteArray rawNested = QFile::encodeName(out) + '/' + nested + '/' + QStringLiteral("Журнал.br").toUtf8();
+  struct stat st;
+  EXPECT_EQ(::stat(rawNested.constData(), &st), 0);
+  // The folder goes, names that are not UTF-8 included.
+  EXPECT_TRUE(DELETEDIRWITHFILES(out));
+  EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+TEST(ArchiveEndPath, LastElementConversion) {
+  struct Case {
+    QByteArray in;
+    QByteArray out;
+  } cases[] = {
+      {"Params_X/Param_tx.br", "Params_X/Param_tx.br"},
+      {cp866(QStringLiteral("Журнал")), QStringLiteral("Журнал").toUtf8()},
+      {"a/" + cp866(QStringLiteral("Файл.br")), "a/" + QStringLiteral("Файл.br").toUtf8()},
+      {cp866(QStringLiteral("Папка")) + "/" + cp866(QStringLiteral("Я")),
+       cp866(QStringLiteral("Папка")) + "/" + QStringLiteral("Я").toUtf8()},
+      {"a/" + cp866(QStringLiteral("Папка/")), "a/" + QStringLiteral("Папка/").toUtf8()},
+      {"a\\" + cp866(QStringLiteral("Ю")), "a\\" + QStringLiteral("Ю").toUtf8()},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ENDPATHCP866TOUTF8(c.in), c.out) << c.in.toHex().toStdString();
+}
+
+TEST_F(ArchiveZip, ZipSlipEntriesAreSkipped) {
+  const QString zip = path(QStringLiteral("slip.zip"));
+  ASSERT_TRUE(zipfix::write(zip, {
+                                     {"good/a.br", "A"},
+                                     {"../evil.br", "E"},
+                                     {"good/../../evil2.br", "E"},
+                                     {"/tmp/zl_abs_evil.br", "E"},
+                                     {"good/link", path(QStringLiteral("outside")).toUtf8(), false, 0120777},
+                                     {"good/b.br", "B"},
+                                 }));
+  const QString target = path(QStringLiteral("t/target"));
+  QDir().mkpath(target);
+  const UnpackResult r = unpackArchive(zip, target);
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.skipped.size(), 4);
+  EXPECT_EQ(tree(target), (QMap<QString, QByteArray>{{QStringLiteral("good/a.br"), "A"}, {QStringLiteral("good/b.br"), "B"}}));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("t/evil.br"))));
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("evil2.br"))));
+  EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/zl_abs_evil.br")));
+  EXPECT_FALSE(QFileInfo(target + QStringLiteral("/good/link")).isSymLink());
+  // Only the temporary folder's own entries exist outside the target.
+  EXPECT_EQ(QDir(path(QStringLiteral("t"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"target"});
+}
+
+TEST_F(ArchiveZip, UnreadableArchivesAreReported) {
+  QDir().mkpath(path(QStringLiteral("out")));
+  ASSERT_TRUE(writeFile(path(QStringLiteral("text.zip")), "this is not an archive at all"));
+  QByteArray truncated = zipfix::build({{"a.br", QByteArray(500, 'a')}});
+  truncated.chop(30);
+  ASSERT_TRUE(writeFile(path(QStringLiteral("cut.zip")), truncated));
+  for (const char* name : {"text.zip", "cut.zip"}) {
+    const UnpackResult r = unpackArchive(path(QString::fromLatin1(name)), path(QStringLiteral("out")));
+    EXPECT_FALSE(r.ok) << name;
+    EXPECT_FALSE(r.missing) << name;
+    EXPECT_FALSE(r.error.isEmpty()) << name;
+  }
+  // A corrupted entry (bad CRC) stops with a reason too.
+  QByteArray bad = zipfix::build({{"a.br", "hello"}});
+  bad[30 + 4] = 'X';  // inside the stored data, after the 30-byte local header and the name
+  ASSERT_TRUE(writeFile(path(QStringLiteral("crc.zip")), bad));
+  const UnpackResult c = unpackArchive(path(QStringLiteral("crc.zip")), path(QStringLiteral("out")));
+  EXPECT_FALSE(c.ok);
+  EXPECT_FALSE(c.error.isEmpty());
+
+  const UnpackResult m = unpackArchive(path(QStringLiteral("nope.zip")), path(QStringLiteral("out")));
+  EXPECT_FALSE(m.ok);
+  EXPECT_TRUE(m.missing);
+  EXPECT_FALSE(UNPACKFILES(path(QStringLiteral("text.zip")), path(QStringLiteral("no-such-folder"))));
+}
+
+TEST_F(ArchiveZip, ForceDirs) {
+  EXPECT_TRUE(FORCEDIRS(path(QStringLiteral("a/b/c"))));
+  EXPECT_TRUE(QFileInfo(path(QStringLiteral("a/b/c"))).isDir());
+  ASSERT_TRUE(writeFile(path(QStringLiteral("file")), "x"));
+  QString err;
+  EXPECT_FALSE(FORCEDIRS(path(QStringLiteral("file/sub")), &err));
+  EXPECT_FALSE(err.isEmpty());
+}
+
+}  // namespace
