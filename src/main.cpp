@@ -8,10 +8,12 @@
 #include "app/app_options.h"
 #include "app/app_paths.h"
 #include "app/main_controller.h"
+#include "app/read_all_wiring.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
+#include "app/ui/read_all_binding.h"
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
@@ -102,6 +104,9 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  // Read-all sequence and measurements; the measurement tab goes into the version-7 journal window.
+  auto readAll = std::make_unique<ReadAllWiring>(store, prompt, *controller);
+  auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, windows.back().get());
 
   mainForm->FormCreate();
   int rc = 0;
@@ -110,6 +115,8 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm.reset();  // FormDestroy: config.ini written
+  readAllBinding.reset();
+  readAll.reset();
   binding.reset();
   windows.clear();
   controller.reset();  // serial.ini written

@@ -169,7 +169,11 @@ void ReadAllController::REQ_RD_ALL() {
   setStage(readall::adjustStage(STAGE_REQ, store_.VER_PO, eth));
   const TSTAGE_REQ s = STAGE_REQ;
   auto show = [&] {
-    const QString t = readall::stageText(s);
+    QString t = readall::stageText(s);
+    // During a read-all every reading stage names itself, so the engineer
+    // always sees what runs.
+    if (t.isEmpty() && store_.FLAG_SAVE_ALL && (s == ST_PARAM_TCP || s == ST_EV7_3 || s == ST_PIX))
+      t = readall::stageName(s);
     if (!t.isEmpty()) status(1, t);
     const int p = readall::stageProgress(s);
     if (p >= 0) progress(p);
@@ -178,39 +182,41 @@ void ReadAllController::REQ_RD_ALL() {
     case ST_NONE:
     case ST_SAVE_ALL:
     case ST_STOP: return;
+    // A read that cannot go out (no such part in this program, or no byte
+    // count for this unit) is passed over, so the sequence never stalls.
     case ST_PARAM_TX:
       if (!store_.BTX) return;
       show();
-      call(steps.readParamTx);
+      if (!call(steps.readParamTx)) paramBlockRead();
       return;
     case ST_PARAM_RX:
       if (!store_.BRX) return;
       show();
-      call(steps.readParamRx);
+      if (!call(steps.readParamRx)) paramBlockRead();
       return;
     case ST_PARAM_LN:
       if (!(store_.VER_PO >= 52 || store_.VER_PO == 0)) return;
       show();
-      call(steps.readParamLn);
+      if (!call(steps.readParamLn)) localNetRead();
       return;
     case ST_PARAM_TCP:
       if (store_.VER_PO < 70) return;
       show();
-      call(steps.readParamTcp);
+      if (!call(steps.readParamTcp)) tcpRead();
       return;
     case ST_EV:
       show();
-      call(steps.readOldJournal);
+      if (!call(steps.readOldJournal)) oldJournalRead();
       return;
     case ST_EV7_0:
     case ST_EV7_1:
     case ST_EV7_2:
       show();
-      if (steps.readJournalV7) steps.readJournalV7(int(s - ST_EV7_0), true);
+      if (!steps.readJournalV7 || !steps.readJournalV7(int(s - ST_EV7_0), true)) journalV7Read();
       return;
     case ST_EV7_3: {
       show();
-      if (steps.readJournalV7) steps.readJournalV7(0, false);
+      if (steps.readJournalV7) steps.readJournalV7(0, false);  // nothing to wait for: saved at once
       call(steps.showJournalsV7);
       const bool save = store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL;
       store_.FLAG_SAVE_EVENT_V7 = false;
@@ -225,7 +231,7 @@ void ReadAllController::REQ_RD_ALL() {
     }
     case ST_PIX:
       show();
-      call(steps.readPix);
+      if (!call(steps.readPix)) pixRead();
       return;
     case ST_SAVE_PIX:
       call(steps.savePix);

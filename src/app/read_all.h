@@ -55,7 +55,7 @@ extern const QString kOfferText;
 }  // namespace readall
 
 // What each stage does. Unset steps do nothing; a read step that is unset or
-// returns false leaves the sequence where it is.
+// returns false (nothing was sent) counts as done, and the sequence goes on.
 struct ReadAllSteps {
   // aReadParamAll: leave the start view.
   std::function<void()> leaveStartView;
@@ -66,10 +66,10 @@ struct ReadAllSteps {
   std::function<bool()> readParamTcp;  // "rdParamTcp"
   std::function<bool()> readOldJournal;  // "rdEvent" from address 0
   // Journal window: journal n, source all (true) or new, selection sent.
-  std::function<void(int journal, bool all)> readJournalV7;
+  std::function<bool(int journal, bool all)> readJournalV7;
   // Journal window: the combined list of the three journals.
   std::function<void()> showJournalsV7;
-  std::function<void()> readPix;       // aReadPix
+  std::function<bool()> readPix;       // aReadPix
   // Saves (each reports its own errors).
   std::function<void()> saveParams;    // aFileSaveParam
   std::function<void()> saveOldJournal;  // aFileSaveEvent

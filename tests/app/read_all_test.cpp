@@ -70,11 +70,13 @@ struct Rig {
     s.readJournalV7 = [this](int j, bool all) {
       log << QStringLiteral("ev7:%1:%2").arg(j).arg(all ? "all" : "new");
       if (all) pending.push_back(QStringLiteral("ev7"));
+      return true;
     };
     s.showJournalsV7 = did("showV7");
     s.readPix = [this] {
       log << QStringLiteral("rdPix");
       pending.push_back(QStringLiteral("rdPix"));
+      return true;
     };
     s.saveParams = did("saveParams");
     s.saveOldJournal = did("saveEvent");
@@ -184,9 +186,10 @@ TEST(ReadAllStages, ProgressAndStageTextsOfTx70) {
   EXPECT_EQ(r.view.percents, (QList<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 100, 100}));
   EXPECT_EQ(r.view.labels, (QStringList{"0%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "100%", "100%"}));
   EXPECT_EQ(r.view.statusLog.mid(0, 5),
-            (QStringList{"Параметры Tx", "Параметры локальной сети", "ЖС срабатываний вер.7", "Оперативный ЖС вер.7",
-                         "Технологический ЖС вер.7"}));
-  EXPECT_EQ(r.view.statusLog.mid(5), (QStringList{"Окончена запись всех файлов", "создан ZIP файл"}));
+            (QStringList{"Параметры Tx", "Параметры локальной сети", "Параметры ПКД", "ЖС срабатываний вер.7",
+                         "Оперативный ЖС вер.7"}));
+  EXPECT_EQ(r.view.statusLog.mid(5), (QStringList{"Технологический ЖС вер.7", "Новые события вер.7", "Измерения",
+                                                  "Окончена запись всех файлов", "создан ZIP файл"}));
 }
 
 TEST(ReadAllStages, PackingFailureKeepsTheFolder) {
@@ -226,6 +229,20 @@ TEST(ReadAllStages, SinglePurposeReads) {
     EXPECT_FALSE(r.ra.running()) << c.name;
     EXPECT_FALSE(r.view.wait) << c.name;
   }
+}
+
+TEST(ReadAllStages, ReadsThatCannotGoOutArePassedOver) {
+  Rig r(true, 70);
+  r.ra.steps.readParamLn = [&] {
+    r.log << QStringLiteral("noLn");
+    return false;  // no byte count for this unit
+  };
+  r.ra.steps.readJournalV7 = nullptr;  // no journal window in this program
+  r.ra.aReadAll();
+  r.run();
+  EXPECT_EQ(r.log, (QStringList{"rdParamTx", "noLn", "rdParamTcp", "saveParams", "showV7", "saveEventV7", "rdPix",
+                                "savePix", "remove", "fillTree"}));
+  EXPECT_FALSE(r.ra.running());
 }
 
 TEST(ReadAllStages, RepliesOutsideASequenceDoNotAdvance) {

@@ -1,0 +1,57 @@
+#pragma once
+// Puts the read-all sequence and the measurements to work: the main
+// controller's hooks ("rdPix" pages, the save offer, unanswered requests),
+// the stage steps that queue the reads through the main controller or the
+// parameter controller, and the archive routines (folder names, ZIP,
+// deletion) behind the saves. Steps of parts not wired here stay open for
+// their owners (parameter, journal and passport saves).
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "app/prompt.h"
+#include "app/read_all.h"
+#include "app/store.h"
+#include "archive/archive_names.h"
+#include "journal/pix_controller.h"
+
+class MainController;
+class ParamController;
+
+class ReadAllWiring : public QObject {
+  Q_OBJECT
+ public:
+  ReadAllWiring(TStore& store, Prompt& prompt, MainController& main, QObject* parent = nullptr);
+  ~ReadAllWiring() override;
+
+  ReadAllController readAll;
+  PixController pix;
+
+  // The moment shared by every file of one read-all.
+  QDateTime FOLDERDATETIME;
+  // The unit's serial number for folder names (S_NUM; empty until the
+  // passport supplies it).
+  std::function<QString()> serialNumber;
+  // Archive root, ending in "/" (default: the program's "Files/").
+  std::function<QString()> filesDir;
+  // The moment now (tests may fix it).
+  std::function<QDateTime()> now;
+
+  // Parameter reads go through the parameter controller, whose completed
+  // blocks advance the sequence.
+  void attachParams(ParamController& params);
+
+  archive::NameFacts nameFacts() const;
+  // GET_FOLDER_NAME for the current unit.
+  QString folderName(bool paramOnly);
+  // The folder of the running read-all: archive root + folder name.
+  QString readAllFolder();
+
+ private:
+  bool queueRead(const char* id);
+
+  TStore& store_;
+  Prompt& prompt_;
+  MainController& main_;
+};
