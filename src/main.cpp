@@ -1,5 +1,6 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
+#include <QLabel>
 #include <QTextStream>
 #include <QWidget>
 #include <cstdio>
@@ -14,9 +15,16 @@
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
 #include "app/ui/read_all_binding.h"
+#include "journal/ui/event_forms.h"
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/ui/id_form.h"
 
 namespace {
 
@@ -80,11 +88,13 @@ int main(int argc, char** argv) {
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
   struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
-                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+  const Shell shells[] = {{"Ttest_form", WIN_TEST}, {"Tcalibr_form", WIN_CALIBR}};
   std::vector<std::unique_ptr<TShellForm>> windows;
   for (const Shell& s : shells)
     windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
+  PassportController passportCtl(store, prompt, &AppPaths::filesDir);
+  auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
+  installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
 
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
@@ -104,9 +114,21 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
-  // Read-all sequence and measurements; the measurement tab goes into the version-7 journal window.
+  auto paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
+  ParamFileController paramFiles(store, prompt);
+  installParamFileActions(*mainForm, *controller, paramFiles, passportCtl, *idForm);
+  // The two journal windows and their controller.
+  auto journal = std::make_unique<JournalController>(store, prompt);
+  auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
+  // Read-all sequence and measurements (the measurement tab of the version-7 journal window).
   auto readAll = std::make_unique<ReadAllWiring>(store, prompt, *controller);
-  auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, windows.back().get());
+  readAll->attachParams(*paramWindow->controller);
+  readAll->attachParamFiles(paramFiles);
+  readAll->attachJournal(*journal);
+  readAll->attachPassport(passportCtl, [&]() -> QPair<QString, QString> {
+    return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
+  });
+  auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
 
   mainForm->FormCreate();
   int rc = 0;
@@ -114,10 +136,14 @@ int main(int argc, char** argv) {
     mainForm->show();
     rc = app.exec();
   }
+  idForm.reset();    // a child of the main window: goes first
   mainForm.reset();  // FormDestroy: config.ini written
   readAllBinding.reset();
   readAll.reset();
   binding.reset();
+  paramWindow.reset();
+  journalWindows.reset();
+  journal.reset();
   windows.clear();
   controller.reset();  // serial.ini written
   return rc;

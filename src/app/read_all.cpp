@@ -115,7 +115,10 @@ void ReadAllController::aReadAll() {
       view_->setProgressLabel(QStringLiteral("0%"));
       view_->setProgress(0);
     }
-    aReadParamAll();
+    if (steps.readParamAll)
+      steps.readParamAll();
+    else
+      aReadParamAll();
     return;
   }
   store_.FLAG_SAVE_ALL = false;
@@ -134,6 +137,18 @@ void ReadAllController::aReadParamAll() {
   if (STAGE_REQ == ST_NONE) {
     // Without a known unit kind nothing can be read: the sequence ends here
     // instead of holding the flags for ever.
+    status(1, QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
+    endSequence();
+    return;
+  }
+  REQ_RD_ALL();
+}
+
+void ReadAllController::readFromStage(int stage) {
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
+  if (view_) view_->setWaitCursor(true);
+  setStage(TSTAGE_REQ(stage));
+  if (STAGE_REQ != ST_PARAM_TX && STAGE_REQ != ST_PARAM_RX) {
     status(1, QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
     endSequence();
     return;

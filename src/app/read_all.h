@@ -59,6 +59,9 @@ extern const QString kOfferText;
 struct ReadAllSteps {
   // aReadParamAll: leave the start view.
   std::function<void()> leaveStartView;
+  // The parameter-file command that starts the reading ("Сохранить
+  // параметры в файл"); unset: the controller's own aReadParamAll.
+  std::function<void()> readParamAll;
   // Queue the reads; true when a request went out.
   std::function<bool()> readParamTx;   // "rdParamTx" (and the editor's first page)
   std::function<bool()> readParamRx;   // "rdParamRx" (and the editor's third page)
@@ -123,6 +126,8 @@ class ReadAllController : public QObject {
   void aReadEventAll();
   void aReadEventAll_v7();
   void aReadPixAll();
+  // Runs the sequence from a stage (the parameter-file command hands over here).
+  void readFromStage(int stage);
   // Acts on the current stage.
   void REQ_RD_ALL();
 

@@ -5,6 +5,10 @@
 #include "app/app_paths.h"
 #include "app/main_controller.h"
 #include "app/param_controller.h"
+#include "journal/journal_controller.h"
+#include "params/param_file_actions.h"
+#include "service/passport.h"
+#include "service/passport_controller.h"
 #include "app/request_catalog.h"
 #include "archive/archive_zip.h"
 
@@ -16,6 +20,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       prompt_(prompt),
       main_(main) {
   filesDir = [] { return AppPaths::filesDir(); };
+  serialNumber = [this] { return store_.PASSPORT.S_NUM; };
   now = [] { return QDateTime::currentDateTime(); };
 
   // ---- the main controller's hooks
@@ -31,7 +36,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   pix.onReadEnded = [this] { readAll.pixRead(); };
   PixArchive& a = pix.archive;
   a.filesDir = [this] { return filesDir(); };
-  a.setFolderTime = [this](const QDateTime& t) { FOLDERDATETIME = t; };
+  a.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
   a.folderName = [this] { return folderName(false); };
   a.contextStamp = [this] { return archive::GET_STR_CONTEXT_TIME(store_.CONTEXT.CLOCK, true); };
   a.pack = [](const QString& zip, const QString& folder) { return archive::ZIPFOLDERONLY(zip, folder); };
@@ -66,7 +71,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
     return true;
   };
   s.savePix = [this] { pix.aFileSavePix(); };
-  s.setFolderTime = [this](const QDateTime& t) { FOLDERDATETIME = t; };
+  s.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
   s.folderPath = [this] { return readAllFolder(); };
   s.pack = a.pack;
   s.removeFolder = a.removeFolder;
@@ -103,7 +108,67 @@ archive::NameFacts ReadAllWiring::nameFacts() const {
 }
 
 QString ReadAllWiring::folderName(bool paramOnly) {
-  return archive::GET_FOLDER_NAME(nameFacts(), paramOnly, FOLDERDATETIME, now());
+  return archive::GET_FOLDER_NAME(nameFacts(), paramOnly, store_.ARCHIVE.FOLDERDATETIME, now());
+}
+
+QString ReadAllWiring::singleSaveFolderName() {
+  if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
+  return folderName(false);
+}
+
+void ReadAllWiring::attachParamFiles(ParamFileController& files) {
+  files.hooks.readAllFromStage = [this](int stage) { readAll.readFromStage(stage); };
+  // The files hold the records the unit sent, kept in the parameter store.
+  if (!files.hooks.records) {
+    files.hooks.records = [this] {
+      TParamStore& p = store_.params;
+      ParamRecordSet r;
+      r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
+      r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
+      r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
+      r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
+      r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
+      r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
+      r.PARAMLN = spanOf(p.PARAMLN);
+      r.PARAMTCP = spanOf(p.PARAMTCP);
+      return r;
+    };
+  }
+  readAll.steps.readParamAll = [&files] { files.aReadParamAll(); };
+  // The parameter command shows a wait cursor for the whole sequence; it
+  // goes when the sequence ends, however it ends.
+  connect(&readAll, &ReadAllController::finished, &files, [&files] {
+    if (files.hooks.busyCursor) files.hooks.busyCursor(false);
+  });
+  readAll.steps.saveParams = [&files] { files.aFileSaveParam(); };
+}
+
+void ReadAllWiring::attachJournal(JournalController& j) {
+  j.port.filesDir = [this] { return filesDir(); };
+  j.hooks.folderName = [this] { return singleSaveFolderName(); };
+  // The journal controller runs the three journals itself and saves them
+  // at the end; the sequence follows it journal by journal.
+  ReadAllSteps& s = readAll.steps;
+  s.readJournalV7 = [&j](int journal, bool all) {
+    if (all && journal == 0) j.aReadEventAll_v7();
+    return true;
+  };
+  s.saveJournalsV7 = nullptr;
+  j.hooks.v7JournalRead = [this](int) { readAll.journalV7Read(); };
+  s.readOldJournal = [&j] {
+    j.aReadEventAll();
+    return true;
+  };
+  s.saveOldJournal = [&j] { j.aFileSaveEvent(); };
+  j.hooks.oldJournalRead = [this, &j] {
+    if (readAll.STAGE_REQ == ST_EV) {
+      readAll.oldJournalRead();
+    } else {  // the old journal's own read-and-save
+      j.aFileSaveEvent();
+      store_.FLAG_SAVE_EVENT = false;
+    }
+  };
+  j.hooks.oldJournalFailed = [this] { readAll.requestFailed(QStringLiteral("rdEvent")); };
 }
 
 QString ReadAllWiring::readAllFolder() { return filesDir() + folderName(false); }
@@ -117,4 +182,17 @@ bool ReadAllWiring::queueRead(const char* id) {
   d.OnData_Req = [this](bool& again) { main_.ONRDJKI(again); };
   d.WRITE_REQUEST();
   return true;
+}
+
+void ReadAllWiring::attachPassport(PassportController& passport, std::function<QPair<QString, QString>()> labels) {
+  ReadAllSteps& s = readAll.steps;
+  s.passportEmpty = [&passport] { return passport.EMPTY_INFO(); };
+  s.passportVendorBlank = [this] {
+    return passport::fieldText(store_.PASSPORT.INFO, IF_VENDOR).trimmed().isEmpty();
+  };
+  s.fillPassportFromContext = [&passport, labels] {
+    const QPair<QString, QString> l = labels ? labels() : QPair<QString, QString>();
+    passport.INFO_FROM_CONTEXT(l.first, l.second);
+  };
+  s.deviceNumber = [this] { return passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM); };
 }

@@ -7,6 +7,7 @@
 // their owners (parameter, journal and passport saves).
 #include <QDateTime>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -16,8 +17,11 @@
 #include "archive/archive_names.h"
 #include "journal/pix_controller.h"
 
+class JournalController;
 class MainController;
 class ParamController;
+class ParamFileController;
+class PassportController;
 
 class ReadAllWiring : public QObject {
   Q_OBJECT
@@ -28,10 +32,7 @@ class ReadAllWiring : public QObject {
   ReadAllController readAll;
   PixController pix;
 
-  // The moment shared by every file of one read-all.
-  QDateTime FOLDERDATETIME;
-  // The unit's serial number for folder names (S_NUM; empty until the
-  // passport supplies it).
+  // The unit's serial number for folder names (default: the passport's S_NUM).
   std::function<QString()> serialNumber;
   // Archive root, ending in "/" (default: the program's "Files/").
   std::function<QString()> filesDir;
@@ -41,10 +42,21 @@ class ReadAllWiring : public QObject {
   // Parameter reads go through the parameter controller, whose completed
   // blocks advance the sequence.
   void attachParams(ParamController& params);
+  // Parameter files: "Сохранить параметры в файл" runs the sequence, and the
+  // save stage writes the parameter files.
+  void attachParamFiles(ParamFileController& files);
+  // Journals: the version-7 three-journal reading and the old journal, their
+  // saves into the read-all folder.
+  void attachJournal(JournalController& journal);
+  // Passport: the save offer's caption and filling, save-all without a unit.
+  // labels: the main window's version and device-header texts.
+  void attachPassport(PassportController& passport, std::function<QPair<QString, QString>()> labels);
 
   archive::NameFacts nameFacts() const;
-  // GET_FOLDER_NAME for the current unit.
+  // GET_FOLDER_NAME for the current unit (FOLDERDATETIME of the store).
   QString folderName(bool paramOnly);
+  // The folder name of a single save: a new moment unless a read-all runs.
+  QString singleSaveFolderName();
   // The folder of the running read-all: archive root + folder name.
   QString readAllFolder();
 

@@ -22,6 +22,15 @@
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
 #include "app/ui/shell_form.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/event_forms.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/passport.h"
+#include "service/passport_controller.h"
+#include "service/ui/id_form.h"
 #include "common/crc16.h"
 #include "journal/ui/pix_widget.h"
 #include "sim_server.h"
@@ -77,7 +86,6 @@ class Program {
     };
     form = std::make_unique<Tmain_form>(store, prompt);
     form->setConfigPath(dir_.filePath("config.ini"));
-    journal = std::make_unique<TShellForm>(QStringLiteral("Tevent_form_v7"), QStringLiteral("События вер.7"));
     StartOptions o;
     if (wire == Wire::Tcp) {
       o.tcpSet = true;
@@ -86,25 +94,42 @@ class Program {
     } else {
       o.serialDevice = server_.slavePath();
     }
+    // The passport of a known unit, so the parameter save asks nothing.
+    passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
+    store.PASSPORT.S_NUM = QStringLiteral("77");
+    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
+    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
     binding = std::make_unique<MainBinding>(*form, *ctl, o);
     binding->portScan = [] { return QStringList(); };
-    params = std::make_unique<ParamController>(store, prompt, *ctl);
-    params->install();
+    paramWindow = installParamWindow(*form, *ctl, store, prompt);
+    paramFiles = std::make_unique<ParamFileController>(store, prompt);
+    installParamFileActions(*form, *ctl, *paramFiles, *passportCtl, *idForm);
+    paramFiles->hooks.filesDir = [this] { return files(); };
+    journalCtl = std::make_unique<JournalController>(store, prompt);
+    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
     wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
-    wiring->attachParams(*params);
+    wiring->attachParams(*paramWindow->controller);
+    wiring->attachParamFiles(*paramFiles);
+    wiring->attachJournal(*journalCtl);
+    wiring->attachPassport(*passportCtl, {});
     wiring->filesDir = [this] { return files(); };
     wiring->readAll.Timer2.setInterval(50);
-    view = std::make_unique<ReadAllBinding>(*form, *wiring, journal.get());
+    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
     QDir().mkpath(files());
     form->FormCreate();
     form->show();
   }
   ~Program() {
+    idForm.reset();
     form.reset();
     view.reset();
     wiring.reset();
-    params.reset();
+    journalWindows.reset();
+    journalCtl.reset();
+    paramWindow.reset();
+    paramFiles.reset();
     binding.reset();
+    passportCtl.reset();
     ctl.reset();
     server_.stop();
   }
@@ -136,9 +161,13 @@ class Program {
   ScriptedPrompt prompt;
   std::unique_ptr<MainController> ctl;
   std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<TShellForm> journal;
+  std::unique_ptr<PassportController> passportCtl;
+  std::unique_ptr<Tid_form> idForm;
   std::unique_ptr<MainBinding> binding;
-  std::unique_ptr<ParamController> params;
+  std::unique_ptr<ParamWindow> paramWindow;
+  std::unique_ptr<ParamFileController> paramFiles;
+  std::unique_ptr<JournalController> journalCtl;
+  std::unique_ptr<JournalWindows> journalWindows;
   std::unique_ptr<ReadAllWiring> wiring;
   std::unique_ptr<ReadAllBinding> view;
   QStringList sent;
@@ -178,6 +207,23 @@ void expectPixArchive(Program& pr, int samples) {
   head[9] = char(samples >> 8);
   EXPECT_EQ(b.left(12).toHex(), head.toHex());
   EXPECT_EQ(b.mid(12), expectedSamples(pr.unit(), samples));
+  // The parameter files hold the unit's records as it keeps them.
+  const QString d = folder + QLatin1Char('/');
+  auto entry = [&](const char* n) {
+    const auto it = e.find(d + QLatin1String(n));
+    return it == e.end() ? QByteArray("<missing>") : it->second;
+  };
+  const QByteArray block = pr.unit().hostRam(144, 145);
+  EXPECT_EQ(entry("Param_tx.br").toHex(), (block.left(28) + block.mid(32, 113)).toHex());
+  EXPECT_EQ(entry("Param_ln.br").toHex(), pr.unit().hostRam(592, 13).toHex());
+  const TPARAMTCP tcp = pr.unit().paramTcp();
+  EXPECT_EQ(entry("Param_tcp.br").toHex(), QByteArray(reinterpret_cast<const char*>(&tcp), sizeof tcp).toHex());
+  EXPECT_EQ(entry("Zarnik_context.br").size(), 44);
+  // The version-7 journal file holds the three journals the unit keeps.
+  const QByteArray ev = entry("events_v7_tx.br");
+  EXPECT_NE(ev, QByteArray("<missing>"));
+  for (int page = 0; page < 3; ++page)
+    EXPECT_EQ(int(pr.store.JOURNAL.EVENTS[page].size()), int(pr.unit().journal(page).size())) << page;
   bool csv = false;
   for (const auto& [name, bytes] : e)
     if (name.startsWith(folder + QStringLiteral("/izm_tx_")) && name.endsWith(QStringLiteral(".csv"))) {
@@ -187,6 +233,19 @@ void expectPixArchive(Program& pr, int samples) {
   EXPECT_TRUE(csv);
   ASSERT_FALSE(pr.prompt.messages.isEmpty());
   EXPECT_TRUE(pr.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\r") + zip));
+}
+
+// One archive named for the unit, with the files of its kind and firmware.
+void expectEntries(Program& pr, const char* kindVersion, const QStringList& present, const QStringList& absent) {
+  const QStringList zips = pr.archives();
+  ASSERT_EQ(zips.size(), 1);
+  EXPECT_TRUE(zips[0].startsWith(QStringLiteral("77_"))) << zips[0].toStdString();
+  EXPECT_TRUE(zips[0].endsWith(QString::fromUtf8(kindVersion) + QStringLiteral(".zip"))) << zips[0].toStdString();
+  const QString d = zips[0].chopped(4) + QLatin1Char('/');
+  const std::map<QString, QByteArray> e = zipEntries(pr.files() + zips[0]);
+  for (const QString& n : present) EXPECT_TRUE(e.count(d + n)) << n.toStdString();
+  for (const QString& n : absent) EXPECT_FALSE(e.count(d + n)) << n.toStdString();
+  EXPECT_TRUE(pr.folders().isEmpty());
 }
 
 }  // namespace
@@ -216,8 +275,9 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   ASSERT_NE(pr.view->pixWidget(), nullptr);
   EXPECT_EQ(pr.view->pixWidget()->ListPix->model()->rowCount(), 300);
   if (!shots.isEmpty()) {
-    pr.journal->show();
-    pr.journal->grab().save(shots + "/measurements_tab.png");
+    pr.journalWindows->v7->show();
+    pr.journalWindows->v7->PageControl1->setCurrentIndex(1);
+    pr.journalWindows->v7->grab().save(shots + "/measurements_tab.png");
   }
   EXPECT_FALSE(pr.store.FLAG_NEED_SAVE_ALL);
   // The offer is made once: no second read-all comes by itself.
@@ -286,6 +346,8 @@ TEST(ReadAllE2E, ReceiverFiveEightOverPseudoTerminalReadsNoMeasurements) {
   EXPECT_EQ(pr.sentCount("rdParamTcp"), 0);
   EXPECT_EQ(pr.sentCount("rdPix"), 0);
   EXPECT_EQ(pr.wiring->readAll.CNT_PROGRESS, 100);
+  expectEntries(pr, "_zarnik-rx_58", {"Param_rx.br", "Param_ln.br", "Zarnik_context.br", "events_rx.br"},
+                {"izm_rx.br", "Param_tcp.br", "events_v7_rx.br"});
 }
 
 TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
@@ -298,4 +360,6 @@ TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
   ASSERT_TRUE(pr.finished());
   EXPECT_EQ(pr.sentCount("rdParamLn"), 0);
   EXPECT_EQ(pr.sentCount("rdPix"), 0);
+  expectEntries(pr, "_zarnik-tx_50", {"Param_tx.br", "Zarnik_context.br", "events_tx.br"},
+                {"Param_ln.br", "izm_tx.br", "events_v7_tx.br"});
 }

@@ -20,9 +20,6 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
 
   ActionList& a = form.actionList();
   a.setHandler(QStringLiteral("aReadAll"), [&ra] { ra.aReadAll(); });
-  a.setHandler(QStringLiteral("aReadParamAll"), [&ra] { ra.aReadParamAll(); });
-  a.setHandler(QStringLiteral("aReadEventAll"), [&ra] { ra.aReadEventAll(); });
-  a.setHandler(QStringLiteral("aReadEventAll_v7"), [&ra] { ra.aReadEventAll_v7(); });
   a.setHandler(QStringLiteral("aReadPix"), [&pix] { pix.aReadPix(); });
   a.setHandler(QStringLiteral("aReadPixAll"), [&ra] { ra.aReadPixAll(); });
   a.setHandler(QStringLiteral("aFileSavePix"), [&pix] { pix.aFileSavePix(); });
@@ -33,6 +30,13 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
     if (form_ && form_->store().FLAG_MIN_VIEW) form_->leaveStartView();
   };
   s.startViewOn = [this] { return form_ && form_->store().FLAG_MIN_VIEW; };
+  // Without a unit: the passport window, or the XML configuration file.
+  s.openPassport = [this] {
+    if (form_) form_->actionList().execute(QStringLiteral("aViewId"));
+  };
+  s.saveXml = [this] {
+    if (form_) form_->actionList().execute(QStringLiteral("aFileSaveXml"));
+  };
 
   if (journalWindow) {
     QPointer<QMainWindow> jw(journalWindow);
@@ -50,6 +54,8 @@ ReadAllBinding::~ReadAllBinding() {
   wiring_.readAll.setView(nullptr);
   wiring_.readAll.steps.leaveStartView = nullptr;
   wiring_.readAll.steps.startViewOn = nullptr;
+  wiring_.readAll.steps.openPassport = nullptr;
+  wiring_.readAll.steps.saveXml = nullptr;
 }
 
 void ReadAllBinding::setStatus(int panel, const QString& text) {

@@ -92,16 +92,29 @@ void PixWidget::btnFindText1Click() {
 PixWidget* installPixTab(QMainWindow* host, PixController& controller,
                          std::function<void(int, const QString&)> statusFn,
                          std::function<void(int, const QString&)> mainStatusFn) {
+  // The journal window keeps a page "tsPix" for the measurements; a window
+  // without one gets a tab of its own.
   auto* tabs = qobject_cast<QTabWidget*>(host->centralWidget());
   if (!tabs) {
     tabs = new QTabWidget(host);
     tabs->setObjectName(QStringLiteral("PageControl1"));
     host->setCentralWidget(tabs);
   }
-  auto* w = new PixWidget(controller, tabs);
-  tabs->addTab(w, QStringLiteral("измерения"));
+  QWidget* page = host->findChild<QWidget*>(QStringLiteral("tsPix"));
+  if (!page) {
+    page = new QWidget(tabs);
+    page->setObjectName(QStringLiteral("tsPix"));
+    tabs->addTab(page, QStringLiteral("измерения"));
+  }
+  auto* layout = page->layout();
+  if (!layout) {
+    layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+  }
+  auto* w = new PixWidget(controller, page);
+  layout->addWidget(w);
   w->windowStatus = std::move(statusFn);
   w->mainWindowStatus = std::move(mainStatusFn);
-  w->bringToFront = [tabs, w] { tabs->setCurrentWidget(w); };
+  w->bringToFront = [tabs, page] { tabs->setCurrentWidget(page); };
   return w;
 }
