@@ -16,6 +16,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
     : QObject(parent),
       readAll(store, prompt),
       pix(store, prompt, main.link(), main.Req_rdPix),
+      loadAll(store, prompt),
       store_(store),
       prompt_(prompt),
       main_(main) {
@@ -59,6 +60,13 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   a.fillWindowsList = [this] {
     if (main_.view()) main_.view()->fillWindowsList(false);
   };
+
+  // ---- load-all
+  pix.loadAllFolder = [this] { return store_.ARCHIVE.SDIRNAME; };
+  LoadAllSteps& l = loadAll.steps;
+  l.filesDir = [this] { return filesDir(); };
+  l.loadPix = [this] { pix.aFileLoadPix(); };
+  l.fillWindowsList = a.fillWindowsList;
 
   // ---- the stages
   ReadAllSteps& s = readAll.steps;
@@ -141,6 +149,7 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
     if (files.hooks.busyCursor) files.hooks.busyCursor(false);
   });
   readAll.steps.saveParams = [&files] { files.aFileSaveParam(); };
+  loadAll.steps.loadParams = [&files] { files.aFileLoadParam(); };
 }
 
 void ReadAllWiring::attachJournal(JournalController& j) {
@@ -168,6 +177,8 @@ void ReadAllWiring::attachJournal(JournalController& j) {
       store_.FLAG_SAVE_EVENT = false;
     }
   };
+  loadAll.steps.loadJournalsV7 = [&j](const QString& folder) { j.loadV7FromFolder(folder); };
+  loadAll.steps.loadOldJournal = [&j](const QString& folder) { j.loadOldFromFolder(folder); };
   j.hooks.oldJournalFailed = [this] { readAll.requestFailed(QStringLiteral("rdEvent")); };
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/prompt.h"
+#include "app/load_all.h"
 #include "app/read_all.h"
 #include "app/store.h"
 #include "archive/archive_names.h"
@@ -31,6 +32,7 @@ class ReadAllWiring : public QObject {
 
   ReadAllController readAll;
   PixController pix;
+  LoadAllController loadAll;
 
   // The unit's serial number for folder names (default: the passport's S_NUM).
   std::function<QString()> serialNumber;

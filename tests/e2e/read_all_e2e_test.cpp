@@ -75,7 +75,7 @@ QByteArray framPage(SimUnit& u, int page) {
 
 class Program {
  public:
-  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200)
+  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true)
       : unit_(options(kind, version, framSamples)), server_(unit_) {
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
@@ -87,7 +87,9 @@ class Program {
     form = std::make_unique<Tmain_form>(store, prompt);
     form->setConfigPath(dir_.filePath("config.ini"));
     StartOptions o;
-    if (wire == Wire::Tcp) {
+    if (!connect) {
+      // No unit: the program only looks at archives.
+    } else if (wire == Wire::Tcp) {
       o.tcpSet = true;
       o.tcpHost = QStringLiteral("127.0.0.1");
       o.tcpPort = server_.port();
@@ -362,4 +364,43 @@ TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
   EXPECT_EQ(pr.sentCount("rdPix"), 0);
   expectEntries(pr, "_zarnik-tx_50", {"Param_tx.br", "Zarnik_context.br", "events_tx.br"},
                 {"Param_ln.br", "izm_tx.br", "events_v7_tx.br"});
+}
+
+TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
+  ASSERT_TRUE(pr.started());
+  pr.prompt.questions.push_back(true);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  ASSERT_TRUE(pr.finished());
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zip = pr.archives()[0];
+
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(fresh.started());
+  QTest::qWait(200);
+  ASSERT_FALSE(fresh.store.LINKED);
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Загружены все файлы"));
+  EXPECT_EQ(fresh.form->lblProgress->text(), QStringLiteral("100%"));
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\r") + zip));
+  EXPECT_TRUE(fresh.folders().isEmpty()) << "the unpacked copy is deleted";
+  EXPECT_TRUE(QFile::exists(fresh.files() + zip)) << "the archive stays";
+  // The same unit, parameters, journals and measurements.
+  EXPECT_EQ(fresh.store.VER_PO, 70);
+  EXPECT_TRUE(fresh.store.BTX);
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), bytes(pr.store.params.PARAMCONFTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCOMMTX), bytes(pr.store.params.PARAMCOMMTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMLN), bytes(pr.store.params.PARAMLN));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMTCP), bytes(pr.store.params.PARAMTCP));
+  EXPECT_EQ(fresh.journalCtl->model().rowCount(), pr.journalCtl->model().rowCount());
+  EXPECT_GT(fresh.journalCtl->model().rowCount(), 0);
+  ASSERT_EQ(fresh.store.PIX.PIXLISTREAD.size(), 150);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fresh.store.PIX.PIXLISTREAD.constData()), 150 * 16),
+            QByteArray(reinterpret_cast<const char*>(pr.store.PIX.PIXLIST.constData()), 150 * 16));
+  EXPECT_EQ(fresh.view->pixWidget()->ListPix->model()->rowCount(), 150);
 }

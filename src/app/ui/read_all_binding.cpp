@@ -21,6 +21,14 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
   ActionList& a = form.actionList();
   a.setHandler(QStringLiteral("aReadAll"), [&ra] { ra.aReadAll(); });
   a.setHandler(QStringLiteral("aReadPix"), [&pix] { pix.aReadPix(); });
+  LoadAllController& la = wiring_.loadAll;
+  la.setView(this);
+  a.setHandler(QStringLiteral("aFileLoadAll"), [&la] { la.aFileLoadAll(); });
+  la.steps.leaveStartView = [this] {
+    if (!form_) return;
+    form_->leaveStartView();
+    form_->REFRESH_VIS(form_->developerView());
+  };
   a.setHandler(QStringLiteral("aReadPixAll"), [&ra] { ra.aReadPixAll(); });
   a.setHandler(QStringLiteral("aFileSavePix"), [&pix] { pix.aFileSavePix(); });
   a.setHandler(QStringLiteral("aFileLoadPix"), [&pix] { pix.aFileLoadPix(); });
@@ -52,6 +60,8 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
 ReadAllBinding::~ReadAllBinding() {
   if (wait_) QApplication::restoreOverrideCursor();
   wiring_.readAll.setView(nullptr);
+  wiring_.loadAll.setView(nullptr);
+  wiring_.loadAll.steps.leaveStartView = nullptr;
   wiring_.readAll.steps.leaveStartView = nullptr;
   wiring_.readAll.steps.startViewOn = nullptr;
   wiring_.readAll.steps.openPassport = nullptr;

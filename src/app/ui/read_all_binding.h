@@ -5,6 +5,7 @@
 // commands) and the measurement tab in the version-7 journal window.
 #include <QObject>
 
+#include "app/load_all.h"
 #include "app/read_all.h"
 
 class Tmain_form;
@@ -12,7 +13,7 @@ class QMainWindow;
 class ReadAllWiring;
 class PixWidget;
 
-class ReadAllBinding : public QObject, public ReadAllView {
+class ReadAllBinding : public QObject, public ReadAllView, public LoadAllView {
   Q_OBJECT
  public:
   // journalWindow: the window that gets the measurement tab (may be null).
