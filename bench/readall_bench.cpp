@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   binding->portScan = [] { return QStringList(); };
   auto paramWindow = installParamWindow(*form, *ctl, store, prompt);
   ParamFileController paramFiles(store, prompt);
-  installParamFileActions(*form, *ctl, paramFiles, passportCtl, *idForm);
+  installParamFileActions(*form, *ctl, *paramWindow->controller, paramFiles, passportCtl, *idForm);
   paramFiles.hooks.filesDir = [&] { return files; };
   JournalController journal(store, prompt);
   auto journalWindows = installJournalWindows(*form, *ctl, journal);

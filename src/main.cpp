@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
   auto paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
   ParamFileController paramFiles(store, prompt);
-  installParamFileActions(*mainForm, *controller, paramFiles, passportCtl, *idForm);
+  installParamFileActions(*mainForm, *controller, *paramWindow->controller, paramFiles, passportCtl, *idForm);
   // The two journal windows and their controller.
   auto journal = std::make_unique<JournalController>(store, prompt);
   auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);

@@ -126,22 +126,6 @@ QString ReadAllWiring::singleSaveFolderName() {
 
 void ReadAllWiring::attachParamFiles(ParamFileController& files) {
   files.hooks.readAllFromStage = [this](int stage) { readAll.readFromStage(stage); };
-  // The files hold the records the unit sent, kept in the parameter store.
-  if (!files.hooks.records) {
-    files.hooks.records = [this] {
-      TParamStore& p = store_.params;
-      ParamRecordSet r;
-      r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
-      r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
-      r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
-      r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
-      r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
-      r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
-      r.PARAMLN = spanOf(p.PARAMLN);
-      r.PARAMTCP = spanOf(p.PARAMTCP);
-      return r;
-    };
-  }
   readAll.steps.readParamAll = [&files] { files.aReadParamAll(); };
   // The parameter command shows a wait cursor for the whole sequence; it
   // goes when the sequence ends, however it ends.
@@ -154,7 +138,6 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 
 void ReadAllWiring::attachJournal(JournalController& j) {
   j.port.filesDir = [this] { return filesDir(); };
-  j.hooks.folderName = [this] { return singleSaveFolderName(); };
   // The journal controller runs the three journals itself and saves them
   // at the end; the sequence follows it journal by journal.
   ReadAllSteps& s = readAll.steps;

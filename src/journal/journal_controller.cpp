@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "archive/archive_choose.h"
+#include "archive/archive_names.h"
 #include "journal/journal_files.h"
 
 namespace {
@@ -16,25 +18,21 @@ constexpr int kBlock = 1024;
 // Consecutive failed old-journal pages that end the read.
 constexpr int kEventRetries = 5;
 
+// The journal file of a folder for the unit kind in force; with the kind
+// unknown (no unit, nothing loaded yet), the transmitter or receiver file
+// that the folder holds, else the name last used.
+QString fileOfKind(const QString& dir, const QString& base, bool btx, bool brx, const QString& last) {
+  const QString tx = base + QStringLiteral("_tx.br"), rx = base + QStringLiteral("_rx.br");
+  if (btx) return tx;
+  if (brx) return rx;
+  if (QFileInfo::exists(dir + tx)) return tx;
+  if (QFileInfo::exists(dir + rx)) return rx;
+  return last;
+}
+
 QString dateTimeText(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy\\MM\\dd  hh:mm:ss")); }
 
 }  // namespace
-
-QString GET_SHORT_DIRNAME(const QString& dir) {
-  QString s = dir;
-  for (int k = 0; k < 5; ++k) {
-    const qsizetype i = s.indexOf(QLatin1Char('/'));
-    if (i < 0) break;
-    s = s.mid(i + 1);
-  }
-  return s;
-}
-
-QString shortContextStamp(const TCLOCK& c) {
-  if (!CHECK_DAY(c.DAY, c.MONTH, c.YEAR)) return QString();
-  return QString::asprintf("20%02d_%02d_%02d__%02d_%02d_%02d", int(c.YEAR), int(c.MONTH), int(c.DAY), int(c.HOUR),
-                           int(c.MIN), int(c.SEC));
-}
 
 JournalController::JournalController(TStore& store, Prompt& prompt, QObject* parent)
     : QObject(parent), store_(store), prompt_(prompt) {}
@@ -192,7 +190,7 @@ void JournalController::setDate(const QDate& d) {
 
 void JournalController::aReadEventAll_v7() {
   if (!store_.LINKED) return;
-  if (!store_.FLAG_SAVE_ALL) FOLDERDATETIME = now();
+  if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
   chkAnyEv = false;
   store_.FLAG_SAVE_EVENT_V7 = true;
   store_.JOURNAL.EVENTS_ALL.clear();
@@ -351,31 +349,38 @@ bool JournalController::v7EventsPresent() const {
   return false;
 }
 
-QString JournalController::contextStamp() const { return shortContextStamp(store_.CONTEXT.CLOCK); }
+QString JournalController::contextStamp() const {
+  return archive::GET_STR_CONTEXT_TIME(store_.CONTEXT.CLOCK, true);
+}
 
 QString JournalController::saveFolder() {
-  if (!store_.FLAG_SAVE_ALL || !FOLDERDATETIME.isValid()) FOLDERDATETIME = now();
-  QString name = hooks.folderName ? hooks.folderName()
-                                  : FOLDERDATETIME.toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss")) + QLatin1Char('/');
-  if (!name.endsWith(QLatin1Char('/'))) name += QLatin1Char('/');
+  TArchiveState& a = store_.ARCHIVE;
+  const QDateTime t = now();
+  if (!store_.FLAG_SAVE_ALL || !a.FOLDERDATETIME.isValid()) a.FOLDERDATETIME = t;
+  archive::NameFacts f;
+  f.linked = store_.LINKED;
+  f.BTX = store_.BTX;
+  f.BRX = store_.BRX;
+  f.VER_PO = store_.VER_PO;
+  f.S_NUM = store_.PASSPORT.S_NUM;
   const QString root = port.filesDir ? port.filesDir() : QString();
-  return root + name;
+  return root + archive::GET_FOLDER_NAME(f, false, a.FOLDERDATETIME, t);
 }
 
 bool JournalController::saveV7ToFolder(const QString& dir) {
-  SDIRNAME = dir;
+  store_.ARCHIVE.SDIRNAME = dir;
   const QString base = eventsV7BaseName(store_.BTX, store_.BRX);
-  SFILENAME = base + QStringLiteral(".br");
-  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE_V7(store_.JOURNAL, dir + SFILENAME, store_.VER_PO, now());
+  store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
+  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE_V7(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO, now());
   if (ok)
     ok = WRITETEXTEVENTS_V7(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
                             store_.VER_PO, journalExportCaption(), now());
   if (ok) {
-    const QString shortDir = GET_SHORT_DIRNAME(dir);
+    const QString shortDir = archive::GET_SHORT_DIRNAME(dir);
     setStatus(JournalWindow::V7, 0, QStringLiteral("Сохранён : ") + shortDir);
-    setStatus(JournalWindow::V7, 1, SFILENAME);
+    setStatus(JournalWindow::V7, 1, store_.ARCHIVE.SFILENAME);
     mainStatus(0, shortDir);
-    mainStatus(1, SFILENAME);
+    mainStatus(1, store_.ARCHIVE.SFILENAME);
   } else {
     const QString t = QStringLiteral("Ошибка сохранения файла : ") + base;
     setStatus(JournalWindow::V7, 0, t);
@@ -392,20 +397,20 @@ void JournalController::aFileSaveEvent_v7() {
 }
 
 bool JournalController::saveOldToFolder(const QString& dir) {
-  SDIRNAME = dir;
+  store_.ARCHIVE.SDIRNAME = dir;
   const QString base = eventsOldBaseName(store_.BTX, store_.BRX);
-  SFILENAME = base + QStringLiteral(".br");
-  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE(store_.JOURNAL, dir + SFILENAME, store_.VER_PO,
+  store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
+  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO,
                                                     store_.CONTEXT.EV_EE_TAILRAM, store_.BTX, store_.BRX, now());
   if (ok)
     ok = WRITETEXTEVENTS(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
                          store_.VER_PO, journalExportCaption(), store_.BTX, store_.BRX, now());
   if (ok) {
-    const QString shortDir = GET_SHORT_DIRNAME(dir);
+    const QString shortDir = archive::GET_SHORT_DIRNAME(dir);
     mainStatus(0, shortDir);
-    mainStatus(1, store_.FLAG_SAVE_ALL ? QStringLiteral("Сохранены все файлы") : SFILENAME);
+    mainStatus(1, store_.FLAG_SAVE_ALL ? QStringLiteral("Сохранены все файлы") : store_.ARCHIVE.SFILENAME);
     setStatus(JournalWindow::Old, 0, QStringLiteral("Сохранён : ") + shortDir);
-    setStatus(JournalWindow::Old, 1, SFILENAME);
+    setStatus(JournalWindow::Old, 1, store_.ARCHIVE.SFILENAME);
   } else {
     const QString t = QStringLiteral("Ошибка сохранения файла : ") + base;
     mainStatus(0, t);
@@ -421,13 +426,13 @@ void JournalController::aFileSaveEvent() {
 }
 
 bool JournalController::loadV7File(const QString& path) {
-  SFILENAME = QFileInfo(path).fileName();
+  store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
   int32_t ver = 0;
   QDateTime dt;
   const TJournalLoad r = READEVENTSFROMFILE_V7(store_.JOURNAL, path, ver, dt);
   if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл отсутствует!"));
   if (r != TJournalLoad::Ok) {
-    const QString t = QStringLiteral("Ошибка загрузки файла : ") + SFILENAME;
+    const QString t = QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME;
     mainStatus(0, t);
     setStatus(JournalWindow::V7, 0, t);
     return false;
@@ -440,23 +445,24 @@ bool JournalController::loadV7File(const QString& path) {
   const QString v = QString::asprintf("%0.1f", ver / 10.0);
   if (port.verPoLabel) port.verPoLabel(QStringLiteral("вер.ПО ПРЦ ") + v);
   mainStatus(0, QStringLiteral("файл от : ") + dateTimeText(dt) + QStringLiteral(", вер.") + v);
-  mainStatus(1, SFILENAME);
+  mainStatus(1, store_.ARCHIVE.SFILENAME);
   setStatus(JournalWindow::V7, 0,
             QStringLiteral("файл событий вер.7 от : ") + dateTimeText(dt) + QStringLiteral(", вер.ПО ПРЦ ") + v);
-  setStatus(JournalWindow::V7, 1, SFILENAME);
+  setStatus(JournalWindow::V7, 1, store_.ARCHIVE.SFILENAME);
   return true;
 }
 
 bool JournalController::loadV7FromFolder(const QString& dir) {
-  SDIRNAME = dir;
-  if (store_.BTX)
-    SFILENAME = QStringLiteral("events_v7_tx.br");
-  else if (store_.BRX)
-    SFILENAME = QStringLiteral("events_v7_rx.br");
-  return loadV7File(dir + SFILENAME);
+  store_.ARCHIVE.SDIRNAME = dir;
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events_v7"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
+  return loadV7File(dir + store_.ARCHIVE.SFILENAME);
 }
 
 void JournalController::aFileLoadEvent_v7() {
+  if (store_.FLAG_LOAD_ALL) {
+    loadV7FromFolder(store_.ARCHIVE.SDIRNAME);
+    return;
+  }
   const QString root = port.filesDir ? port.filesDir() : QString();
   const QString path = prompt_.openFile(QStringLiteral("Загрузка файла событий"), root,
                                         QStringLiteral("Файлы событий(*.br)"));
@@ -465,15 +471,15 @@ void JournalController::aFileLoadEvent_v7() {
 }
 
 bool JournalController::loadOldFile(const QString& path) {
-  SFILENAME = QFileInfo(path).fileName();
+  store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
   int32_t ver = 0;
   QDateTime dt;
   const TJournalLoad r = READEVENTSFROMFILE(store_.JOURNAL, path, ver, dt, store_.CONTEXT.EV_EE_TAILRAM, store_.BTX,
                                             store_.BRX);
   if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл событий отсутствует!"));
   if (r != TJournalLoad::Ok) {
-    mainStatus(0, QStringLiteral("Ошибка файла : ") + SFILENAME);
-    setStatus(JournalWindow::Old, 0, QStringLiteral("Ошибка загрузки файла : ") + SFILENAME);
+    mainStatus(0, QStringLiteral("Ошибка файла : ") + store_.ARCHIVE.SFILENAME);
+    setStatus(JournalWindow::Old, 0, QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME);
     return false;
   }
   REFRESHEVENTS();
@@ -483,42 +489,43 @@ bool JournalController::loadOldFile(const QString& path) {
                     QString::asprintf("%d.%d", ver / 10, ver % 10);
   mainStatus(0, t);
   setStatus(JournalWindow::Old, 0, t);
-  mainStatus(1, SFILENAME);
-  setStatus(JournalWindow::Old, 1, SFILENAME);
+  mainStatus(1, store_.ARCHIVE.SFILENAME);
+  setStatus(JournalWindow::Old, 1, store_.ARCHIVE.SFILENAME);
   return true;
 }
 
 bool JournalController::loadOldFromFolder(const QString& dir) {
-  SDIRNAME = dir;
-  if (store_.BTX)
-    SFILENAME = QStringLiteral("events_tx.br");
-  else if (store_.BRX)
-    SFILENAME = QStringLiteral("events_rx.br");
-  return loadOldFile(dir + SFILENAME);
+  store_.ARCHIVE.SDIRNAME = dir;
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
+  return loadOldFile(dir + store_.ARCHIVE.SFILENAME);
 }
 
 void JournalController::aFileLoadEvent() {
-  if (hooks.unpackZipFolder) {
-    const QString dir = hooks.unpackZipFolder();
-    if (dir.isEmpty()) {
-      mainStatus(0, QStringLiteral("ошибка распаковки"));
-      prompt_.message(QStringLiteral("Ошибка распаковки файла в окна ППО."));
-      return;
-    }
-    const QString zip = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) + QStringLiteral(".zip") : dir;
-    if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
-    if (!loadOldFromFolder(dir)) return;
-    QDir(dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) : dir).removeRecursively();
-    prompt_.message(QStringLiteral("Окончена загрузка файла\r") + QFileInfo(zip).fileName() +
-                    QStringLiteral("\rиз папки\r") + QFileInfo(zip).absolutePath() + QStringLiteral("\rв окна ППО."));
-    if (!store_.LINKED && port.fillWindowsList) port.fillWindowsList(false);
+  if (store_.FLAG_LOAD_ALL) {  // the load-all command unpacked the archive and deletes the folder
+    loadOldFromFolder(store_.ARCHIVE.SDIRNAME);
     return;
   }
-  // Without the archive routines: the journal file itself is chosen.
-  const QString root = port.filesDir ? port.filesDir() : QString();
-  const QString path = prompt_.openFile(QStringLiteral("Загрузка файла событий"), root,
-                                        QStringLiteral("Файлы событий(*.br)"));
-  if (path.isEmpty()) return;
-  SDIRNAME = QFileInfo(path).absolutePath() + QLatin1Char('/');
-  loadOldFile(path);
+  QString dir, zip;
+  if (hooks.unpackZipFolder) {
+    dir = hooks.unpackZipFolder();
+    zip = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) + QStringLiteral(".zip") : dir;
+  } else {
+    // The name is looked at before anything is unpacked.
+    zip = archive::chooseArchive(prompt_, port.filesDir ? port.filesDir() : QString());
+    if (zip.isEmpty()) return;  // cancelled
+    if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
+    dir = archive::unpackBeside(zip).folder;
+  }
+  if (dir.isEmpty()) {
+    mainStatus(0, QStringLiteral("ошибка распаковки"));
+    prompt_.message(QStringLiteral("Ошибка распаковки файла в окна ППО."));
+    return;
+  }
+  if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
+  if (!loadOldFromFolder(dir)) return;  // the unpacked folder stays
+  const QString folder = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) : dir;
+  if (!QDir(folder).removeRecursively()) mainStatus(0, QStringLiteral("Ошибка удаления"));
+  prompt_.message(QStringLiteral("Окончена загрузка файла\r") + QFileInfo(zip).fileName() +
+                  QStringLiteral("\rиз папки\r") + QFileInfo(zip).absolutePath() + QStringLiteral("\rв окна ППО."));
+  if (!store_.LINKED && port.fillWindowsList) port.fillWindowsList(false);
 }

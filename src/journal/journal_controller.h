@@ -70,10 +70,8 @@ class JournalController : public QObject {
     // (FLAG_SAVE_ALL or FLAG_SAVE_EVENT). Unset: the journal saves itself.
     std::function<void()> oldJournalRead;
     std::function<void()> oldJournalFailed;
-    // The folder name of a save under the archive root, ending in "/".
-    std::function<QString()> folderName;
     // An archive chosen and unpacked for the old-journal load: its folder
-    // (ending in "/"), empty when none.
+    // (ending in "/"), empty when none. Unset: the archive routines ask.
     std::function<QString()> unpackZipFolder;
   } hooks;
 
@@ -138,8 +136,6 @@ class JournalController : public QObject {
   // aFileSaveEvent_v7 is enabled.
   bool v7EventsPresent() const;
 
-  QString SDIRNAME, SFILENAME;
-  QDateTime FOLDERDATETIME;
   // Time source (tests).
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -164,8 +160,3 @@ class JournalController : public QObject {
   qint64 readSeq_ = 0;
   qint64 stageReadMark_ = 0;
 };
-
-// Short form of a path for messages: up to five leading parts dropped.
-QString GET_SHORT_DIRNAME(const QString& dir);
-// The unit-clock stamp "20yy_mm_dd__hh_nn_ss"; empty when the day does not exist.
-QString shortContextStamp(const TCLOCK& c);

@@ -10,20 +10,28 @@
 ParamFileController::ParamFileController(TStore& store, Prompt& prompt, QObject* parent)
     : QObject(parent), store_(store), prompt_(prompt) {}
 
-ParamRecordSet ParamFileController::recordSet() {
+ParamRecordSet ParamFileController::recordSet(bool editCopies) {
   ParamRecordSet r;
-  if (hooks.records) {
-    r = hooks.records();
+  TParamStore& p = store_.params;
+  if (editCopies) {
+    r.PARAMCONFTX = spanOf(p.WRPARAMCONFTX);
+    r.PARAMCONFTX_OLD = spanOf(p.WRPARAMCONFTX_OLD);
+    r.PARAMCOMMTX = spanOf(p.WRPARAMCOMMTX);
+    r.PARAMCONFRX = spanOf(p.WRPARAMCONFRX);
+    r.PARAMCONFRX_OLD = spanOf(p.WRPARAMCONFRX_OLD);
+    r.PARAMCOMMRX = spanOf(p.WRPARAMCOMMRX);
+    r.PARAMLN = spanOf(p.WRPARAMLN);
   } else {
-    r.PARAMCONFTX = spanOf(own_.PARAMCONFTX);
-    r.PARAMCONFTX_OLD = spanOf(own_.PARAMCONFTX_OLD);
-    r.PARAMCOMMTX = spanOf(own_.PARAMCOMMTX);
-    r.PARAMCONFRX = spanOf(own_.PARAMCONFRX);
-    r.PARAMCONFRX_OLD = spanOf(own_.PARAMCONFRX_OLD);
-    r.PARAMCOMMRX = spanOf(own_.PARAMCOMMRX);
-    r.PARAMLN = spanOf(own_.PARAMLN);
-    r.PARAMTCP = spanOf(own_.PARAMTCP);
+    r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
+    r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
+    r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
+    r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
+    r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
+    r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
+    r.PARAMLN = spanOf(p.PARAMLN);
   }
+  // The Ethernet board record has no edit copy: taking its page writes it.
+  r.PARAMTCP = spanOf(p.PARAMTCP);
   r.CONTEXT = spanOf(store_.CONTEXT);
   r.INFO = spanOf(store_.PASSPORT.INFO);
   return r;
@@ -81,9 +89,10 @@ bool ParamFileController::aFileSaveParam() {
     return false;
   }
 
-  const ParamRecordSet records = recordSet();
   const bool ethernet = hooks.ethernetChecked ? hooks.ethernetChecked() : store_.VER_PO >= 70;
-  if (!store_.LINKED && hooks.takeEditor) {
+  const bool fromEditor = !store_.LINKED && hooks.takeEditor;
+  const ParamRecordSet records = recordSet(fromEditor);
+  if (fromEditor) {
     if (store_.BTX) hooks.takeEditor(paramfiles::Kind::Tx);
     else if (store_.BRX) hooks.takeEditor(paramfiles::Kind::Rx);
     hooks.takeEditor(paramfiles::Kind::Ln);

@@ -13,29 +13,15 @@
 #include "params/param_files.h"
 #include "params/param_records.h"
 
-// Parameter records for the files while no parameter store is attached.
-struct TParamFileRecords {
-  TPARAMCONFTX PARAMCONFTX{};
-  TPARAMCONFTX_OLD PARAMCONFTX_OLD{};
-  TPARAMCOMMTX PARAMCOMMTX{};
-  TPARAMCONFRX PARAMCONFRX{};
-  TPARAMCONFRX_OLD PARAMCONFRX_OLD{};
-  TPARAMCOMMRX PARAMCOMMRX{};
-  TPARAMLNET PARAMLN{};
-  TPARAMTCP PARAMTCP{};
-};
-
 struct ParamFileHooks {
-  // Where the parameter records live (the parameter store); unset: the
-  // controller's own records. CONTEXT and INFO always come from the store.
-  std::function<ParamRecordSet()> records;
   // Status panels of the main window and of the parameter window.
   std::function<void(int panel, const QString& text)> mainStatus;
   std::function<void(int panel, const QString& text)> paramStatus;
   std::function<void(bool busy)> busyCursor;
   // The main window's progress label.
   std::function<void(const QString& text)> progressLabel;
-  // Without a link the save takes the editor's values of a file's records first.
+  // Without a link the save takes the editor's values of a file's records
+  // first (into the edit copies, which are then saved).
   std::function<void(paramfiles::Kind kind)> takeEditor;
   std::function<bool()> ethernetChecked;  // the main window's Ethernet option
   // After a file was loaded: editor pages, context display, passport window.
@@ -63,8 +49,9 @@ class ParamFileController : public QObject {
   ParamFileController(TStore& store, Prompt& prompt, QObject* parent = nullptr);
 
   ParamFileHooks hooks;
-  TParamFileRecords& ownRecords() { return own_; }
-  ParamRecordSet recordSet();
+  // The records of the files in the store: the read copies, or for the
+  // parameter records the edit copies (the editor's values).
+  ParamRecordSet recordSet(bool editCopies = false);
 
   // "Сохранить параметры в ZIP файл". Returns whether the files were written
   // (and, unless a save-all runs, packed).
@@ -87,5 +74,4 @@ class ParamFileController : public QObject {
 
   TStore& store_;
   Prompt& prompt_;
-  TParamFileRecords own_;
 };

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -302,6 +303,35 @@ TEST(ParamTcpE2E, EthernetRecordAtStation250) {
   const QByteArray a(reinterpret_cast<const char*>(&unitRec), 18), b(reinterpret_cast<const char*>(&now), 18);
   EXPECT_EQ(differingBytes(a, b), std::vector<int>{9});
   EXPECT_EQ(now.IPADDR[3], uint8_t(unitRec.IPADDR[3] + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// With ZL_SHOTS=dir: a picture of every page at 1059×570 with a unit's records.
+TEST(ParamShotsE2E, PagesAt1059x570) {
+  const QString dir = qEnvironmentVariable("ZL_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "set ZL_SHOTS to a folder for the pictures";
+  for (SimKind kind : {SimKind::Tx, SimKind::Rx}) {
+    Editor e(kind, "7.0", Wire::Tcp);
+    ASSERT_TRUE(e.started());
+    ASSERT_TRUE(e.ready(70));
+    Tparam_form& w = e.window();
+    w.resize(1059, 570);
+    const int pages[2][3] = {{PAGE_TX_CONF, PAGE_TX_COMM, PAGE_LN}, {PAGE_RX_CONF, PAGE_RX_COMM, PAGE_TCP}};
+    for (int p : pages[kind == SimKind::Tx ? 0 : 1]) {
+      w.pages()->setCurrentIndex(p);
+      QTest::qWait(100);
+      w.grab().save(dir + QStringLiteral("/param_page%1.png").arg(p));
+      // The scrolled command pages whole, blocks 1..4 shown.
+      if (auto* scroll = qobject_cast<QScrollArea*>(w.pages()->currentWidget())) {
+        for (int b = 1; b <= 4; ++b) w.setBlockVisible(p, b, true);
+        QTest::qWait(50);
+        scroll->widget()->grab().save(dir + QStringLiteral("/param_page%1_whole.png").arg(p));
+      }
+    }
+  }
 }
 
 }  // namespace

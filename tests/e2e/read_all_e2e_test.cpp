@@ -105,7 +105,7 @@ class Program {
     binding->portScan = [] { return QStringList(); };
     paramWindow = installParamWindow(*form, *ctl, store, prompt);
     paramFiles = std::make_unique<ParamFileController>(store, prompt);
-    installParamFileActions(*form, *ctl, *paramFiles, *passportCtl, *idForm);
+    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
     paramFiles->hooks.filesDir = [this] { return files(); };
     journalCtl = std::make_unique<JournalController>(store, prompt);
     journalWindows = installJournalWindows(*form, *ctl, *journalCtl);

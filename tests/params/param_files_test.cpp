@@ -50,8 +50,32 @@ void setVersion(TCONTEXT& c, const QString& text) {
   std::memcpy(c.VERSION, v.constData(), size_t(std::min<qsizetype>(v.size(), sizeof c.VERSION)));
 }
 
+// The parameter records of the files, on their own.
+struct FileRecords {
+  TPARAMCONFTX PARAMCONFTX{};
+  TPARAMCONFTX_OLD PARAMCONFTX_OLD{};
+  TPARAMCOMMTX PARAMCOMMTX{};
+  TPARAMCONFRX PARAMCONFRX{};
+  TPARAMCONFRX_OLD PARAMCONFRX_OLD{};
+  TPARAMCOMMRX PARAMCOMMRX{};
+  TPARAMLNET PARAMLN{};
+  TPARAMTCP PARAMTCP{};
+};
+
+// Fills the read copies of the parameter store with random bytes.
+void randomReadCopies(TParamStore& p, unsigned seed) {
+  fillRandom(p.PARAMCONFTX, seed);
+  fillRandom(p.PARAMCONFTX_OLD, seed + 1);
+  fillRandom(p.PARAMCOMMTX, seed + 2);
+  fillRandom(p.PARAMCONFRX, seed + 3);
+  fillRandom(p.PARAMCONFRX_OLD, seed + 4);
+  fillRandom(p.PARAMCOMMRX, seed + 5);
+  fillRandom(p.PARAMLN, seed + 6);
+  fillRandom(p.PARAMTCP, seed + 7);
+}
+
 struct Records {
-  TParamFileRecords p;
+  FileRecords p;
   TCONTEXT ctx{};
   TINFO info{};
   ParamRecordSet set() {
@@ -265,7 +289,7 @@ TEST_F(ParamFileCommands, OldTransmitterSavesContextParamsAndPassportOnly) {
 
 TEST_F(ParamFileCommands, SaveThenLoadIntoFreshProgramRestoresEverything) {
   unit(QStringLiteral("Тх 7.0"));
-  fillRandom(ctl.ownRecords(), 11);
+  randomReadCopies(store.params, 11);
   passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("A-17"));
   passport::setFieldText(store.PASSPORT.INFO, IF_PLACEPS, QStringLiteral("ПС Северная"));
   store.PASSPORT.S_NUM = QStringLiteral("A-17");
@@ -288,8 +312,8 @@ TEST_F(ParamFileCommands, SaveThenLoadIntoFreshProgramRestoresEverything) {
   EXPECT_TRUE(fresh.FLAG_LOAD_PARAM);
   EXPECT_EQ(bytesOf(fresh.CONTEXT), bytesOf(store.CONTEXT));
   EXPECT_EQ(bytesOf(fresh.PASSPORT.INFO), bytesOf(store.PASSPORT.INFO));
-  const TParamFileRecords& a = ctl.ownRecords();
-  const TParamFileRecords& b = c2.ownRecords();
+  const TParamStore& a = store.params;
+  const TParamStore& b = fresh.params;
   EXPECT_EQ(bytesOf(b.PARAMCONFTX), bytesOf(a.PARAMCONFTX));
   EXPECT_EQ(bytesOf(b.PARAMCOMMTX), bytesOf(a.PARAMCOMMTX));
   EXPECT_EQ(bytesOf(b.PARAMLN), bytesOf(a.PARAMLN));
@@ -324,7 +348,7 @@ TEST_F(ParamFileCommands, ReceiverArchiveOfNewLayoutFailsUnderOldContext) {
   EXPECT_EQ(mainPanels[0], QStringLiteral("Ошибка загрузки файла : Param_rx"));
   EXPECT_FALSE(store.FLAG_LOAD_PARAM);
   EXPECT_TRUE(prompt.messages.isEmpty());
-  EXPECT_EQ(bytesOf(ctl.ownRecords().PARAMCOMMRX), QByteArray(175, 0));
+  EXPECT_EQ(bytesOf(store.params.PARAMCOMMRX), QByteArray(175, 0));
 }
 
 TEST_F(ParamFileCommands, RefusedArchives) {
@@ -406,7 +430,13 @@ TEST_F(ParamFileCommands, ReadAllHandOverAndPassportFirst) {
   passport::setFieldText(store.PASSPORT.INFO, IF_PLACEVL, QStringLiteral("vl"));
   passport::setFieldText(store.PASSPORT.INFO, IF_PLACEOW, QStringLiteral("ow"));
   QList<int> taken;
-  ctl.hooks.takeEditor = [&](paramfiles::Kind k) { taken << int(k); };
+  // The editor's values go into the edit copies; those are what is saved.
+  fillRandom(store.params.WRPARAMCONFRX, 21);
+  fillRandom(store.params.PARAMCOMMRX, 22);
+  ctl.hooks.takeEditor = [&](paramfiles::Kind k) {
+    taken << int(k);
+    if (k == paramfiles::Kind::Rx) fillRandom(store.params.WRPARAMCOMMRX, 23);
+  };
   ctl.hooks.ethernetChecked = [] { return false; };
   stage = -1;
   ctl.aReadParamAll();
@@ -414,7 +444,13 @@ TEST_F(ParamFileCommands, ReadAllHandOverAndPassportFirst) {
   EXPECT_EQ(passportShown, 1);
   EXPECT_EQ(taken, (QList<int>{int(paramfiles::Kind::Rx), int(paramfiles::Kind::Ln)}));
   EXPECT_FALSE(store.FLAG_SAVE_PARAM);
-  EXPECT_TRUE(QFileInfo(files + QStringLiteral("Params__2026_03_05__14_07_09_zarnik-rx_58.zip")).isFile());
+  const QString zip = files + QStringLiteral("Params__2026_03_05__14_07_09_zarnik-rx_58.zip");
+  ASSERT_TRUE(QFileInfo(zip).isFile());
+  QMap<QString, QByteArray> content;
+  zipEntries(zip, &content);
+  EXPECT_EQ(content.value(QStringLiteral("Param_rx.br")),
+            bytesOf(store.params.WRPARAMCONFRX) + bytesOf(store.params.WRPARAMCOMMRX));
+  EXPECT_NE(bytesOf(store.params.WRPARAMCOMMRX), bytesOf(store.params.PARAMCOMMRX));
 }
 
 }  // namespace
