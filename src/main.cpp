@@ -15,6 +15,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
 #include "app/ui/read_all_binding.h"
+#include "archive/ui/file_tree_binding.h"
 #include "journal/ui/event_forms.h"
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
     return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
   });
   auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
+  // The tree of windows and archives; loads started in it take the selected archive.
+  auto fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, [] { return AppPaths::filesDir(); });
+  readAll->loadAll.steps.treeArchive = paramFiles.hooks.treeArchive = [&] { return fileTree->treeArchive(); };
 
   mainForm->FormCreate();
   int rc = 0;
@@ -138,6 +142,7 @@ int main(int argc, char** argv) {
   }
   idForm.reset();    // a child of the main window: goes first
   mainForm.reset();  // FormDestroy: config.ini written
+  fileTree.reset();
   readAllBinding.reset();
   readAll.reset();
   binding.reset();

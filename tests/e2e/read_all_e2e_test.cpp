@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTableView>
+#include <QTreeView>
 #include <QTest>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
 #include "app/ui/shell_form.h"
+#include "archive/ui/file_tree_binding.h"
 #include "journal/journal_controller.h"
 #include "journal/ui/event_forms.h"
 #include "journal/ui/journal_install.h"
@@ -117,11 +119,14 @@ class Program {
     wiring->filesDir = [this] { return files(); };
     wiring->readAll.Timer2.setInterval(50);
     view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
+    tree = std::make_unique<FileTreeBinding>(*form, prompt, [this] { return files(); });
+    wiring->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] { return tree->treeArchive(); };
     QDir().mkpath(files());
     form->FormCreate();
     form->show();
   }
   ~Program() {
+    tree.reset();
     idForm.reset();
     form.reset();
     view.reset();
@@ -172,6 +177,7 @@ class Program {
   std::unique_ptr<JournalWindows> journalWindows;
   std::unique_ptr<ReadAllWiring> wiring;
   std::unique_ptr<ReadAllBinding> view;
+  std::unique_ptr<FileTreeBinding> tree;
   QStringList sent;
 
  private:
@@ -280,6 +286,14 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
     pr.journalWindows->v7->show();
     pr.journalWindows->v7->PageControl1->setCurrentIndex(1);
     pr.journalWindows->v7->grab().save(shots + "/measurements_tab.png");
+  }
+  // The tree lists the new archive under "Files".
+  const QModelIndex node = pr.tree->model.findNode(pr.archives().value(0));
+  ASSERT_TRUE(node.isValid());
+  EXPECT_TRUE(pr.tree->model.isFilesEntry(node));
+  if (!shots.isEmpty()) {
+    pr.form->TreeView1->setCurrentIndex(node);
+    pr.form->grab().save(shots + "/file_tree.png");
   }
   EXPECT_FALSE(pr.store.FLAG_NEED_SAVE_ALL);
   // The offer is made once: no second read-all comes by itself.
@@ -403,4 +417,20 @@ TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fresh.store.PIX.PIXLISTREAD.constData()), 150 * 16),
             QByteArray(reinterpret_cast<const char*>(pr.store.PIX.PIXLIST.constData()), 150 * 16));
   EXPECT_EQ(fresh.view->pixWidget()->ListPix->model()->rowCount(), 150);
+
+  // Again from the tree: the selected archive, no dialog.
+  fresh.store.PIX.PIXLISTREAD.clear();
+  fresh.prompt.messages.clear();
+  fresh.tree->FILLWINDOWSLIST(false);
+  const QModelIndex node = fresh.tree->model.findNode(zip);
+  ASSERT_TRUE(node.isValid());
+  fresh.form->TreeView1->setCurrentIndex(node);
+  fresh.tree->pmTreeLoadFile();
+  EXPECT_FALSE(fresh.tree->FLAG_MOUSE_DROP);
+  EXPECT_EQ(fresh.store.PIX.PIXLISTREAD.size(), 150);
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\r") + zip));
+  // The next load from the menu asks with the dialog again (cancelled here).
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
 }

@@ -17,6 +17,8 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
   ReadAllController& ra = wiring_.readAll;
   PixController& pix = wiring_.pix;
   ra.setView(this);
+  // Room for "100%".
+  form.lblProgress->setMinimumWidth(form.lblProgress->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8);
 
   ActionList& a = form.actionList();
   a.setHandler(QStringLiteral("aReadAll"), [&ra] { ra.aReadAll(); });

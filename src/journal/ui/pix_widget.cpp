@@ -101,6 +101,8 @@ PixWidget* installPixTab(QMainWindow* host, PixController& controller,
     host->setCentralWidget(tabs);
   }
   QWidget* page = host->findChild<QWidget*>(QStringLiteral("tsPix"));
+  for (int i = 0; !page && i < tabs->count(); ++i)
+    if (tabs->tabText(i) == QStringLiteral("измерения")) page = tabs->widget(i);
   if (!page) {
     page = new QWidget(tabs);
     page->setObjectName(QStringLiteral("tsPix"));
