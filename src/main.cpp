@@ -26,6 +26,7 @@
 #include "params/ui/param_files_binding.h"
 #include "params/ui/param_window.h"
 #include "service/ui/id_form.h"
+#include "service/ui/service_windows.h"
 
 namespace {
 
@@ -88,11 +89,6 @@ int main(int argc, char** argv) {
   // Windows in their fixed order; all live until the program ends.
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
-  struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Ttest_form", WIN_TEST}, {"Tcalibr_form", WIN_CALIBR}};
-  std::vector<std::unique_ptr<TShellForm>> windows;
-  for (const Shell& s : shells)
-    windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
   PassportController passportCtl(store, prompt, &AppPaths::filesDir);
   auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
   installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
@@ -133,6 +129,8 @@ int main(int argc, char** argv) {
   // The tree of windows and archives; loads started in it take the selected archive.
   auto fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, [] { return AppPaths::filesDir(); });
   readAll->loadAll.steps.treeArchive = paramFiles.hooks.treeArchive = [&] { return fileTree->treeArchive(); };
+  // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  auto service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -145,11 +143,11 @@ int main(int argc, char** argv) {
   fileTree.reset();
   readAllBinding.reset();
   readAll.reset();
+  service.reset();
   binding.reset();
   paramWindow.reset();
   journalWindows.reset();
   journal.reset();
-  windows.clear();
   controller.reset();  // serial.ini written
   return rc;
 }

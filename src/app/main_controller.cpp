@@ -586,6 +586,7 @@ void MainController::ONWRTICKET() {
 }
 
 void MainController::ONEVENT_ERR(bool&) {
+  const QString failed = link_.READ_REQ().ID;
   store_.LINKED = false;
   setLamp(LinkLamp::Link, kRed);
   if (view_) {
@@ -593,16 +594,19 @@ void MainController::ONEVENT_ERR(bool&) {
     view_->syncStartPanel();
     view_->refreshVis();
   }
-  const QString id = link_.READ_REQ().ID;
+  const QString& id = failed;
+  bool retried = false;
   if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
       Req_rdEEPROM.WRITE_REQUEST();  // the same page again
-      return;
+      retried = true;
+    } else if (hooks.onEventReadFailed) {
+      hooks.onEventReadFailed();
     }
-    if (hooks.onEventReadFailed) hooks.onEventReadFailed();
   }
-  if (hooks.onRequestFailed) hooks.onRequestFailed(id);
+  if (!retried && hooks.onRequestFailed) hooks.onRequestFailed(id);
+  if (hooks.onNoAnswer) hooks.onNoAnswer(id);
 }
 
 void MainController::EMPTYREQ() {

@@ -138,6 +138,9 @@ struct MainControllerHooks {
   std::function<void(uint8_t answer)> onCalibrAnswer;
   std::function<QByteArray()> testCommand;    // "wrTest": kind, action
   std::function<QByteArray()> calibrCommand;  // "wrCalibr": value (16 bits), action
+  // A request the link gave up on (no valid answer), by identifier; called
+  // after the main window's own no-answer reaction.
+  std::function<void(const QString& id)> onNoAnswer;
 
   // --- read-all sequence: the one-second save offer after a structure
   // read, and aReadAll when the accepted offer comes due.
