@@ -1,6 +1,7 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -12,10 +13,15 @@
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/qt_translations.h"
+#include "app/read_all_wiring.h"
 #include "app/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
+#include "app/ui/read_all_binding.h"
+#include "archive/ui/file_tree_binding.h"
+#include "journal/ui/event_forms.h"
+#include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
 #include "journal/journal_controller.h"
@@ -141,6 +147,23 @@ int main(int argc, char** argv) {
   // The two journal windows and their controller.
   auto journal = std::make_unique<JournalController>(store, prompt);
   auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
+  // Read-all sequence and measurements (the measurement tab of the version-7 journal window).
+  auto readAll = std::make_unique<ReadAllWiring>(store, prompt, *controller);
+  readAll->attachParams(*paramWindow->controller);
+  readAll->attachParamFiles(paramFiles);
+  readAll->attachJournal(*journal);
+  readAll->attachPassport(passportCtl, [&]() -> QPair<QString, QString> {
+    return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
+  });
+  auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
+  // The tree of windows and archives; loads started in it take the selected archive.
+  auto fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, [] { return AppPaths::filesDir(); });
+  readAll->loadAll.steps.treeArchive = paramFiles.hooks.treeArchive = [&] { return fileTree->treeArchive(); };
+  // Load-all given an XML or BIN file hands it to the configuration files.
+  readAll->loadAll.steps.loadXml = [&] { configFiles->controller().loadXmlFile(store.XML_NAME + QStringLiteral(".xml")); };
+  readAll->loadAll.steps.loadBin = [&](const QString& binName) {
+    configFiles->controller().loadBinFile(binName + QStringLiteral(".bin"));
+  };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
   auto service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 
@@ -154,6 +177,9 @@ int main(int argc, char** argv) {
   mainForm->FormDestroy();  // config.ini written while the window can still report
   idForm.reset();    // a child of the main window: goes first
   mainForm.reset();
+  fileTree.reset();
+  readAllBinding.reset();
+  readAll.reset();
   configFiles.reset();
   service.reset();
   binding.reset();

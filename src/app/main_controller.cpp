@@ -800,15 +800,19 @@ void MainController::ONEVENT_ERR(bool&) {
     view_->syncStartPanel();
     view_->refreshVis();
   }
-  if (link_.READ_REQ().ID == QLatin1String("rdEvent")) {
+  const QString& id = failed;
+  bool retried = false;
+  if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
       Req_rdEEPROM.WRITE_REQUEST();  // the same page again
+      retried = true;
     } else if (hooks.onEventReadFailed) {
       hooks.onEventReadFailed();
     }
   }
-  if (hooks.onNoAnswer) hooks.onNoAnswer(failed);
+  if (!retried && hooks.onRequestFailed) hooks.onRequestFailed(id);
+  if (hooks.onNoAnswer) hooks.onNoAnswer(id);
 }
 
 void MainController::EMPTYREQ() {

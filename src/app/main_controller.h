@@ -148,6 +148,9 @@ struct MainControllerHooks {
   // read, and aReadAll when the accepted offer comes due.
   std::function<void()> startSaveOffer;
   std::function<void()> readAll;
+  // A request stayed unanswered after the link's resends (an old-journal
+  // page only once its retries are used up).
+  std::function<void(const QString& id)> onRequestFailed;
 };
 
 class MainController : public QObject {

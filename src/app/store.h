@@ -8,6 +8,7 @@
 #include "archive/archive_state.h"
 #include "common/records.h"
 #include "journal/journal_store.h"
+#include "journal/pix_store.h"
 #include "params/param_store.h"
 #include "service/passport_state.h"
 
@@ -51,6 +52,9 @@ struct TStore {
 
   // --- parameter records, their edit copies and the editor's change marks
   TParamStore params;
+
+  // --- measurement samples
+  TPixStore PIX;
 
   // --- old journal reading
   int CNT_ERR_EV = 0;

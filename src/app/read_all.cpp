@@ -1,0 +1,408 @@
+#include "app/read_all.h"
+
+#include <QFileInfo>
+
+namespace readall {
+
+const QString kOfferText = QStringLiteral("Сохранить параметры ПРЦ, события в ZIP файл");
+
+TSTAGE_REQ adjustStage(TSTAGE_REQ stage, int verPo, bool ethernet) {
+  if (stage == ST_PARAM_LN && verPo < 52 && verPo != 0) return ST_SAVE_PARAM;
+  if (stage == ST_EV && ethernet) return ST_EV7_0;
+  // The Ethernet board answers only over Ethernet: in serial mode the
+  // parameters read so far are saved and the journals follow.
+  if (stage == ST_PARAM_TCP && !ethernet) return ST_SAVE_PARAM;
+  return stage;
+}
+
+QString stageText(TSTAGE_REQ stage) {
+  switch (stage) {
+    case ST_PARAM_TX: return QStringLiteral("Параметры Tx");
+    case ST_PARAM_RX: return QStringLiteral("Параметры Rx");
+    case ST_PARAM_LN: return QStringLiteral("Параметры локальной сети");
+    case ST_EV: return QStringLiteral("Журнал событий");
+    case ST_EV7_0: return QStringLiteral("ЖС срабатываний вер.7");
+    case ST_EV7_1: return QStringLiteral("Оперативный ЖС вер.7");
+    case ST_EV7_2: return QStringLiteral("Технологический ЖС вер.7");
+    default: return QString();
+  }
+}
+
+int stageProgress(TSTAGE_REQ stage) {
+  switch (stage) {
+    case ST_PARAM_TX:
+    case ST_PARAM_RX: return 10;
+    case ST_PARAM_LN: return 20;
+    case ST_PARAM_TCP: return 30;
+    case ST_EV:
+    case ST_EV7_0: return 40;
+    case ST_EV7_1: return 50;
+    case ST_EV7_2: return 60;
+    case ST_EV7_3: return 70;
+    case ST_PIX: return 80;
+    case ST_SAVE_PIX:
+    case ST_SAVE_EVENT: return 100;
+    default: return -1;
+  }
+}
+
+QString stageName(TSTAGE_REQ stage) {
+  const QString t = stageText(stage);
+  if (!t.isEmpty()) return t;
+  switch (stage) {
+    case ST_PARAM_TCP: return QStringLiteral("Параметры ПКД");
+    case ST_EV7_3: return QStringLiteral("Новые события вер.7");
+    case ST_PIX: return QStringLiteral("Измерения");
+    default: return QStringLiteral("Сохранение");
+  }
+}
+
+QString noAnswerText(TSTAGE_REQ stage) {
+  return QStringLiteral("Нет ответа от аппарата: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
+}
+
+}  // namespace readall
+
+namespace {
+
+constexpr int kOfferMs = 1000;
+
+bool sequenceRequest(const QString& id) {
+  static const char* const kIds[] = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp",
+                                     "rdEvent",   "rdEventBuf", "wrEventTail", "rdPix"};
+  for (const char* k : kIds)
+    if (id == QLatin1String(k)) return true;
+  return false;
+}
+
+}  // namespace
+
+ReadAllController::ReadAllController(TStore& store, Prompt& prompt, QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt) {
+  Timer2.setSingleShot(true);
+  Timer2.setInterval(kOfferMs);
+  connect(&Timer2, &QTimer::timeout, this, &ReadAllController::Timer2Timer);
+}
+
+bool ReadAllController::running() const {
+  return STAGE_REQ != ST_NONE || store_.FLAG_SAVE_ALL || store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_EVENT ||
+         store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_PIX;
+}
+
+void ReadAllController::status(int panel, const QString& text) {
+  if (view_) view_->setStatus(panel, text);
+}
+
+void ReadAllController::progress(int percent) {
+  CNT_PROGRESS = percent;
+  if (!view_) return;
+  if (store_.FLAG_SAVE_ALL) {
+    view_->setProgressLabel(QString::number(percent) + QLatin1Char('%'));
+    view_->setProgress(percent);
+  } else if (STAGE_REQ == ST_PARAM_TX || STAGE_REQ == ST_PARAM_RX) {
+    view_->setProgressLabel(QString());
+  }
+}
+
+// ---------------------------------------------------------------- commands
+
+void ReadAllController::aReadAll() {
+  if (Timer2.isActive() || store_.FLAG_SAVE_ALL) return;
+  store_.FLAG_SAVE_ALL = true;
+  if (store_.LINKED) {
+    if (steps.setFolderTime) steps.setFolderTime(QDateTime::currentDateTime());
+    if (view_) {
+      view_->setProgressLabel(QStringLiteral("0%"));
+      view_->setProgress(0);
+    }
+    if (steps.readParamAll)
+      steps.readParamAll();
+    else
+      aReadParamAll();
+    return;
+  }
+  store_.FLAG_SAVE_ALL = false;
+  const bool empty = steps.passportEmpty ? steps.passportEmpty() : true;
+  if (empty)
+    call(steps.openPassport);
+  else
+    call(steps.saveXml);
+}
+
+void ReadAllController::aReadParamAll() {
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
+  call(steps.leaveStartView);
+  if (view_) view_->setWaitCursor(true);
+  setStage(store_.BTX ? ST_PARAM_TX : store_.BRX ? ST_PARAM_RX : ST_NONE);
+  if (STAGE_REQ == ST_NONE) {
+    // Without a known unit kind nothing can be read: the sequence ends here
+    // instead of holding the flags for ever.
+    status(1, QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
+    endSequence();
+    return;
+  }
+  REQ_RD_ALL();
+}
+
+void ReadAllController::readFromStage(int stage) {
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
+  if (view_) view_->setWaitCursor(true);
+  setStage(TSTAGE_REQ(stage));
+  if (STAGE_REQ != ST_PARAM_TX && STAGE_REQ != ST_PARAM_RX) {
+    status(1, QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
+    endSequence();
+    return;
+  }
+  REQ_RD_ALL();
+}
+
+void ReadAllController::aReadEventAll() {
+  store_.FLAG_SAVE_EVENT = true;
+  if (view_) view_->setWaitCursor(true);
+  setStage(ST_EV);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::aReadEventAll_v7() {
+  store_.FLAG_SAVE_EVENT_V7 = true;
+  if (view_) view_->setWaitCursor(true);
+  setStage(ST_EV7_0);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::aReadPixAll() {
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PIX = true;
+  if (view_) view_->setWaitCursor(true);
+  setStage(ST_PIX);
+  REQ_RD_ALL();
+}
+
+// ---------------------------------------------------------------- the stage machine
+
+void ReadAllController::REQ_RD_ALL() {
+  const bool eth = steps.ethernetMode ? steps.ethernetMode() : false;
+  setStage(readall::adjustStage(STAGE_REQ, store_.VER_PO, eth));
+  const TSTAGE_REQ s = STAGE_REQ;
+  auto show = [&] {
+    QString t = readall::stageText(s);
+    // During a read-all every reading stage names itself, so the engineer
+    // always sees what runs.
+    if (t.isEmpty() && store_.FLAG_SAVE_ALL && (s == ST_PARAM_TCP || s == ST_EV7_3 || s == ST_PIX))
+      t = readall::stageName(s);
+    if (!t.isEmpty()) status(1, t);
+    const int p = readall::stageProgress(s);
+    if (p >= 0) progress(p);
+  };
+  switch (s) {
+    case ST_NONE:
+    case ST_SAVE_ALL:
+    case ST_STOP: return;
+    // A read that cannot go out (no such part in this program, or no byte
+    // count for this unit) is passed over, so the sequence never stalls.
+    case ST_PARAM_TX:
+      if (!store_.BTX) return;
+      show();
+      if (!call(steps.readParamTx)) paramBlockRead();
+      return;
+    case ST_PARAM_RX:
+      if (!store_.BRX) return;
+      show();
+      if (!call(steps.readParamRx)) paramBlockRead();
+      return;
+    case ST_PARAM_LN:
+      if (!(store_.VER_PO >= 52 || store_.VER_PO == 0)) return;
+      show();
+      if (!call(steps.readParamLn)) localNetRead();
+      return;
+    case ST_PARAM_TCP:
+      if (store_.VER_PO < 70) return;
+      show();
+      if (!call(steps.readParamTcp)) tcpRead();
+      return;
+    case ST_EV:
+      show();
+      if (!call(steps.readOldJournal)) oldJournalRead();
+      return;
+    case ST_EV7_0:
+    case ST_EV7_1:
+    case ST_EV7_2:
+      show();
+      if (!steps.readJournalV7 || !steps.readJournalV7(int(s - ST_EV7_0), true)) journalV7Read();
+      return;
+    case ST_EV7_3: {
+      show();
+      if (steps.readJournalV7) steps.readJournalV7(0, false);  // nothing to wait for: saved at once
+      call(steps.showJournalsV7);
+      const bool save = store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL;
+      store_.FLAG_SAVE_EVENT_V7 = false;
+      if (save) call(steps.saveJournalsV7);
+      if (!store_.FLAG_SAVE_ALL) {
+        setStage(ST_NONE);
+        if (view_) view_->setWaitCursor(false);
+        return;
+      }
+      journalsV7Saved();
+      return;
+    }
+    case ST_PIX:
+      show();
+      if (!call(steps.readPix)) pixRead();
+      return;
+    case ST_SAVE_PIX:
+      call(steps.savePix);
+      store_.FLAG_SAVE_PIX = false;
+      setStage(ST_NONE);
+      show();
+      if (store_.FLAG_SAVE_ALL)
+        finishReadAll();
+      else if (view_)
+        view_->setWaitCursor(false);
+      return;
+    case ST_SAVE_PARAM:
+      call(steps.saveParams);
+      store_.FLAG_SAVE_PARAM = false;
+      if (!store_.FLAG_SAVE_ALL) {
+        setStage(ST_NONE);
+        if (view_) view_->setWaitCursor(false);
+        return;
+      }
+      if (store_.VER_PO >= 70)
+        aReadEventAll_v7();
+      else
+        aReadEventAll();
+      return;
+    case ST_SAVE_EVENT:
+      call(steps.saveOldJournal);
+      store_.FLAG_SAVE_EVENT = false;
+      setStage(ST_NONE);
+      show();
+      if (store_.FLAG_SAVE_ALL)
+        finishReadAll();
+      else if (view_)
+        view_->setWaitCursor(false);
+      return;
+  }
+}
+
+void ReadAllController::finishReadAll() {
+  store_.FLAG_SAVE_ALL = false;
+  CNT_PROGRESS = 100;
+  if (view_) {
+    view_->setProgress(100);
+    view_->setProgressLabel(QStringLiteral("100%"));
+  }
+  status(1, QStringLiteral("Окончена запись всех файлов"));
+  QString folder = steps.folderPath ? steps.folderPath() : QString();
+  folder_ = folder;
+  while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  const QString zip = folder + QStringLiteral(".zip");
+  const bool packed = !folder.isEmpty() && steps.pack && steps.pack(zip, folder + QLatin1Char('/'));
+  if (view_) view_->setWaitCursor(false);
+  if (!packed) {
+    status(1, QStringLiteral("Ошибка ZIP файла"));
+    emit finished(false);
+    return;
+  }
+  status(1, QStringLiteral("создан ZIP файл"));
+  const bool removed = steps.removeFolder && steps.removeFolder(folder + QLatin1Char('/'));
+  if (!removed) status(0, QStringLiteral("Ошибка удаления"));
+  const QFileInfo zi(zip);
+  prompt_.message(QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
+                  zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
+  call(steps.fillWindowsList);
+  emit finished(true);
+}
+
+void ReadAllController::endSequence() {
+  store_.FLAG_SAVE_ALL = false;
+  store_.FLAG_SAVE_PARAM = false;
+  store_.FLAG_SAVE_EVENT = false;
+  store_.FLAG_SAVE_EVENT_V7 = false;
+  store_.FLAG_SAVE_PIX = false;
+  setStage(ST_NONE);
+  if (view_) {
+    view_->setWaitCursor(false);
+    view_->hideProgress();
+  }
+  emit finished(false);
+}
+
+// ---------------------------------------------------------------- completions
+
+void ReadAllController::paramBlockRead() {
+  if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL)) return;
+  if (STAGE_REQ != ST_PARAM_TX && STAGE_REQ != ST_PARAM_RX) return;
+  setStage(ST_PARAM_LN);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::localNetRead() {
+  if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PARAM_LN) return;
+  setStage(store_.VER_PO < 70 ? ST_SAVE_PARAM : ST_PARAM_TCP);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::tcpRead() {
+  if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PARAM_TCP) return;
+  setStage(ST_SAVE_PARAM);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::paramRead(const QString& id) {
+  if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx"))
+    paramBlockRead();
+  else if (id == QLatin1String("rdParamLn"))
+    localNetRead();
+  else if (id == QLatin1String("rdParamTcp"))
+    tcpRead();
+}
+
+void ReadAllController::oldJournalRead() {
+  if (!(store_.FLAG_SAVE_EVENT || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_EV) return;
+  setStage(ST_SAVE_EVENT);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::journalV7Read() {
+  if (!(store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL)) return;
+  if (STAGE_REQ < ST_EV7_0 || STAGE_REQ > ST_EV7_2) return;
+  setStage(TSTAGE_REQ(STAGE_REQ + 1));
+  REQ_RD_ALL();
+}
+
+void ReadAllController::journalsV7Saved() {
+  if (!store_.FLAG_SAVE_ALL) return;
+  setStage(ST_PIX);
+  REQ_RD_ALL();
+}
+
+void ReadAllController::pixRead() {
+  if (!(store_.FLAG_SAVE_PIX || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PIX) return;
+  setStage(ST_SAVE_PIX);
+  REQ_RD_ALL();
+}
+
+bool ReadAllController::requestFailed(const QString& id) {
+  if (STAGE_REQ == ST_NONE || !sequenceRequest(id)) return false;
+  const TSTAGE_REQ at = STAGE_REQ;
+  endSequence();
+  status(1, readall::noAnswerText(at));
+  return true;
+}
+
+// ---------------------------------------------------------------- save offer
+
+void ReadAllController::startSaveOffer() {
+  if (store_.FLAG_CANCELED_SAVE_ALL || Timer2.isActive()) return;
+  Timer2.start();
+}
+
+void ReadAllController::Timer2Timer() {
+  Timer2.stop();
+  store_.FLAG_CANCELED_SAVE_ALL = true;
+  if (!store_.LINKED) return;
+  if (steps.passportVendorBlank && steps.passportVendorBlank()) call(steps.fillPassportFromContext);
+  const QString caption = steps.deviceNumber ? steps.deviceNumber() : QString();
+  store_.FLAG_NEED_SAVE_ALL = prompt_.question(readall::kOfferText, caption);
+  if (steps.startViewOn && steps.startViewOn()) call(steps.leaveStartView);
+}

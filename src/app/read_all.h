@@ -1,0 +1,172 @@
+#pragma once
+// The read-all sequence: one command reads everything the unit holds -
+// parameters, local network, Ethernet board, journals, measurements - into
+// one folder of the archive and packs it. The same stage machine carries the
+// single-purpose reads (parameters, old journal, version-7 journals,
+// measurements, each read and saved). Reply handlers advance it through the
+// completion calls; nothing waits in a loop.
+//
+// The work of each stage is done by the subsystems through ReadAllSteps;
+// the screen is reached through ReadAllView, questions through Prompt.
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+#include "app/prompt.h"
+#include "app/store.h"
+
+enum TSTAGE_REQ : int {
+  ST_NONE = 0,
+  ST_PARAM_TX = 1,
+  ST_PARAM_RX = 2,
+  ST_PARAM_LN = 3,
+  ST_PARAM_TCP = 4,
+  ST_EV = 5,
+  ST_EV7_0 = 6,
+  ST_EV7_1 = 7,
+  ST_EV7_2 = 8,
+  ST_EV7_3 = 9,
+  ST_PIX = 10,
+  ST_SAVE_PIX = 11,
+  ST_SAVE_PARAM = 12,
+  ST_SAVE_EVENT = 13,
+  ST_SAVE_ALL = 14,
+  ST_STOP = 15,
+};
+
+namespace readall {
+
+// Stage adjustment made on entry to REQ_RD_ALL.
+TSTAGE_REQ adjustStage(TSTAGE_REQ stage, int verPo, bool ethernet);
+// Status text of a stage (empty for stages that show none).
+QString stageText(TSTAGE_REQ stage);
+// Progress of a stage in percent, -1 for stages that do not set it.
+int stageProgress(TSTAGE_REQ stage);
+// Name of a stage in messages.
+QString stageName(TSTAGE_REQ stage);
+// Status text when a stage's request stayed unanswered.
+QString noAnswerText(TSTAGE_REQ stage);
+
+// Text and caption of the save offer.
+extern const QString kOfferText;
+
+}  // namespace readall
+
+// What each stage does. Unset steps do nothing; a read step that is unset or
+// returns false (nothing was sent) counts as done, and the sequence goes on.
+struct ReadAllSteps {
+  // aReadParamAll: leave the start view.
+  std::function<void()> leaveStartView;
+  // The parameter-file command that starts the reading ("Сохранить
+  // параметры в файл"); unset: the controller's own aReadParamAll.
+  std::function<void()> readParamAll;
+  // Queue the reads; true when a request went out.
+  std::function<bool()> readParamTx;   // "rdParamTx" (and the editor's first page)
+  std::function<bool()> readParamRx;   // "rdParamRx" (and the editor's third page)
+  std::function<bool()> readParamLn;   // "rdParamLn"
+  std::function<bool()> readParamTcp;  // "rdParamTcp"
+  std::function<bool()> readOldJournal;  // "rdEvent" from address 0
+  // Journal window: journal n, source all (true) or new, selection sent.
+  std::function<bool(int journal, bool all)> readJournalV7;
+  // Journal window: the combined list of the three journals.
+  std::function<void()> showJournalsV7;
+  std::function<bool()> readPix;       // aReadPix
+  // Saves (each reports its own errors).
+  std::function<void()> saveParams;    // aFileSaveParam
+  std::function<void()> saveOldJournal;  // aFileSaveEvent
+  std::function<void()> saveJournalsV7;  // aFileSaveEvent_v7
+  std::function<void()> savePix;         // aFileSavePix
+  // Archive.
+  std::function<void(const QDateTime&)> setFolderTime;  // FOLDERDATETIME
+  std::function<QString()> folderPath;  // the read-all folder, ending in "/"
+  std::function<bool(const QString& zip, const QString& folder)> pack;
+  std::function<bool(const QString& folder)> removeFolder;
+  std::function<void()> fillWindowsList;  // FILLWINDOWSLIST(false)
+  // Link facts.
+  std::function<bool()> ethernetMode;
+  // Without a unit.
+  std::function<bool()> passportEmpty;
+  std::function<void()> openPassport;
+  std::function<void()> saveXml;
+  // Save offer.
+  std::function<bool()> passportVendorBlank;
+  std::function<void()> fillPassportFromContext;
+  std::function<QString()> deviceNumber;
+  std::function<bool()> startViewOn;
+};
+
+// The main window side of the sequence.
+class ReadAllView {
+ public:
+  virtual ~ReadAllView() = default;
+  virtual void setStatus(int panel, const QString& text) = 0;
+  virtual void setProgressLabel(const QString& text) = 0;  // lblProgress
+  virtual void setProgress(int percent) = 0;                // ProgressBar1 shown, 0..100
+  virtual void hideProgress() = 0;
+  virtual void setWaitCursor(bool on) = 0;
+};
+
+class ReadAllController : public QObject {
+  Q_OBJECT
+ public:
+  ReadAllController(TStore& store, Prompt& prompt, QObject* parent = nullptr);
+
+  ReadAllSteps steps;
+  void setView(ReadAllView* view) { view_ = view; }
+
+  TSTAGE_REQ STAGE_REQ = ST_NONE;
+  int CNT_PROGRESS = 0;
+  QTimer Timer2;  // the one-second save offer
+
+  // ---- commands
+  void aReadAll();
+  void aReadParamAll();
+  void aReadEventAll();
+  void aReadEventAll_v7();
+  void aReadPixAll();
+  // Runs the sequence from a stage (the parameter-file command hands over here).
+  void readFromStage(int stage);
+  // Acts on the current stage.
+  void REQ_RD_ALL();
+
+  // ---- completions, called by the reply handlers
+  void paramBlockRead();   // "rdParamTx" / "rdParamRx"
+  void localNetRead();     // "rdParamLn"
+  void tcpRead();          // "rdParamTcp"
+  void paramRead(const QString& id);  // any of the four, by identifier
+  void oldJournalRead();
+  void journalV7Read();    // the journal of the current stage is read whole
+  void journalsV7Saved();
+  void pixRead();
+  // A request of the sequence stayed unanswered (after the link's resends);
+  // true when it ended the running sequence.
+  bool requestFailed(const QString& id);
+
+  // ---- save offer
+  void startSaveOffer();
+  void Timer2Timer();
+
+  bool running() const;
+
+ signals:
+  // The sequence ended: packed (true) or stopped (false).
+  void finished(bool packed);
+
+ private:
+  void setStage(TSTAGE_REQ s) { STAGE_REQ = s; }
+  void progress(int percent);
+  void status(int panel, const QString& text);
+  void finishReadAll();
+  void endSequence();
+  bool call(const std::function<bool()>& f) { return f && f(); }
+  void call(const std::function<void()>& f) {
+    if (f) f();
+  }
+
+  TStore& store_;
+  Prompt& prompt_;
+  ReadAllView* view_ = nullptr;
+  QString folder_;
+};

@@ -1,0 +1,192 @@
+#include "app/read_all_wiring.h"
+
+#include <QFileInfo>
+
+#include "app/app_paths.h"
+#include "app/main_controller.h"
+#include "app/param_controller.h"
+#include "journal/journal_controller.h"
+#include "params/param_file_actions.h"
+#include "service/passport.h"
+#include "service/passport_controller.h"
+#include "app/request_catalog.h"
+#include "archive/archive_zip.h"
+
+ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main, QObject* parent)
+    : QObject(parent),
+      readAll(store, prompt),
+      pix(store, prompt, main.link(), main.Req_rdPix),
+      loadAll(store, prompt),
+      store_(store),
+      prompt_(prompt),
+      main_(main) {
+  filesDir = [] { return AppPaths::filesDir(); };
+  serialNumber = [this] { return store_.PASSPORT.S_NUM; };
+  now = [] { return QDateTime::currentDateTime(); };
+
+  // ---- the main controller's hooks
+  MainControllerHooks& h = main_.hooks;
+  h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
+  h.startSaveOffer = [this] { readAll.startSaveOffer(); };
+  h.onRequestFailed = [this](const QString& id) { readAll.requestFailed(id); };
+  // Until a parameter controller takes the replies, a read block only advances the sequence.
+  if (!h.onParamRead) h.onParamRead = [this](const QString& id, const QByteArray&) { readAll.paramRead(id); };
+
+  // ---- measurements
+  pix.dispatch = [this](bool& again) { main_.ONRDJKI(again); };
+  pix.onReadEnded = [this] { readAll.pixRead(); };
+  PixArchive& a = pix.archive;
+  a.filesDir = [this] { return filesDir(); };
+  a.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
+  a.folderName = [this] { return folderName(false); };
+  a.contextStamp = [this] { return archive::GET_STR_CONTEXT_TIME(store_.CONTEXT.CLOCK, true); };
+  a.pack = [](const QString& zip, const QString& folder) { return archive::ZIPFOLDERONLY(zip, folder); };
+  a.removeFolder = [](const QString& folder) { return archive::DELETEDIRWITHFILES(folder); };
+  a.unpackChosen = [this](QString* archivePath, bool* failed) -> QString {
+    *failed = false;
+    const QString path = prompt_.openFile(QStringLiteral("Загрузка zip файла"), filesDir(),
+                                          QStringLiteral("Файлы zip(*.zip)"));
+    if (path.isEmpty()) return QString();
+    *archivePath = path;
+    const QFileInfo fi(path);
+    if (!archive::UNPACKFILES(path, fi.absolutePath())) {
+      *failed = true;
+      return QString();
+    }
+    QString dir = fi.absolutePath() + QLatin1Char('/') + fi.fileName().chopped(4);
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir;
+  };
+  a.fillWindowsList = [this] {
+    if (main_.view()) main_.view()->fillWindowsList(false);
+  };
+
+  // ---- load-all
+  pix.loadAllFolder = [this] { return store_.ARCHIVE.SDIRNAME; };
+  LoadAllSteps& l = loadAll.steps;
+  l.filesDir = [this] { return filesDir(); };
+  l.loadPix = [this] { pix.aFileLoadPix(); };
+  l.fillWindowsList = a.fillWindowsList;
+
+  // ---- the stages
+  ReadAllSteps& s = readAll.steps;
+  s.readParamTx = [this] { return queueRead("rdParamTx"); };
+  s.readParamRx = [this] { return queueRead("rdParamRx"); };
+  s.readParamLn = [this] { return queueRead("rdParamLn"); };
+  s.readParamTcp = [this] { return queueRead("rdParamTcp"); };
+  s.readPix = [this] {
+    pix.aReadPix();
+    return true;
+  };
+  s.savePix = [this] { pix.aFileSavePix(); };
+  s.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
+  s.folderPath = [this] { return readAllFolder(); };
+  s.pack = a.pack;
+  s.removeFolder = a.removeFolder;
+  s.fillWindowsList = a.fillWindowsList;
+  s.ethernetMode = [this] { return main_.link().Mode_io == TLink_mb::ioTcp; };
+}
+
+ReadAllWiring::~ReadAllWiring() {
+  MainControllerHooks& h = main_.hooks;
+  h.onPixPage = nullptr;
+  h.startSaveOffer = nullptr;
+  h.onRequestFailed = nullptr;
+}
+
+void ReadAllWiring::attachParams(ParamController& params) {
+  params.onReadStageDone = [this](params::ParamBlock b) {
+    switch (b) {
+      case params::ParamBlock::Tx:
+      case params::ParamBlock::Rx: readAll.paramBlockRead(); break;
+      case params::ParamBlock::Ln: readAll.localNetRead(); break;
+      case params::ParamBlock::Tcp: readAll.tcpRead(); break;
+    }
+  };
+}
+
+archive::NameFacts ReadAllWiring::nameFacts() const {
+  archive::NameFacts f;
+  f.linked = store_.LINKED;
+  f.BTX = store_.BTX;
+  f.BRX = store_.BRX;
+  f.VER_PO = store_.VER_PO;
+  f.S_NUM = serialNumber ? serialNumber() : QString();
+  return f;
+}
+
+QString ReadAllWiring::folderName(bool paramOnly) {
+  return archive::GET_FOLDER_NAME(nameFacts(), paramOnly, store_.ARCHIVE.FOLDERDATETIME, now());
+}
+
+QString ReadAllWiring::singleSaveFolderName() {
+  if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
+  return folderName(false);
+}
+
+void ReadAllWiring::attachParamFiles(ParamFileController& files) {
+  files.hooks.readAllFromStage = [this](int stage) { readAll.readFromStage(stage); };
+  readAll.steps.readParamAll = [&files] { files.aReadParamAll(); };
+  // The parameter command shows a wait cursor for the whole sequence; it
+  // goes when the sequence ends, however it ends.
+  connect(&readAll, &ReadAllController::finished, &files, [&files] {
+    if (files.hooks.busyCursor) files.hooks.busyCursor(false);
+  });
+  readAll.steps.saveParams = [&files] { files.aFileSaveParam(); };
+  loadAll.steps.loadParams = [&files] { files.aFileLoadParam(); };
+}
+
+void ReadAllWiring::attachJournal(JournalController& j) {
+  j.port.filesDir = [this] { return filesDir(); };
+  // The journal controller runs the three journals itself and saves them
+  // at the end; the sequence follows it journal by journal.
+  ReadAllSteps& s = readAll.steps;
+  s.readJournalV7 = [&j](int journal, bool all) {
+    if (all && journal == 0) j.aReadEventAll_v7();
+    return true;
+  };
+  s.saveJournalsV7 = nullptr;
+  j.hooks.v7JournalRead = [this](int) { readAll.journalV7Read(); };
+  s.readOldJournal = [&j] {
+    j.aReadEventAll();
+    return true;
+  };
+  s.saveOldJournal = [&j] { j.aFileSaveEvent(); };
+  j.hooks.oldJournalRead = [this, &j] {
+    if (readAll.STAGE_REQ == ST_EV) {
+      readAll.oldJournalRead();
+    } else {  // the old journal's own read-and-save
+      j.aFileSaveEvent();
+      store_.FLAG_SAVE_EVENT = false;
+    }
+  };
+  loadAll.steps.loadJournalsV7 = [&j](const QString& folder) { j.loadV7FromFolder(folder); };
+  loadAll.steps.loadOldJournal = [&j](const QString& folder) { j.loadOldFromFolder(folder); };
+  j.hooks.oldJournalFailed = [this] { readAll.requestFailed(QStringLiteral("rdEvent")); };
+}
+
+QString ReadAllWiring::readAllFolder() { return filesDir() + folderName(false); }
+
+bool ReadAllWiring::queueRead(const char* id) {
+  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
+  const std::optional<int> n = e ? catalog::requestCount(*e, store_) : std::nullopt;
+  if (!n) return false;
+  TReq_mb& d = e->descriptor == catalog::Descriptor::Req_rdEEPROM ? main_.Req_rdEEPROM : main_.Req_def;
+  SET_RD_REQ(d, e->station, e->function, e->address, uint16_t(*n), QLatin1String(id));
+  d.OnData_Req = [this](bool& again) { main_.ONRDJKI(again); };
+  d.WRITE_REQUEST();
+  return true;
+}
+
+void ReadAllWiring::attachPassport(PassportController& passport, std::function<QPair<QString, QString>()> labels) {
+  ReadAllSteps& s = readAll.steps;
+  s.passportEmpty = [&passport] { return passport.EMPTY_INFO(); };
+  s.passportVendorBlank = [this] {
+    return passport::fieldText(store_.PASSPORT.INFO, IF_VENDOR).trimmed().isEmpty();
+  };
+  s.fillPassportFromContext = [&passport, labels] {
+    const QPair<QString, QString> l = labels ? labels() : QPair<QString, QString>();
+    passport.INFO_FROM_CONTEXT(l.first, l.second);
+  };
+  s.deviceNumber = [this] { return passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM); };
+}

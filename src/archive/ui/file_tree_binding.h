@@ -1,0 +1,51 @@
+#pragma once
+// The main window's tree "Список окон и файлов" at work: refilled through
+// the window's fillWindowsList hook, window nodes open their windows, and
+// the pop-up menu and the Delete key load, delete and copy the entries of
+// the archive root. While a load runs from the tree, treeArchive() names
+// the selected archive (FLAG_MOUSE_DROP) and no file dialog is shown.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "archive/file_tree.h"
+
+class Tmain_form;
+class Prompt;
+class QAction;
+
+class FileTreeBinding : public QObject {
+  Q_OBJECT
+ public:
+  FileTreeBinding(Tmain_form& form, Prompt& prompt, std::function<QString()> filesDir, QObject* parent = nullptr);
+  ~FileTreeBinding() override;
+
+  FileTreeModel model;
+  bool FLAG_MOUSE_DROP = false;
+
+  void FILLWINDOWSLIST(bool paramsOnly);
+  // The selected node's text while a load runs from the tree; a null string otherwise.
+  QString treeArchive() const;
+  // The node a click or selection change lands on.
+  void nodeActivated(const QModelIndex& index);
+  // Pop-up commands.
+  void pmTreeLoadFile();
+  void pmDelTreeNode(bool fromKey = false);
+  void pmTreeCopyFile();
+  void pmXMLfiles();
+  bool xmlMode() const;
+
+  QAction* actLoad = nullptr;
+  QAction* actDelete = nullptr;
+  QAction* actCopy = nullptr;
+  QAction* actXml = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QModelIndex selected() const;
+  QPointer<Tmain_form> form_;
+  Prompt& prompt_;
+  std::function<QString()> filesDir_;
+};

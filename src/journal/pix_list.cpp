@@ -1,0 +1,156 @@
+#include "journal/pix_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+
+namespace pix {
+
+const QString kTextHeader = QStringLiteral("  №;     Дата;   Время;     Uлф, В;   Iлф, В;   Uпрм, В;");
+const QString kExportCaption = QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026");
+
+bool checkDay(int day, int month, int year) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day < 1 || month < 1 || month > 12) return false;
+  int n = kDays[month - 1];
+  if (month == 2 && year % 4 == 0) n = 29;
+  return day <= n;
+}
+
+namespace {
+
+QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+QString hundredths(uint16_t v, const QLocale& locale) { return locale.toString(double(v) / 100.0, 'f', 2); }
+
+}  // namespace
+
+PixRow pixRow(const TPIX& s, const QLocale& locale) {
+  PixRow r;
+  r.caption = QString::asprintf("%6.4d", int(s.NUM.get()));
+  const TCP56& t = s.CP56;
+  if (checkDay(t.DAY, t.MONTH, t.YEAR))
+    r.date = two(t.DAY) + QLatin1Char('\\') + two(t.MONTH) + QLatin1Char('\\') + two(t.YEAR % 100);
+  const int msec = t.MSEC.get();
+  if (t.HOUR <= 23 && t.MIN <= 59 && msec / 1000 <= 59)
+    r.time = two(t.HOUR) + QLatin1Char(':') + two(t.MIN) + QLatin1Char(':') + two(msec / 1000) + QLatin1Char('.') +
+             QString::number(msec % 1000).rightJustified(3, QLatin1Char('0'));
+  r.u = hundredths(s.U_LF.get(), locale);
+  r.i = hundredths(s.I_LF.get(), locale);
+  r.uprm = hundredths(s.U_PRM.get(), locale);
+  r.crc = s.CRC_VALID ? QStringLiteral("ОК") : QStringLiteral("не совпалает");
+  return r;
+}
+
+QString pixLine(const PixRow& r) {
+  return r.caption + QStringLiteral("; ") + r.date + QStringLiteral("; ") + r.time + QStringLiteral("; ") + r.u +
+         QStringLiteral("; ") + r.i + QStringLiteral("; ") + r.uprm + QStringLiteral("; ");
+}
+
+QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale) {
+  QStringList out;
+  out.reserve(list.size() + 1);
+  out << kTextHeader;
+  for (const TPIX& s : list) out << pixLine(pixRow(s, locale));
+  return out;
+}
+
+}  // namespace pix
+
+int CONVERT_BUF_TO_LIST(const uint8_t* buf, int count, QVector<TPIX>& list) {
+  if (!buf || count <= 0) return 0;
+  bool allZero = true;
+  for (int i = 0; i < count && allZero; ++i) allZero = buf[i] == 0;
+  if (allZero) return 0;
+  int added = 0;
+  for (int slot = 0; slot < count / SIZE_PIX; ++slot) {
+    const uint8_t* p = buf + slot * SIZE_PIX;
+    if (!pixCrcValid(p)) break;
+    TPIX s;
+    std::memcpy(&s, p, SIZE_PIX);
+    s.CRC_VALID = 1;
+    list.append(s);
+    ++added;
+  }
+  return added;
+}
+
+namespace {
+
+QString joinPath(const QString& dir, const QString& file) {
+  if (dir.isEmpty()) return file;
+  return dir.endsWith(QLatin1Char('/')) ? dir + file : dir + QLatin1Char('/') + file;
+}
+
+}  // namespace
+
+bool WRITEPIXSTOFILE(const QString& dirName, const QString& fileName, int32_t ver, const QVector<TPIX>& list) {
+  QByteArray b(12 + SIZE_PIX * list.size(), '\0');
+  uint8_t* p = reinterpret_cast<uint8_t*>(b.data());
+  zl::putLE32(p, uint32_t(ver));
+  zl::putLE32(p + 4, 4);
+  zl::putLE32(p + 8, uint32_t(list.size()));
+  if (!list.isEmpty()) std::memcpy(p + 12, list.constData(), size_t(list.size()) * SIZE_PIX);
+  QSaveFile f(joinPath(dirName, fileName));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (f.write(b) != b.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}
+
+bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<TPIX>& list) {
+  QFile f(joinPath(dirName, fileName));
+  if (!f.exists()) return false;
+  const qint64 size = f.size();
+  if (size < 12 || size > pix::kMaxFileSize) return false;
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray b = f.readAll();
+  if (b.size() != size) return false;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(b.constData());
+  const int32_t ver = int32_t(zl::getLE32(p));
+  const int32_t four = int32_t(zl::getLE32(p + 4));
+  const int32_t count = int32_t(zl::getLE32(p + 8));
+  if (ver < 70 || ver > 99 || four != 4 || count < 0) return false;
+  if (12 + qint64(SIZE_PIX) * count != size) return false;
+  list.clear();
+  list.resize(count);
+  if (count > 0) std::memcpy(list.data(), p + 12, size_t(count) * SIZE_PIX);
+  return true;
+}
+
+bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, const QString& caption, bool brx,
+                  bool btx, const QStringList& lines, const QDateTime& now, const QLocale& locale) {
+  if (!dirName.isEmpty() && !QDir().mkpath(dirName)) return false;
+  QSaveFile f(joinPath(dirName, fileName));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  QString kind;
+  if (!brx) kind = QStringLiteral("Tx;");
+  else if (!btx) kind = QStringLiteral("Rx;");
+  const QString rule = QStringLiteral("---------------------------------;");
+  QStringList out;
+  out << caption + QLatin1Char(';') << rule
+      << QStringLiteral("    Версия ПО блока ПРЦ - ") + QString::number(ver / 10) + QLatin1Char('.') +
+             QString::number(ver % 10) + QLatin1Char(';')
+      << QStringLiteral("    Журнал измерений ZOD ЗАРНИК ") + kind
+      << QStringLiteral("    Дата сохранения:  ") + locale.toString(now.date(), QStringLiteral("dddd dd MMMM yyyy")) +
+             QStringLiteral(" года;")
+      << QStringLiteral("    Время сохранения: ") + now.time().toString(QStringLiteral("hh:mm:ss")) +
+             QStringLiteral(" сек.;")
+      << QString()
+      << QStringLiteral("----- Журнал измерений из ") + QString::number(std::max<qsizetype>(lines.size() - 1, 0)) +
+             QStringLiteral(" событий -----;");
+  out << lines << rule;
+  QByteArray b;
+  for (const QString& l : out) {
+    b += l.toUtf8();
+    b += '\n';
+  }
+  if (f.write(b) != b.size()) {
+    f.cancelWriting();
+    return false;
+  }
+  return f.commit();
+}

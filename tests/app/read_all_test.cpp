@@ -1,0 +1,345 @@
+// The read-all stage machine with simple step implementations: the stage
+// order for each kind of unit, stage adjustment, progress, the finishing
+// step, the single-purpose reads, a stage that gets no answer, and the
+// one-time save offer.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <deque>
+#include <map>
+
+#include "app/read_all.h"
+#include "scripted_prompt.h"
+#include "support/test_support.h"
+
+namespace {
+
+class RecordingReadAllView : public ReadAllView {
+ public:
+  std::map<int, QString> status;
+  QStringList statusLog, labels;
+  QList<int> percents;
+  bool wait = false, progressShown = false;
+  void setStatus(int panel, const QString& text) override {
+    status[panel] = text;
+    if (panel == 1) statusLog << text;
+  }
+  void setProgressLabel(const QString& text) override { labels << text; }
+  void setProgress(int percent) override {
+    percents << percent;
+    progressShown = true;
+  }
+  void hideProgress() override { progressShown = false; }
+  void setWaitCursor(bool on) override { wait = on; }
+};
+
+// Steps that record what they were asked and queue a "reply" which the
+// test hands back to the machine as the reply handler would.
+struct Rig {
+  TStore store;
+  ScriptedPrompt prompt;
+  RecordingReadAllView view;
+  ReadAllController ra{store, prompt};
+  QStringList log;
+  std::deque<QString> pending;  // requests "sent", answered by run()
+  bool ethernet = true;
+  bool packOk = true;
+  QStringList packed;
+
+  Rig(bool tx, int ver) {
+    store.LINKED = true;
+    store.BTX = tx;
+    store.BRX = !tx;
+    store.VER_PO = ver;
+    ra.setView(&view);
+    ReadAllSteps& s = ra.steps;
+    auto send = [this](const char* id) {
+      return [this, id] {
+        log << QLatin1String(id);
+        pending.push_back(QLatin1String(id));
+        return true;
+      };
+    };
+    auto did = [this](const char* what) { return [this, what] { log << QLatin1String(what); }; };
+    s.readParamTx = send("rdParamTx");
+    s.readParamRx = send("rdParamRx");
+    s.readParamLn = send("rdParamLn");
+    s.readParamTcp = send("rdParamTcp");
+    s.readOldJournal = send("rdEvent");
+    s.readJournalV7 = [this](int j, bool all) {
+      log << QStringLiteral("ev7:%1:%2").arg(j).arg(all ? "all" : "new");
+      if (all) pending.push_back(QStringLiteral("ev7"));
+      return true;
+    };
+    s.showJournalsV7 = did("showV7");
+    s.readPix = [this] {
+      log << QStringLiteral("rdPix");
+      pending.push_back(QStringLiteral("rdPix"));
+      return true;
+    };
+    s.saveParams = did("saveParams");
+    s.saveOldJournal = did("saveEvent");
+    s.saveJournalsV7 = did("saveEventV7");
+    s.savePix = did("savePix");
+    s.folderPath = [] { return QStringLiteral("/tmp/zl-none/Files/7_2026_03_05__14_07_09_zarnik-tx_70/"); };
+    s.pack = [this](const QString& zip, const QString& folder) {
+      packed << zip << folder;
+      return packOk;
+    };
+    s.removeFolder = [this](const QString&) {
+      log << QStringLiteral("remove");
+      return true;
+    };
+    s.fillWindowsList = did("fillTree");
+    s.ethernetMode = [this] { return ethernet; };
+  }
+
+  // Answers the pending requests in order, as the reply handlers do.
+  void run() {
+    while (!pending.empty()) answerOne();
+  }
+  void answerOne() {
+    {
+      const QString id = pending.front();
+      pending.pop_front();
+      if (id.startsWith(QLatin1String("rdParam")))
+        ra.paramRead(id);
+      else if (id == QLatin1String("rdEvent"))
+        ra.oldJournalRead();
+      else if (id == QLatin1String("ev7"))
+        ra.journalV7Read();
+      else if (id == QLatin1String("rdPix"))
+        ra.pixRead();
+    }
+  }
+};
+
+}  // namespace
+
+TEST(ReadAllStages, Adjustment) {
+  struct Case {
+    TSTAGE_REQ in;
+    int ver;
+    bool eth;
+    TSTAGE_REQ out;
+  };
+  const Case cases[] = {
+      {ST_PARAM_LN, 51, false, ST_SAVE_PARAM}, {ST_PARAM_LN, 52, false, ST_PARAM_LN},
+      {ST_PARAM_LN, 0, false, ST_PARAM_LN},    {ST_EV, 58, true, ST_EV7_0},
+      {ST_EV, 58, false, ST_EV},               {ST_PARAM_TCP, 70, false, ST_SAVE_PARAM},
+      {ST_PARAM_TCP, 70, true, ST_PARAM_TCP},  {ST_PIX, 70, false, ST_PIX},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(readall::adjustStage(c.in, c.ver, c.eth), c.out) << c.in << " " << c.ver << " " << c.eth;
+}
+
+TEST(ReadAllStages, WholeSequencePerUnit) {
+  struct Case {
+    const char* name;
+    bool tx;
+    int ver;
+    bool eth;
+    QStringList steps;
+  };
+  const QStringList v7 = {"rdParamTx", "rdParamLn", "rdParamTcp", "saveParams", "ev7:0:all", "ev7:1:all",
+                          "ev7:2:all", "ev7:0:new", "showV7",     "saveEventV7", "rdPix",     "savePix",
+                          "remove",    "fillTree"};
+  const Case cases[] = {
+      {"Tx 7.0 over Ethernet", true, 70, true, v7},
+      {"Tx 5.0: no local network, old journal", true, 50, false,
+       {"rdParamTx", "saveParams", "rdEvent", "saveEvent", "remove", "fillTree"}},
+      {"Rx 5.8 over a serial line", false, 58, false,
+       {"rdParamRx", "rdParamLn", "saveParams", "rdEvent", "saveEvent", "remove", "fillTree"}},
+      {"Tx 7.0 left in serial mode: the board is skipped, journals follow", true, 70, false,
+       {"rdParamTx", "rdParamLn", "saveParams", "ev7:0:all", "ev7:1:all", "ev7:2:all", "ev7:0:new", "showV7",
+        "saveEventV7", "rdPix", "savePix", "remove", "fillTree"}},
+  };
+  for (const Case& c : cases) {
+    Rig r(c.tx, c.ver);
+    r.ethernet = c.eth;
+    r.ra.aReadAll();
+    EXPECT_TRUE(r.view.wait) << c.name;
+    r.run();
+    EXPECT_EQ(r.log, c.steps) << c.name;
+    EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE) << c.name;
+    EXPECT_FALSE(r.store.FLAG_SAVE_ALL || r.store.FLAG_SAVE_PARAM || r.store.FLAG_SAVE_EVENT ||
+                 r.store.FLAG_SAVE_EVENT_V7 || r.store.FLAG_SAVE_PIX)
+        << c.name;
+    EXPECT_FALSE(r.view.wait) << c.name;
+    ASSERT_EQ(r.packed.size(), 2) << c.name;
+    EXPECT_EQ(r.packed[0], QStringLiteral("/tmp/zl-none/Files/7_2026_03_05__14_07_09_zarnik-tx_70.zip"));
+    EXPECT_EQ(r.view.labels.last(), QStringLiteral("100%")) << c.name;
+    EXPECT_EQ(r.view.percents.last(), 100) << c.name;
+    EXPECT_EQ(r.view.status[1], QStringLiteral("создан ZIP файл")) << c.name;
+    ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
+    EXPECT_EQ(r.prompt.messages[0],
+              QStringLiteral("Окончена запись файла\r7_2026_03_05__14_07_09_zarnik-tx_70.zip\rв папку\r"
+                             "/tmp/zl-none/Files\rиз аппарата посредством ППО."));
+  }
+}
+
+TEST(ReadAllStages, ProgressAndStageTextsOfTx70) {
+  Rig r(true, 70);
+  r.ra.aReadAll();
+  r.run();
+  EXPECT_EQ(r.view.percents, (QList<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 100, 100}));
+  EXPECT_EQ(r.view.labels, (QStringList{"0%", "10%", "20%", "30%", "40%", "50%", "60%", "70%", "80%", "100%", "100%"}));
+  EXPECT_EQ(r.view.statusLog.mid(0, 5),
+            (QStringList{"Параметры Tx", "Параметры локальной сети", "Параметры ПКД", "ЖС срабатываний вер.7",
+                         "Оперативный ЖС вер.7"}));
+  EXPECT_EQ(r.view.statusLog.mid(5), (QStringList{"Технологический ЖС вер.7", "Новые события вер.7", "Измерения",
+                                                  "Окончена запись всех файлов", "создан ZIP файл"}));
+}
+
+TEST(ReadAllStages, PackingFailureKeepsTheFolder) {
+  Rig r(true, 50);
+  r.packOk = false;
+  r.ra.aReadAll();
+  r.run();
+  EXPECT_EQ(r.view.status[1], QStringLiteral("Ошибка ZIP файла"));
+  EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
+  EXPECT_TRUE(r.prompt.messages.isEmpty());
+  EXPECT_FALSE(r.store.FLAG_SAVE_ALL);
+  EXPECT_FALSE(r.view.wait);
+}
+
+TEST(ReadAllStages, SinglePurposeReads) {
+  struct Case {
+    const char* name;
+    void (ReadAllController::*entry)();
+    bool eth;
+    QStringList steps;
+  };
+  const Case cases[] = {
+      {"parameters", &ReadAllController::aReadParamAll, true, {"rdParamTx", "rdParamLn", "rdParamTcp", "saveParams"}},
+      {"old journal", &ReadAllController::aReadEventAll, false, {"rdEvent", "saveEvent"}},
+      {"version-7 journals", &ReadAllController::aReadEventAll_v7, true,
+       {"ev7:0:all", "ev7:1:all", "ev7:2:all", "ev7:0:new", "showV7", "saveEventV7"}},
+      {"measurements", &ReadAllController::aReadPixAll, true, {"rdPix", "savePix"}},
+  };
+  for (const Case& c : cases) {
+    Rig r(true, 70);
+    r.ethernet = c.eth;  // the old journal is read in serial mode
+    (r.ra.*c.entry)();
+    r.run();
+    EXPECT_EQ(r.log, c.steps) << c.name;
+    EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE) << c.name;
+    EXPECT_TRUE(r.packed.isEmpty()) << c.name;
+    EXPECT_FALSE(r.ra.running()) << c.name;
+    EXPECT_FALSE(r.view.wait) << c.name;
+  }
+}
+
+TEST(ReadAllStages, ReadsThatCannotGoOutArePassedOver) {
+  Rig r(true, 70);
+  r.ra.steps.readParamLn = [&] {
+    r.log << QStringLiteral("noLn");
+    return false;  // no byte count for this unit
+  };
+  r.ra.steps.readJournalV7 = nullptr;  // no journal window in this program
+  r.ra.aReadAll();
+  r.run();
+  EXPECT_EQ(r.log, (QStringList{"rdParamTx", "noLn", "rdParamTcp", "saveParams", "showV7", "saveEventV7", "rdPix",
+                                "savePix", "remove", "fillTree"}));
+  EXPECT_FALSE(r.ra.running());
+}
+
+TEST(ReadAllStages, RepliesOutsideASequenceDoNotAdvance) {
+  Rig r(true, 70);
+  r.ra.paramRead(QStringLiteral("rdParamTx"));
+  r.ra.journalV7Read();
+  r.ra.pixRead();
+  r.ra.oldJournalRead();
+  EXPECT_TRUE(r.log.isEmpty());
+  EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
+}
+
+TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
+  for (const char* failing : {"rdParamTx", "rdParamLn", "rdParamTcp", "ev7", "rdPix"}) {
+    Rig r(true, 70);
+    r.ra.aReadAll();
+    while (!r.pending.empty() && r.pending.front() != QLatin1String(failing)) r.answerOne();
+    ASSERT_FALSE(r.pending.empty()) << failing;
+    const TSTAGE_REQ at = r.ra.STAGE_REQ;
+    r.pending.clear();
+    // rdJKI failing between stages is not the sequence's concern.
+    EXPECT_FALSE(r.ra.requestFailed(QStringLiteral("rdJKI")));
+    const QString id = QLatin1String(failing) == QLatin1String("ev7") ? QStringLiteral("rdEventBuf")
+                                                                       : QLatin1String(failing);
+    EXPECT_TRUE(r.ra.requestFailed(id)) << failing;
+    EXPECT_EQ(r.view.status[1], readall::noAnswerText(at)) << failing;
+    EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
+    EXPECT_FALSE(r.ra.running()) << failing;
+    EXPECT_FALSE(r.view.wait);
+    EXPECT_TRUE(r.packed.isEmpty()) << failing;  // nothing packed, nothing deleted
+    EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
+    // The unit is back: the next read-all runs through.
+    r.log.clear();
+    r.ra.aReadAll();
+    r.run();
+    EXPECT_EQ(r.packed.size(), 2) << failing;
+  }
+}
+
+TEST(ReadAllFailure, UnknownKindDoesNotHoldTheFlags) {
+  Rig r(true, 70);
+  r.store.BTX = r.store.BRX = false;
+  r.ra.aReadAll();
+  EXPECT_FALSE(r.ra.running());
+  EXPECT_TRUE(r.log.isEmpty());
+  EXPECT_EQ(r.view.status[1], QStringLiteral("Неопределено : чтение параметров Rx или Тх"));
+}
+
+TEST(ReadAllStart, RefusedWhileRunningOrOfferPending) {
+  Rig r(true, 70);
+  r.ra.aReadAll();
+  EXPECT_EQ(r.log, QStringList{"rdParamTx"});
+  r.ra.aReadAll();  // a second one while the first runs
+  EXPECT_EQ(r.log, QStringList{"rdParamTx"});
+
+  Rig o(true, 70);
+  o.ra.startSaveOffer();
+  o.ra.aReadAll();
+  EXPECT_TRUE(o.log.isEmpty());
+  o.ra.Timer2.stop();
+}
+
+TEST(ReadAllStart, WithoutAUnit) {
+  for (bool empty : {true, false}) {
+    Rig r(true, 70);
+    r.store.LINKED = false;
+    QStringList did;
+    r.ra.steps.passportEmpty = [&] { return empty; };
+    r.ra.steps.openPassport = [&] { did << QStringLiteral("passport"); };
+    r.ra.steps.saveXml = [&] { did << QStringLiteral("xml"); };
+    r.ra.aReadAll();
+    EXPECT_EQ(did, QStringList{empty ? "passport" : "xml"});
+    EXPECT_FALSE(r.store.FLAG_SAVE_ALL);
+  }
+}
+
+TEST(ReadAllOffer, MadeOnceAndFollowsTheAnswer) {
+  for (bool accept : {true, false}) {
+    Rig r(true, 70);
+    r.prompt.questions.push_back(accept);
+    bool filled = false, left = false;
+    r.ra.steps.passportVendorBlank = [] { return true; };
+    r.ra.steps.fillPassportFromContext = [&] { filled = true; };
+    r.ra.steps.deviceNumber = [] { return QStringLiteral("1234"); };
+    r.ra.steps.startViewOn = [] { return true; };
+    r.ra.steps.leaveStartView = [&] { left = true; };
+    r.ra.Timer2.setInterval(20);
+    r.ra.startSaveOffer();
+    ASSERT_TRUE(r.ra.Timer2.isActive());
+    ASSERT_TRUE(zltest::waitFor([&] { return !r.prompt.asked.isEmpty(); }, 3000));
+    EXPECT_EQ(r.prompt.asked, QStringList{readall::kOfferText});
+    EXPECT_TRUE(r.store.FLAG_CANCELED_SAVE_ALL);
+    EXPECT_EQ(r.store.FLAG_NEED_SAVE_ALL, accept);
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(left);
+    // Never again in this run.
+    r.ra.startSaveOffer();
+    EXPECT_FALSE(r.ra.Timer2.isActive());
+  }
+}

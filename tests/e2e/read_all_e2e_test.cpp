@@ -1,0 +1,436 @@
+// "Сохранить всё" end to end: the real main window offscreen with its
+// controller, the parameter controller and the read-all wiring, against the
+// simulated unit over TCP and a pseudo-terminal. The archive is read back
+// with libzip and compared with the unit's memory.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTableView>
+#include <QTreeView>
+#include <QTest>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "app/main_controller.h"
+#include "app/param_controller.h"
+#include "app/read_all_wiring.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "app/ui/read_all_binding.h"
+#include "app/ui/shell_form.h"
+#include "archive/ui/file_tree_binding.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/event_forms.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/passport.h"
+#include "service/passport_controller.h"
+#include "service/ui/id_form.h"
+#include "common/crc16.h"
+#include "journal/ui/pix_widget.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+#include "support/test_support.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+enum class Wire { Tcp, Pty };
+
+// Entries of a ZIP archive, name -> bytes.
+std::map<QString, QByteArray> zipEntries(const QString& path) {
+  std::map<QString, QByteArray> out;
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+  if (!z) return out;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!f) continue;
+    QByteArray b(qsizetype(st.size), '\0');
+    const zip_int64_t got = zip_fread(f, b.data(), st.size);
+    zip_fclose(f);
+    if (got == zip_int64_t(st.size)) out[QString::fromUtf8(st.name)] = b;
+  }
+  zip_discard(z);
+  return out;
+}
+
+// The unit's FRAM page as it answers "rdPix".
+QByteArray framPage(SimUnit& u, int page) {
+  QByteArray f;
+  f.append(char(1)).append(char(89)).append(char(page >> 8)).append(char(page & 0xFF)).append(char(4)).append(char(0));
+  const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
+  f.append(char(crc >> 8)).append(char(crc & 0xFF));
+  const QByteArray r = u.handleFrame(f);
+  return r.mid(4, r.size() - 6);
+}
+
+class Program {
+ public:
+  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true)
+      : unit_(options(kind, version, framSamples)), server_(unit_) {
+    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
+    if (!started_) return;
+    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
+    ctl->setPollingPeriod(10);
+    ctl->link().onLogLine = [this](const QString& l) {
+      if (l.contains(QStringLiteral("Передача:"))) sent << l;
+    };
+    form = std::make_unique<Tmain_form>(store, prompt);
+    form->setConfigPath(dir_.filePath("config.ini"));
+    StartOptions o;
+    if (!connect) {
+      // No unit: the program only looks at archives.
+    } else if (wire == Wire::Tcp) {
+      o.tcpSet = true;
+      o.tcpHost = QStringLiteral("127.0.0.1");
+      o.tcpPort = server_.port();
+    } else {
+      o.serialDevice = server_.slavePath();
+    }
+    // The passport of a known unit, so the parameter save asks nothing.
+    passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
+    store.PASSPORT.S_NUM = QStringLiteral("77");
+    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
+    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
+    binding = std::make_unique<MainBinding>(*form, *ctl, o);
+    binding->portScan = [] { return QStringList(); };
+    paramWindow = installParamWindow(*form, *ctl, store, prompt);
+    paramFiles = std::make_unique<ParamFileController>(store, prompt);
+    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
+    paramFiles->hooks.filesDir = [this] { return files(); };
+    journalCtl = std::make_unique<JournalController>(store, prompt);
+    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
+    wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
+    wiring->attachParams(*paramWindow->controller);
+    wiring->attachParamFiles(*paramFiles);
+    wiring->attachJournal(*journalCtl);
+    wiring->attachPassport(*passportCtl, {});
+    wiring->filesDir = [this] { return files(); };
+    wiring->readAll.Timer2.setInterval(50);
+    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
+    tree = std::make_unique<FileTreeBinding>(*form, prompt, [this] { return files(); });
+    wiring->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] { return tree->treeArchive(); };
+    QDir().mkpath(files());
+    form->FormCreate();
+    form->show();
+  }
+  ~Program() {
+    tree.reset();
+    idForm.reset();
+    form.reset();
+    view.reset();
+    wiring.reset();
+    journalWindows.reset();
+    journalCtl.reset();
+    paramWindow.reset();
+    paramFiles.reset();
+    binding.reset();
+    passportCtl.reset();
+    ctl.reset();
+    server_.stop();
+  }
+  static SimOptions options(SimKind kind, const char* version, int framSamples) {
+    SimOptions o;
+    o.kind = kind;
+    o.version = QLatin1String(version);
+    o.eventIntervalMs = 0;
+    o.framSamples = framSamples;
+    return o;
+  }
+
+  bool started() const { return started_; }
+  QString files() const { return dir_.path() + QStringLiteral("/Files/"); }
+  QStringList archives() const { return QDir(files()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+  QStringList folders() const { return QDir(files()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+  int sentCount(const QString& id) const {
+    int n = 0;
+    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
+    return n;
+  }
+  bool finished(int ms = 30000) {
+    return zltest::waitFor([&] { return !wiring->readAll.running() && !store.FLAG_SAVE_ALL; }, ms);
+  }
+  SimUnit& unit() { return unit_; }
+  SimServer& server() { return server_; }
+
+  TStore store;
+  ScriptedPrompt prompt;
+  std::unique_ptr<MainController> ctl;
+  std::unique_ptr<Tmain_form> form;
+  std::unique_ptr<PassportController> passportCtl;
+  std::unique_ptr<Tid_form> idForm;
+  std::unique_ptr<MainBinding> binding;
+  std::unique_ptr<ParamWindow> paramWindow;
+  std::unique_ptr<ParamFileController> paramFiles;
+  std::unique_ptr<JournalController> journalCtl;
+  std::unique_ptr<JournalWindows> journalWindows;
+  std::unique_ptr<ReadAllWiring> wiring;
+  std::unique_ptr<ReadAllBinding> view;
+  std::unique_ptr<FileTreeBinding> tree;
+  QStringList sent;
+
+ private:
+  QTemporaryDir dir_;
+  SimUnit unit_;
+  SimServer server_;
+  bool started_ = false;
+};
+
+// The samples the unit holds, as the sample file stores them (byte 15: passed).
+QByteArray expectedSamples(SimUnit& u, int count) {
+  QByteArray all;
+  for (int p = START_PIX; all.size() < count * 16; ++p) all += framPage(u, p);
+  all.truncate(count * 16);
+  for (int i = 0; i < count; ++i) all[i * 16 + 15] = 1;
+  return all;
+}
+
+void expectPixArchive(Program& pr, int samples) {
+  const QStringList zips = pr.archives();
+  ASSERT_EQ(zips.size(), 1);
+  const QString zip = zips[0];
+  EXPECT_TRUE(zip.endsWith(QStringLiteral("_zarnik-tx_70.zip"))) << zip.toStdString();
+  const QString folder = zip.chopped(4);
+  EXPECT_TRUE(pr.folders().isEmpty()) << "the read-all folder is deleted after packing";
+  const std::map<QString, QByteArray> e = zipEntries(pr.files() + zip);
+  const auto izm = e.find(folder + QStringLiteral("/izm_tx.br"));
+  ASSERT_NE(izm, e.end());
+  const QByteArray& b = izm->second;
+  ASSERT_EQ(b.size(), 12 + 16 * samples);
+  QByteArray head(12, '\0');
+  head[0] = 70;
+  head[4] = 4;
+  head[8] = char(samples & 0xFF);
+  head[9] = char(samples >> 8);
+  EXPECT_EQ(b.left(12).toHex(), head.toHex());
+  EXPECT_EQ(b.mid(12), expectedSamples(pr.unit(), samples));
+  // The parameter files hold the unit's records as it keeps them.
+  const QString d = folder + QLatin1Char('/');
+  auto entry = [&](const char* n) {
+    const auto it = e.find(d + QLatin1String(n));
+    return it == e.end() ? QByteArray("<missing>") : it->second;
+  };
+  const QByteArray block = pr.unit().hostRam(144, 145);
+  EXPECT_EQ(entry("Param_tx.br").toHex(), (block.left(28) + block.mid(32, 113)).toHex());
+  EXPECT_EQ(entry("Param_ln.br").toHex(), pr.unit().hostRam(592, 13).toHex());
+  const TPARAMTCP tcp = pr.unit().paramTcp();
+  EXPECT_EQ(entry("Param_tcp.br").toHex(), QByteArray(reinterpret_cast<const char*>(&tcp), sizeof tcp).toHex());
+  EXPECT_EQ(entry("Zarnik_context.br").size(), 44);
+  // The version-7 journal file holds the three journals the unit keeps.
+  const QByteArray ev = entry("events_v7_tx.br");
+  EXPECT_NE(ev, QByteArray("<missing>"));
+  for (int page = 0; page < 3; ++page)
+    EXPECT_EQ(int(pr.store.JOURNAL.EVENTS[page].size()), int(pr.unit().journal(page).size())) << page;
+  bool csv = false;
+  for (const auto& [name, bytes] : e)
+    if (name.startsWith(folder + QStringLiteral("/izm_tx_")) && name.endsWith(QStringLiteral(".csv"))) {
+      csv = true;
+      EXPECT_TRUE(bytes.contains("----- Журнал измерений из " + QByteArray::number(samples) + " событий -----;"));
+    }
+  EXPECT_TRUE(csv);
+  ASSERT_FALSE(pr.prompt.messages.isEmpty());
+  EXPECT_TRUE(pr.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\r") + zip));
+}
+
+// One archive named for the unit, with the files of its kind and firmware.
+void expectEntries(Program& pr, const char* kindVersion, const QStringList& present, const QStringList& absent) {
+  const QStringList zips = pr.archives();
+  ASSERT_EQ(zips.size(), 1);
+  EXPECT_TRUE(zips[0].startsWith(QStringLiteral("77_"))) << zips[0].toStdString();
+  EXPECT_TRUE(zips[0].endsWith(QString::fromUtf8(kindVersion) + QStringLiteral(".zip"))) << zips[0].toStdString();
+  const QString d = zips[0].chopped(4) + QLatin1Char('/');
+  const std::map<QString, QByteArray> e = zipEntries(pr.files() + zips[0]);
+  for (const QString& n : present) EXPECT_TRUE(e.count(d + n)) << n.toStdString();
+  for (const QString& n : absent) EXPECT_FALSE(e.count(d + n)) << n.toStdString();
+  EXPECT_TRUE(pr.folders().isEmpty());
+}
+
+}  // namespace
+
+TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 300);
+  ASSERT_TRUE(pr.started());
+  pr.prompt.questions.push_back(true);  // "Сохранить параметры ПРЦ, события в ZIP файл": OK
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 10000));
+  EXPECT_EQ(pr.prompt.asked, QStringList{readall::kOfferText});
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  // A picture of the window while the measurements are read.
+  const QString shots = qEnvironmentVariable("ZL_SHOTS");
+  if (!shots.isEmpty()) {
+    EXPECT_TRUE(pr.form->ProgressBar1->isVisible());
+    pr.form->grab().save(shots + "/read_all_progress.png");
+  }
+  EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("80%"));
+  ASSERT_TRUE(pr.finished());
+  EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("100%"));
+  // Transfer block, local network and the Ethernet board were read.
+  EXPECT_GE(pr.sentCount("rdParamTx"), 2);  // the version change and the read-all
+  EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
+  EXPECT_EQ(pr.sentCount("rdParamTcp"), 1);
+  EXPECT_EQ(pr.sentCount("rdPix"), 6);  // 300 samples: four full pages, 44, then zeros
+  expectPixArchive(pr, 300);
+  ASSERT_NE(pr.view->pixWidget(), nullptr);
+  EXPECT_EQ(pr.view->pixWidget()->ListPix->model()->rowCount(), 300);
+  if (!shots.isEmpty()) {
+    pr.journalWindows->v7->show();
+    pr.journalWindows->v7->PageControl1->setCurrentIndex(1);
+    pr.journalWindows->v7->grab().save(shots + "/measurements_tab.png");
+  }
+  // The tree lists the new archive under "Files".
+  const QModelIndex node = pr.tree->model.findNode(pr.archives().value(0));
+  ASSERT_TRUE(node.isValid());
+  EXPECT_TRUE(pr.tree->model.isFilesEntry(node));
+  if (!shots.isEmpty()) {
+    pr.form->TreeView1->setCurrentIndex(node);
+    pr.form->grab().save(shots + "/file_tree.png");
+  }
+  EXPECT_FALSE(pr.store.FLAG_NEED_SAVE_ALL);
+  // The offer is made once: no second read-all comes by itself.
+  const int pix = pr.sentCount("rdPix");
+  QTest::qWait(500);
+  EXPECT_EQ(pr.sentCount("rdPix"), pix);
+}
+
+TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 4000);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  SimFaults f;
+  f.silence.rate = 0.02;
+  f.badCrc.rate = 0.02;
+  pr.server().setFaults(f);
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  expectPixArchive(pr, 4000);
+  // 63 pages with samples and one of zeros; the faults cost resends.
+  EXPECT_GT(pr.sentCount("rdPix"), 64);
+}
+
+TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 2000);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") >= 3; }, 20000));
+  SimFaults silent;
+  silent.silence.rate = 1.0;
+  pr.server().setFaults(silent);
+  // 40 ticks of 10 ms and two resends per page: well within a few seconds.
+  ASSERT_TRUE(pr.finished(10000));
+  EXPECT_TRUE(pr.form->statusText(1).startsWith(QStringLiteral("Нет ответа от аппарата"))) <<
+      pr.form->statusText(1).toStdString();
+  EXPECT_TRUE(pr.form->statusText(1).contains(QStringLiteral("Измерения")));
+  EXPECT_TRUE(pr.archives().isEmpty());
+  EXPECT_LE(pr.folders().size(), 1) << "what was saved so far is kept, nothing packed";
+  EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
+  EXPECT_FALSE(QApplication::overrideCursor());
+
+  pr.server().setFaults(SimFaults{});
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000));
+  QDir(pr.files() + pr.folders().value(0)).removeRecursively();
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  expectPixArchive(pr, 2000);
+}
+
+TEST(ReadAllE2E, ReceiverFiveEightOverPseudoTerminalReadsNoMeasurements) {
+  Program pr(SimKind::Rx, "5.8", Wire::Pty);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 58 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  const int rx = pr.sentCount("rdParamRx");
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished());
+  EXPECT_EQ(pr.sentCount("rdParamRx"), rx + 1);
+  EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
+  EXPECT_EQ(pr.sentCount("rdParamTcp"), 0);
+  EXPECT_EQ(pr.sentCount("rdPix"), 0);
+  EXPECT_EQ(pr.wiring->readAll.CNT_PROGRESS, 100);
+  expectEntries(pr, "_zarnik-rx_58", {"Param_rx.br", "Param_ln.br", "Zarnik_context.br", "events_rx.br"},
+                {"izm_rx.br", "Param_tcp.br", "events_v7_rx.br"});
+}
+
+TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
+  Program pr(SimKind::Tx, "5.0", Wire::Pty);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 50 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  QTest::qWait(300);
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished());
+  EXPECT_EQ(pr.sentCount("rdParamLn"), 0);
+  EXPECT_EQ(pr.sentCount("rdPix"), 0);
+  expectEntries(pr, "_zarnik-tx_50", {"Param_tx.br", "Zarnik_context.br", "events_tx.br"},
+                {"Param_ln.br", "izm_tx.br", "events_v7_tx.br"});
+}
+
+TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
+  ASSERT_TRUE(pr.started());
+  pr.prompt.questions.push_back(true);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  ASSERT_TRUE(pr.finished());
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zip = pr.archives()[0];
+
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(fresh.started());
+  QTest::qWait(200);
+  ASSERT_FALSE(fresh.store.LINKED);
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Загружены все файлы"));
+  EXPECT_EQ(fresh.form->lblProgress->text(), QStringLiteral("100%"));
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\r") + zip));
+  EXPECT_TRUE(fresh.folders().isEmpty()) << "the unpacked copy is deleted";
+  EXPECT_TRUE(QFile::exists(fresh.files() + zip)) << "the archive stays";
+  // The same unit, parameters, journals and measurements.
+  EXPECT_EQ(fresh.store.VER_PO, 70);
+  EXPECT_TRUE(fresh.store.BTX);
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), bytes(pr.store.params.PARAMCONFTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCOMMTX), bytes(pr.store.params.PARAMCOMMTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMLN), bytes(pr.store.params.PARAMLN));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMTCP), bytes(pr.store.params.PARAMTCP));
+  EXPECT_EQ(fresh.journalCtl->model().rowCount(), pr.journalCtl->model().rowCount());
+  EXPECT_GT(fresh.journalCtl->model().rowCount(), 0);
+  ASSERT_EQ(fresh.store.PIX.PIXLISTREAD.size(), 150);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fresh.store.PIX.PIXLISTREAD.constData()), 150 * 16),
+            QByteArray(reinterpret_cast<const char*>(pr.store.PIX.PIXLIST.constData()), 150 * 16));
+  EXPECT_EQ(fresh.view->pixWidget()->ListPix->model()->rowCount(), 150);
+
+  // Again from the tree: the selected archive, no dialog.
+  fresh.store.PIX.PIXLISTREAD.clear();
+  fresh.prompt.messages.clear();
+  fresh.tree->FILLWINDOWSLIST(false);
+  const QModelIndex node = fresh.tree->model.findNode(zip);
+  ASSERT_TRUE(node.isValid());
+  fresh.form->TreeView1->setCurrentIndex(node);
+  fresh.tree->pmTreeLoadFile();
+  EXPECT_FALSE(fresh.tree->FLAG_MOUSE_DROP);
+  EXPECT_EQ(fresh.store.PIX.PIXLISTREAD.size(), 150);
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\r") + zip));
+  // The next load from the menu asks with the dialog again (cancelled here).
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
+}
