@@ -15,6 +15,12 @@
 #include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
 #include "common/string_tables.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/ui/id_form.h"
 
 namespace {
 
@@ -78,11 +84,13 @@ int main(int argc, char** argv) {
   auto mainForm = std::make_unique<Tmain_form>(store, prompt);
   prompt.setParent(mainForm.get());
   struct Shell { const char* name; int caption; };
-  const Shell shells[] = {{"Tparam_form", WIN_PARAM}, {"Tevent_form", WIN_EVENT},   {"Ttest_form", WIN_TEST},
-                          {"Tcalibr_form", WIN_CALIBR}, {"Tid_form", WIN_ID}, {"Tevent_form_v7", WIN_EVENT_V7}};
+  const Shell shells[] = {{"Ttest_form", WIN_TEST}, {"Tcalibr_form", WIN_CALIBR}};
   std::vector<std::unique_ptr<TShellForm>> windows;
   for (const Shell& s : shells)
     windows.push_back(std::make_unique<TShellForm>(QLatin1String(s.name), STR_WIN[s.caption]));
+  PassportController passportCtl(store, prompt, &AppPaths::filesDir);
+  auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
+  installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
 
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
@@ -102,6 +110,12 @@ int main(int argc, char** argv) {
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
+  auto paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
+  ParamFileController paramFiles(store, prompt);
+  installParamFileActions(*mainForm, *controller, *paramWindow->controller, paramFiles, passportCtl, *idForm);
+  // The two journal windows and their controller.
+  auto journal = std::make_unique<JournalController>(store, prompt);
+  auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
 
   mainForm->FormCreate();
   int rc = 0;
@@ -109,8 +123,12 @@ int main(int argc, char** argv) {
     mainForm->show();
     rc = app.exec();
   }
+  idForm.reset();    // a child of the main window: goes first
   mainForm.reset();  // FormDestroy: config.ini written
   binding.reset();
+  paramWindow.reset();
+  journalWindows.reset();
+  journal.reset();
   windows.clear();
   controller.reset();  // serial.ini written
   return rc;

@@ -32,6 +32,7 @@ bool inMenu(const S& s) { return s.REGIME == 0; }
 bool saveParamZip(const S& s) { return s.LINKED || s.FLAG_LOAD_PARAM || s.FLAG_LOAD_ALL; }
 bool readParamAll(const S& s) { return s.LINKED || s.FLAG_LOAD_ALL || s.FLAG_LOAD_PARAM || s.FLAG_LOAD_XML; }
 bool oldJournalFilled(const S& s) { return s.oldJournalRows > 2; }
+bool v7EventsRead(const S& s) { return s.v7Events; }
 bool ethernet(const S& s) { return s.ethernet; }
 bool serial(const S& s) { return !s.ethernet; }
 bool ethernetLinked(const S& s) { return s.ethernet && s.LINKED; }
@@ -61,7 +62,7 @@ const ActionDef kTable[] = {
     {"aFileLoadParam", "Загрузить параметры из файла", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},
     {"aFileSaveEvent", "Сохранить файл событий", "Сохранить события", NoM, 0, 0, false, oldJournalFilled, Any, nullptr, "save"},
     {"aFileLoadEvent", "Загрузить события из файла ", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},
-    {"aFileSaveEvent_v7", "Сохранить файл событий вер.7", "Сохранить события вер.7", NoM, 0, 0, false, nullptr, Tab, ethernet, "save"},
+    {"aFileSaveEvent_v7", "Сохранить файл событий вер.7", "Сохранить события вер.7", NoM, 0, 0, false, v7EventsRead, Tab, ethernet, "save"},
     {"aFileLoadEvent_v7", "Загрузить файл событий вер.7", "Загрузить события вер.7", NoM, 0, 0, false, nullptr, RV, ethernet, "open"},
     {"aFileSavePix", "Сохранить измерения", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "save"},
     {"aFileLoadPix", "Загрузить измерения", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},

@@ -35,6 +35,7 @@ struct ActionState {
   bool FLAG_LOAD_XML = false;
   bool FLAG_LOAD_BIN = false;
   int oldJournalRows = 0;  // rows of the old-format journal grid
+  bool v7Events = false;   // a version-7 journal read from the unit holds an event
 
   // Fills the store-held fields; ethernet, developer and oldJournalRows
   // are left as they are.

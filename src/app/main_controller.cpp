@@ -448,7 +448,7 @@ void MainController::ONRDJKI(bool& again) {
              id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
     if (hooks.onParamRead) hooks.onParamRead(id, B);
   } else if (id == QLatin1String("rdEvent")) {
-    store_.CNT_ERR_EV = 0;
+    if (L > 0) store_.CNT_ERR_EV = 0;  // an empty page counts as a failed one (journal hook)
     if (hooks.onEventPage) hooks.onEventPage(B, again);
   } else if (id == QLatin1String("rdLenStruct")) {
     if (L == SIZE_LEN_STRUCTS) {
@@ -489,6 +489,18 @@ void MainController::routeContext(const QByteArray& reply) {
     }
   }
   if (view_) {
+    if (v.refillFileTree) view_->fillWindowsList(false);
+    if (v.refreshVis) view_->refreshVis();
+  }
+  if (hooks.setParamKindPages) hooks.setParamKindPages(v.txPagesEnabled, v.rxPagesEnabled);
+}
+
+void MainController::showStoredContext() {
+  const monitor::ChannelFacts channel = hooks.channelFacts ? hooks.channelFacts() : monitor::ChannelFacts{};
+  const monitor::WindowFacts window = view_ ? view_->windowFacts() : monitor::WindowFacts{};
+  const monitor::ContextView v = REFRESH_CONTEXT(store_, channel, window);
+  if (view_) {
+    view_->applyContext(v);
     if (v.refillFileTree) view_->fillWindowsList(false);
     if (v.refreshVis) view_->refreshVis();
   }
@@ -645,8 +657,8 @@ void MainController::aWriteClock() {
 }
 
 void MainController::aVivod() {
-  const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
-  store_.PASSPORT_USER = a.userName;
+  const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
+  store_.setPassportUser(a.userName);
   const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
   if (!d.send) {
     prompt_.message(d.message);
@@ -661,8 +673,8 @@ void MainController::aExtend() {
   const bool developer = view_->actionChecked(QStringLiteral("aExtend"));
   PasswordAnswer a;
   if (accessctl::extendNeedsPassword(developer)) {
-    a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
-    store_.PASSPORT_USER = a.userName;
+    a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
+    store_.setPassportUser(a.userName);
   }
   const accessctl::ExtendDecision d = accessctl::decideExtend(developer, a, store_.DEF_PAROLE);
   if (!d.switchView) {

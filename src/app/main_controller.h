@@ -216,6 +216,10 @@ class MainController : public QObject {
   // Queues "rdParamTx" / "rdParamRx" for the unit kind in force; neither kind:
   // the result panel tells so and nothing is sent.
   void queueParamRead();
+  // Shows the context in the store (loaded from a file) as a received one
+  // is shown: labels, VER_PO, BTX, BRX, the editor's kind pages. No request
+  // follows from it.
+  void showStoredContext();
   // Structure check of a 16-byte "rdLenStruct" reply.
   void REFRESH_STRUCT(const QByteArray& reply);
 

@@ -44,7 +44,6 @@ class ParamView {
 };
 
 class ParamController : public QObject {
-  Q_OBJECT
  public:
   ParamController(TStore& store, Prompt& prompt, MainController& main, QObject* parent = nullptr);
   ~ParamController() override;

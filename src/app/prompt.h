@@ -39,4 +39,13 @@ class Prompt {
   // File dialogs; an empty string when cancelled.
   virtual QString openFile(const QString& caption, const QString& dir, const QString& filter) = 0;
   virtual QString saveFile(const QString& caption, const QString& dir, const QString& filter) = 0;
+  // Input box with one line of text: the typed text when accepted, the
+  // default text otherwise.
+  virtual TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) {
+    (void)caption;
+    (void)label;
+    return {false, defaultText};
+  }
+  // Message box of an error (one OK button).
+  virtual void errorMessage(const QString& text, const QString& caption = QString()) { message(text, caption); }
 };

@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include "archive/archive_state.h"
 #include "common/records.h"
 #include "journal/journal_store.h"
 #include "params/param_store.h"
+#include "service/passport_state.h"
 
 struct TStore {
   // --- link and view state
@@ -15,7 +17,6 @@ struct TStore {
   bool FLAG_MIN_VIEW = true;   // start view: the start panel covers the main window
   QString SDEVICE;             // serial port last used
   QString S_USER;              // user name remembered between runs
-  QString PASSPORT_USER;       // passport user name (USER of the passport record), set by the password dialog
   uint16_t DEF_PAROLE = 9273;  // the service code (config.ini [access] service_code)
 
   // --- context (last one received) and what is derived from it
@@ -59,6 +60,14 @@ struct TStore {
   // --- test and calibration answer bytes
   uint8_t TEST_ANSWER = 0;
   uint8_t CALIBR_ANSWER = 0;
+
+  // --- passport (INFO, S_NUM) and the archive folder of the current save or load
+  TPassportState PASSPORT;
+  TArchiveState ARCHIVE;
+
+  // The passport user name (USER of the passport record); the password dialog sets it.
+  QString passportUser() const { return passport::fieldText(PASSPORT.INFO, IF_USER); }
+  void setPassportUser(const QString& name) { passport::setFieldText(PASSPORT.INFO, IF_USER, name); }
 
   // Convenience: the unit's operating mode as last reported.
   uint8_t REGIME() const { return CONTEXT.REGIME; }

@@ -31,11 +31,19 @@ bool CHECK_DAY(int day, int month, int year) {
 }
 
 std::optional<qint64> clockMs(const TCLOCK& c) {
-  const int year = int(c.YEAR) + 2000;
-  if (!QDate::isValid(year, c.MONTH, c.DAY)) return std::nullopt;
+  // Years 2000..2099: a year divisible by 4 is a leap year, so CHECK_DAY is
+  // the calendar's own rule here.
+  if (!CHECK_DAY(c.DAY, c.MONTH, c.YEAR)) return std::nullopt;
   const int ms = c.MSEC.get();
   if (c.HOUR > 23 || c.MIN > 59 || c.SEC > 59 || ms > 999) return std::nullopt;
-  const qint64 days = QDate(year, c.MONTH, c.DAY).toJulianDay() - kEpochJd;
+  // Days since 2000-01-01 (days-from-civil, March-based year).
+  const int y0 = 2000 + int(c.YEAR) - (c.MONTH <= 2 ? 1 : 0);
+  const int era = y0 / 400;
+  const int yoe = y0 - era * 400;
+  const int mp = (c.MONTH + 9) % 12;
+  const int doy = (153 * mp + 2) / 5 + c.DAY - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const qint64 days = qint64(era) * 146097 + doe - 730425;  // 730425: 2000-01-01 from 0000-03-01
   return ((days * 24 + c.HOUR) * 60 + c.MIN) * 60000 + qint64(c.SEC) * 1000 + ms;
 }
 

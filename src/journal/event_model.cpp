@@ -14,9 +14,18 @@ const char* const kHeaders[] = {"№ События", "Дата и время", 
 // The number text as a big-endian byte string: integer order is the
 // ordinal order of the texts.
 uint64_t numberKey(int n) {
-  const QByteArray t = QByteArray::number(n).rightJustified(4, '0');
+  char t[12];
+  int len = 0;
+  unsigned v = unsigned(n < 0 ? 0 : n);
+  char rev[12];
+  do {
+    rev[len++] = char('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (len < 4) rev[len++] = '0';
+  for (int i = 0; i < len; ++i) t[i] = rev[len - 1 - i];
   uint64_t k = 0;
-  for (int i = 0; i < 8; ++i) k = (k << 8) | (i < t.size() ? uint8_t(t[i]) : 0);
+  for (int i = 0; i < 8; ++i) k = (k << 8) | (i < len ? uint8_t(t[i]) : 0);
   return k;
 }
 

@@ -1,5 +1,6 @@
 #include "journal/event_view.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "journal/event_core.h"
@@ -15,15 +16,57 @@ void TEvDisplay::clear() {
 
 QString evHeaderLine() { return QStringLiteral("  №   ;Дата и Время ;Тип     ;Описание;Номер;"); }
 
-QString evNumberText(int n) { return QString::asprintf("%4.4d", n); }
+namespace {
+
+// ASCII digits, at least `width` of them, into p; returns the end.
+char* putNum(char* p, unsigned v, int width) {
+  char rev[12];
+  int n = 0;
+  do {
+    rev[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v);
+  while (n < width) rev[n++] = '0';
+  while (n) *p++ = rev[--n];
+  return p;
+}
+
+// Date and time text as ASCII into buf; returns its length.
+int dateTimeChars(const TCLOCK& c, char* buf) {
+  char* p = buf;
+  if (CHECK_DAY(c.DAY, c.MONTH, c.YEAR)) {
+    p = putNum(p, 2000u + c.YEAR, 4);
+    *p++ = '\\';
+    p = putNum(p, c.MONTH, 2);
+    *p++ = '\\';
+    p = putNum(p, c.DAY, 2);
+  }
+  *p++ = ' ';
+  *p++ = ' ';
+  *p++ = ' ';
+  if (c.HOUR <= 23 && c.MIN <= 59 && c.SEC <= 59 && c.MSEC.get() <= 999) {
+    p = putNum(p, c.HOUR, 2);
+    *p++ = ':';
+    p = putNum(p, c.MIN, 2);
+    *p++ = ':';
+    p = putNum(p, c.SEC, 2);
+    *p++ = '.';
+    p = putNum(p, c.MSEC.get(), 3);
+  }
+  return int(p - buf);
+}
+
+}  // namespace
+
+QString evNumberText(int n) {
+  char buf[16];
+  char* e = putNum(buf, unsigned(n < 0 ? 0 : n), 4);
+  return QString::fromLatin1(buf, e - buf);
+}
 
 QString evDateTimeText(const TCLOCK& c) {
-  QString date, time;
-  if (CHECK_DAY(c.DAY, c.MONTH, c.YEAR))
-    date = QString::asprintf("%04d\\%02d\\%02d", int(c.YEAR) + 2000, int(c.MONTH), int(c.DAY));
-  if (c.HOUR <= 23 && c.MIN <= 59 && c.SEC <= 59 && c.MSEC.get() <= 999)
-    time = QString::asprintf("%02d:%02d:%02d.%03d", int(c.HOUR), int(c.MIN), int(c.SEC), int(c.MSEC.get()));
-  return date + QStringLiteral("   ") + time;
+  char buf[40];
+  return QString::fromLatin1(buf, dateTimeChars(c, buf));
 }
 
 QString evTypeText(int page) {
@@ -41,10 +84,24 @@ QStringList TEvDisplay::lines() const {
   out.reserve(size() + 1);
   out << evHeaderLine();
   const QString type = evTypeText(page);
-  const QString sep = QStringLiteral("; ");
-  for (int i = 0; i < size(); ++i)
-    out << evNumberText(number[size_t(i)]) + sep + evDateTimeText(ev[size_t(i)].CLOCK) + sep + type + sep +
-               description(i) + sep;
+  for (int i = 0; i < size(); ++i) {
+    char buf[64];
+    char* p = putNum(buf, unsigned(std::max(0, number[size_t(i)])), 4);
+    *p++ = ';';
+    *p++ = ' ';
+    p += dateTimeChars(ev[size_t(i)].CLOCK, p);
+    *p++ = ';';
+    *p++ = ' ';
+    const QString& d = descs[int(descId[size_t(i)])];
+    QString line;
+    line.reserve(int(p - buf) + type.size() + d.size() + 6);
+    line += QLatin1String(buf, p - buf);
+    line += type;
+    line += QLatin1String("; ");
+    line += d;
+    line += QLatin1String("; ");
+    out << line;
+  }
   return out;
 }
 

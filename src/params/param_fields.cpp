@@ -305,7 +305,13 @@ void takeField(TParamStore& s, const FieldRow& r, int i, const ControlValue& v, 
   const QStringList items = rowItems(r, f.verPo);
   auto indexByte = [](int idx) { return uint8_t(idx < 0 ? 255 : idx); };
   switch (r.kind) {
-    case K::Spin: p[0] = uint8_t(std::clamp(v.value, r.lo, r.hi)); break;
+    case K::Spin:
+      // A byte outside the spin's range shows as the nearest bound; left
+      // untouched it keeps the unit's value, so a write never changes a byte
+      // the user did not edit.
+      if (std::clamp<int>(p[0], r.lo, r.hi) == v.value) break;
+      p[0] = uint8_t(std::clamp(v.value, r.lo, r.hi));
+      break;
     case K::List:
     case K::Gps: p[0] = indexByte(v.index); break;
     case K::ListByText: {

@@ -616,7 +616,7 @@ TEST_F(HandlerTest, OutOfServiceNeedsTheServiceCode) {
   }
   EXPECT_EQ(prompt.passwordNames.first(), QStringLiteral("Неавторизованный пользователь"));
   EXPECT_EQ(prompt.passwordNames.last(), QStringLiteral("Иванов")) << "the name of the dialog becomes the passport user";
-  EXPECT_EQ(store.PASSPORT_USER, QStringLiteral("Иванов"));
+  EXPECT_EQ(store.passportUser(), QStringLiteral("Иванов"));
   ASSERT_EQ(tr.sent.size(), 1u);
   EXPECT_EQ(tr.sent[0].mid(2, 4), QByteArray::fromHex("038A0002"));
   EXPECT_EQ(tr.sent[0].mid(6, 2), QByteArray::fromHex("3924"));  // 9273, low byte first

@@ -37,6 +37,24 @@ class ScriptedPrompt : public Prompt {
     if (!a.accepted) a.text = caption;
     return a;
   }
-  QString openFile(const QString&, const QString&, const QString&) override { return QString(); }
+  std::deque<QString> openFiles;     // answers of openFile(); cancelled when empty
+  std::deque<TextAnswer> inputs;     // answers of inputText(); cancelled when empty
+  QStringList errors, openCaptions, inputCaptions;
+  QString openFile(const QString& caption, const QString&, const QString&) override {
+    openCaptions << caption;
+    if (openFiles.empty()) return QString();
+    const QString f = openFiles.front();
+    openFiles.pop_front();
+    return f;
+  }
   QString saveFile(const QString&, const QString&, const QString&) override { return QString(); }
+  TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override {
+    inputCaptions << caption + QStringLiteral("|") + label;
+    if (inputs.empty()) return {false, defaultText};
+    TextAnswer a = inputs.front();
+    inputs.pop_front();
+    if (!a.accepted) a.text = defaultText;
+    return a;
+  }
+  void errorMessage(const QString& text, const QString& = QString()) override { errors << text; }
 };

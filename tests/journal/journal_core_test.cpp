@@ -271,3 +271,20 @@ TEST(EventTexts, TableSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StampChecks, MillisecondsMatchTheCalendar) {
+  // The fast day count against Qt's calendar, every day of the century.
+  const QDateTime base(QDate(2000, 1, 1), QTime(0, 0));
+  for (QDate d(2000, 1, 1); d.year() < 2100; d = d.addDays(1)) {
+    TCLOCK c = makeEvent(0x10, 0, 0, d.day(), d.month(), d.year() - 2000, 23, 59, 58, 997).CLOCK;
+    const auto ms = clockMs(c);
+    ASSERT_TRUE(ms.has_value()) << d.toString().toStdString();
+    ASSERT_EQ(*ms, base.msecsTo(QDateTime(d, QTime(23, 59, 58, 997)))) << d.toString().toStdString();
+  }
+  EXPECT_FALSE(clockMs(makeEvent(0x10, 0, 0, 29, 2, 25).CLOCK).has_value());
+  EXPECT_FALSE(clockMs(makeEvent(0x10, 0, 0, 31, 6, 25).CLOCK).has_value());
+}
+
+}  // namespace

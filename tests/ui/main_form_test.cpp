@@ -260,7 +260,7 @@ TEST_F(MainFormTest, PasswordAtStart) {
     EXPECT_EQ(a("aEthernet")->isVisible(), c.developer) << c.what;
     EXPECT_EQ(a("aSerLog")->isVisible(), c.developer) << c.what;
     EXPECT_EQ(prompt.messages.contains(QStringLiteral("Введён неправильный пароль\r")), c.wrongMessage) << c.what;
-    EXPECT_EQ(store.PASSPORT_USER, c.answer ? QStringLiteral("Оператор") : QStringLiteral("Неавторизованный пользователь"))
+    EXPECT_EQ(store.passportUser(), c.answer ? QStringLiteral("Оператор") : QStringLiteral("Неавторизованный пользователь"))
         << c.what;
     w.reset();
     EXPECT_EQ(IniFile(iniPath()).readBool("main_form", "ext_view", !c.developer), c.developer) << c.what;
@@ -414,7 +414,7 @@ TEST_F(MainFormTest, StartPanelXml) {
   EXPECT_EQ(names, QStringList({QStringLiteral("Неавторизованный пользователь")}));
   EXPECT_TRUE(store.FLAG_MIN_VIEW);
   // A version chosen and loaded.
-  store.PASSPORT_USER = QStringLiteral("Петров");
+  store.setPassportUser(QStringLiteral("Петров"));
   prompt.offlines.push_back({true, QStringLiteral("ZOD Rx НЧ")});
   loadSucceeds = true;
   QTest::mouseClick(w->PanelXml, Qt::LeftButton);

@@ -541,8 +541,8 @@ void Tmain_form::OPEN_INI() {
 
   bool developer = false;
   if (settings_.main.ext_view) {
-    PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.PASSPORT_USER));
-    store_.PASSPORT_USER = a.userName;
+    PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
+    store_.setPassportUser(a.userName);
     const accessctl::ExtendDecision d = accessctl::decideStartView(true, a, store_.DEF_PAROLE);
     if (!d.message.isEmpty()) prompt_.message(d.message);
     developer = d.developerView;
@@ -609,6 +609,7 @@ ActionState Tmain_form::actionState() const {
   s.ethernet = ethernetMode();
   s.developer = developerView();
   s.oldJournalRows = hooks.oldJournalRows ? hooks.oldJournalRows() : 0;
+  s.v7Events = hooks.v7EventsPresent && hooks.v7EventsPresent();
   return s;
 }
 
@@ -668,7 +669,7 @@ void Tmain_form::PanelBrClick() {
 void Tmain_form::PanelXmlClick() {
   if (!store_.LINKED) {
     if (store_.FLAG_MIN_VIEW) {
-      const TextAnswer a = prompt_.offline(accessctl::passwordDialogName(store_.PASSPORT_USER));
+      const TextAnswer a = prompt_.offline(accessctl::passwordDialogName(store_.passportUser()));
       store_.XML_NAME = a.text;
     }
     actions_->execute(QStringLiteral("aFileLoadXml"));

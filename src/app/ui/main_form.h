@@ -78,6 +78,8 @@ class Tmain_form : public QMainWindow {
     std::function<void(bool)> fillWindowsList;
     // Rows of the old-format journal grid (enable rule of aFileSaveEvent).
     std::function<int()> oldJournalRows;
+    // Any version-7 journal read from the unit holds an event.
+    std::function<bool()> v7EventsPresent;
     // aExit / PanelExit: end the application. Unset: QCoreApplication::quit.
     std::function<void()> quitApplication;
   };

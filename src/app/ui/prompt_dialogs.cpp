@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/ui/about_form.h"
@@ -58,4 +60,18 @@ QString PromptDialogs::openFile(const QString& caption, const QString& dir, cons
 QString PromptDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
   return QFileDialog::getSaveFileName(parent_, caption, dir, filter);
+}
+
+TextAnswer PromptDialogs::inputText(const QString& caption, const QString& label, const QString& defaultText) {
+  TextAnswer a{false, defaultText};
+  if (suppressed_) return a;
+  bool ok = false;
+  const QString t = QInputDialog::getText(parent_, titleOr(caption), label, QLineEdit::Normal, defaultText, &ok);
+  if (ok) a = {true, t};
+  return a;
+}
+
+void PromptDialogs::errorMessage(const QString& text, const QString& caption) {
+  if (suppressed_) return;
+  QMessageBox::critical(parent_, titleOr(caption), displayText(text));
 }

@@ -20,6 +20,8 @@ class PromptDialogs : public Prompt {
   TextAnswer offline(const QString& caption) override;
   QString openFile(const QString& caption, const QString& dir, const QString& filter) override;
   QString saveFile(const QString& caption, const QString& dir, const QString& filter) override;
+  TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override;
+  void errorMessage(const QString& text, const QString& caption = QString()) override;
 
   // "\r" line breaks as the toolkit shows them; trailing breaks dropped.
   static QString displayText(const QString& text);

@@ -1,0 +1,90 @@
+#include "app/journal_link.h"
+
+#include "app/app_paths.h"
+#include "app/main_controller.h"
+#include "app/request_catalog.h"
+#include "journal/journal_controller.h"
+
+namespace {
+
+// Prepares a descriptor from its catalogue entry.
+void prepareFromCatalog(TReq_mb& d, const char* id, uint16_t addr, TEvent_Req handler) {
+  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
+  if (!e) return;
+  if (e->direction == catalog::Direction::Read)
+    SET_RD_REQ(d, e->station, e->function, addr, e->count, QLatin1String(id));
+  else
+    SET_WR_REQ(d, e->station, e->function, addr, e->count, QLatin1String(id));
+  d.OnData_Req = std::move(handler);
+}
+
+}  // namespace
+
+void attachJournal(MainController& m, JournalController& j) {
+  MainController* mp = &m;
+  JournalController* jp = &j;
+  TJournalPort& p = j.port;
+
+  p.queueEventBuf = [mp, jp](uint16_t addr) {
+    prepareFromCatalog(mp->Req_rdEventBuf, "rdEventBuf", addr, [mp, jp](bool& repeat) {
+      TLink_mb& link = mp->link();
+      const int n = link.BACK_LENGHT();
+      QByteArray data;
+      if (n > 0 && n <= 1024) {
+        data.resize(n);
+        link.BLOCKREADDATA(data.data(), n, 0);
+      } else if (n > 1024) {
+        data.resize(n);  // too long: the handler ignores it
+      }
+      const uint16_t begin = link.READ_REQ().BEG_ADRESS;
+      mp->Req_rdEventBuf.Beg_adress = jp->ONRDEVENT(data, begin, repeat);
+    });
+    mp->Req_rdEventBuf.WRITE_REQUEST();
+  };
+  p.queueEventTail = [mp](uint16_t addr) {
+    prepareFromCatalog(mp->Req_def, "wrEventTail", addr, [mp](bool& send) { mp->ONWRPARAM(send); });
+    mp->Req_def.WRITE_REQUEST();
+  };
+  p.queueEventPage = [mp](uint16_t addr) {
+    mp->store().CNT_ERR_EV = 0;
+    prepareFromCatalog(mp->Req_rdEEPROM, "rdEvent", addr, [mp](bool& again) { mp->ONRDJKI(again); });
+    mp->Req_rdEEPROM.WRITE_REQUEST();
+  };
+  p.mainStatus = [mp](int panel, const QString& t) {
+    if (mp->view()) mp->view()->setStatusText(panel, t);
+  };
+  p.readLamp = [mp](int state) {
+    if (mp->view()) mp->view()->setLamp(LinkLamp::Read, state);
+  };
+  p.linkAlive = [mp] {
+    if (mp->view()) mp->view()->setLamp(LinkLamp::Link, 2);
+    mp->store().LINKED = true;
+  };
+  p.refreshVis = [mp] {
+    if (mp->view()) mp->view()->refreshVis();
+  };
+  p.fillWindowsList = [mp](bool f) {
+    if (mp->view()) mp->view()->fillWindowsList(f);
+  };
+  p.filesDir = [] { return AppPaths::filesDir(); };
+
+  MainControllerHooks& h = m.hooks;
+  h.onEventPage = [mp, jp](const QByteArray& page, bool& again) {
+    const uint16_t begin = mp->link().READ_REQ().BEG_ADRESS;
+    mp->Req_rdEEPROM.Beg_adress = jp->onOldPage(page, begin, again);
+  };
+  h.onEventReadFailed = [jp] { jp->onOldReadFailed(); };
+  h.readEventV7Page = [jp] { jp->aReadEvent_v7(); };
+  h.eventTailPayload = [jp] { return jp->eventTailPayload(); };
+  h.onEventTailWritten = [jp] { jp->onEventTailWritten(); };
+}
+
+void detachJournal(MainController& m, JournalController& j) {
+  MainControllerHooks& h = m.hooks;
+  h.onEventPage = nullptr;
+  h.onEventReadFailed = nullptr;
+  h.readEventV7Page = nullptr;
+  h.eventTailPayload = nullptr;
+  h.onEventTailWritten = nullptr;
+  j.port = TJournalPort{};
+}

@@ -1,0 +1,531 @@
+#include "journal/journal_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "archive/archive_choose.h"
+#include "archive/archive_names.h"
+#include "journal/journal_files.h"
+
+namespace {
+
+// Lamp states (TLED_SOST).
+constexpr int kGray = 0;
+constexpr int kRed = 1;
+constexpr int kGreen = 2;
+
+constexpr int kBlock = 1024;
+// Consecutive failed old-journal pages that end the read.
+constexpr int kEventRetries = 5;
+
+// The journal file of a folder for the unit kind in force; with the kind
+// unknown (no unit, nothing loaded yet), the transmitter or receiver file
+// that the folder holds, else the name last used.
+QString fileOfKind(const QString& dir, const QString& base, bool btx, bool brx, const QString& last) {
+  const QString tx = base + QStringLiteral("_tx.br"), rx = base + QStringLiteral("_rx.br");
+  if (btx) return tx;
+  if (brx) return rx;
+  if (QFileInfo::exists(dir + tx)) return tx;
+  if (QFileInfo::exists(dir + rx)) return rx;
+  return last;
+}
+
+QString dateTimeText(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy\\MM\\dd  hh:mm:ss")); }
+
+}  // namespace
+
+JournalController::JournalController(TStore& store, Prompt& prompt, QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt) {}
+
+void JournalController::setStatus(JournalWindow w, int panel, const QString& t) {
+  if (view_) view_->setStatus(w, panel, t);
+}
+
+void JournalController::mainStatus(int panel, const QString& t) {
+  if (port.mainStatus) port.mainStatus(panel, t);
+}
+
+void JournalController::sync() {
+  if (view_) view_->syncControls();
+}
+
+void JournalController::setCntProgress(int v) {
+  CNT_PROGRESS = v;
+  if (store_.FLAG_SAVE_ALL && port.mainProgressLabel) port.mainProgressLabel(QString::number(v) + QStringLiteral("%"));
+}
+
+// ====================================================================== version-7 reading
+
+void JournalController::aReadEvent_v7() {
+  ++store_.JOURNAL.ADDR_EVENT;
+  ++readSeq_;
+  if (port.queueEventBuf) port.queueEventBuf(uint16_t(rgEvPage * 256 + store_.JOURNAL.ADDR_EVENT));
+}
+
+QByteArray JournalController::eventTailPayload() const { return QByteArray(1, char(uint8_t(rgBufEv))); }
+
+void JournalController::aWriteTailEvent() {
+  if (port.queueEventTail) port.queueEventTail(uint16_t(rgEvPage * 256));
+}
+
+void JournalController::startAllRead(int page) {
+  TJournalStore& j = store_.JOURNAL;
+  j.OLD_PIX_PAGE = uint8_t(page);
+  // A read of all events replaces the journal: its list, its lines and its
+  // share of the combined list start afresh, so no event is held twice.
+  j.EVENTS[page].clear();
+  j.EVSTRLST[page].clear();
+  j.EVENTS_ALL.clear();
+  for (int p = 0; p < MAX_PAGE_EV; ++p)
+    for (const TEVENT_V7& e : j.EVENTS[p]) j.EVENTS_ALL.insertByTime(e, j.yearNow);
+}
+
+uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddress, bool& repeat) {
+  TJournalStore& j = store_.JOURNAL;
+  const int n = int(data.size());
+  repeat = false;
+  if (n > kBlock || rgEvPage >= MAX_PAGE_EV) return begAddress;
+  if (stage_ == 0 && readSeq_ <= stageReadMark_) {
+    // The answer to a read sent before the journals were asked for all
+    // events: the read of all events brings these again.
+    if (port.linkAlive) port.linkAlive();
+    return uint16_t(rgEvPage * 256 + ((begAddress & 0xFF) + 1) % 256);
+  }
+  const int page = rgEvPage;
+  const uint16_t next = uint16_t(page * 256 + ((begAddress & 0xFF) + 1) % 256);
+  const bool full = n == kBlock;
+  if (rgEvPageEnabled == full) {
+    rgEvPageEnabled = !full;
+    sync();
+  }
+  const bool finished = !full && j.LENGTH_EVENT_DATA > 0;
+
+  if (n > 0) {
+    if (j.LENGTH_EVENT_DATA == 0) {
+      if (rgBufEv == 1) {
+        startAllRead(page);
+        setStatus(JournalWindow::V7, 0, QStringLiteral("Загрузка всех событий"));
+      } else {
+        setStatus(JournalWindow::V7, 0, QStringLiteral("Загрузка новых событий"));
+      }
+    }
+    j.LENGTH_EVENT_DATA += n;
+    if (port.readLamp) port.readLamp(kGreen);
+    lastLamp_ = kGreen;
+    j.yearNow = QDate::currentDate().year();
+    const TEventSink sink = j.sink(page);
+    for (int i = 0; i < n; ++i) {
+      const TEVINDATA r = UNPACK_VECT_EVENT(j.UNPACKER, uint8_t(data[i]), sink);
+      const int lamp = r == INNOEVENT ? kGray : r == INEVENT ? kGreen : kRed;
+      if (lamp != lastLamp_ && port.readLamp) port.readLamp(lamp);
+      lastLamp_ = lamp;
+    }
+    const int c = int(j.EVENTS[page].size());
+    const int max = full ? 1000 : c + 10;
+    if (view_) view_->setProgress(JournalWindow::V7, c, max);
+    if (port.mainProgress) port.mainProgress(c, max);
+    const QString t = QString::asprintf("Прочитано %d событий", store_.FLAG_SAVE_EVENT_V7 ? j.EVENTS_ALL.size() : c);
+    setStatus(JournalWindow::V7, 1, t);
+    mainStatus(1, t);
+    CNT_PROGRESS = std::min(CNT_PROGRESS + 1, 40);
+    if (view_)
+      view_->setProgressLabel(store_.FLAG_SAVE_ALL ? QString::number(CNT_PROGRESS) + QStringLiteral("%")
+                                                   : QStringLiteral("Прогресс"));
+  } else if (finished || (stage_ >= 0 && stage_ < 3 && readSeq_ > stageReadMark_)) {
+    // An empty reply after data closes the read. During the three-journal
+    // sequence a journal whose first reply is already empty is read too.
+    REFRESHEVENTSLIST(false);
+    if (view_) view_->hideProgress(JournalWindow::V7);
+    if (port.hideMainProgress) port.hideMainProgress();
+    j.LENGTH_EVENT_DATA = 0;
+    if ((store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL) && stage_ >= 0 && stage_ < 3) {
+      const int done = stage_;
+      runStageV7(stage_ + 1);
+      if (hooks.v7JournalRead) hooks.v7JournalRead(done);
+    }
+  }
+  if (port.linkAlive) port.linkAlive();
+  repeat = full;
+  return next;
+}
+
+void JournalController::setEvPage(int i) {
+  if (i < 0 || i >= MAX_PAGE_EV || i == rgEvPage) return;
+  rgEvPage = i;
+  sync();
+  redraw();
+}
+
+void JournalController::setBufEv(int i) {
+  if (i < 0 || i > 1 || i == rgBufEv) return;
+  rgBufEv = i;
+  sync();
+  aWriteTailEvent();
+}
+
+void JournalController::setAnyEv(bool on) {
+  chkAnyEv = on;
+  sync();
+  redraw();
+}
+
+void JournalController::setSort(int i) {
+  if (i < 0 || i > 3) return;
+  rgSort = i;
+  if (rgSort > 0 && !chkGoodDate) chkGoodDate = true;
+  sync();
+  redraw();
+}
+
+void JournalController::setGoodDate(bool on) {
+  chkGoodDate = on;
+  sync();
+  redraw();
+}
+
+void JournalController::setDate(const QDate& d) {
+  date = d;
+  if (rgSort > 0) redraw();
+}
+
+void JournalController::aReadEventAll_v7() {
+  if (!store_.LINKED) return;
+  if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
+  chkAnyEv = false;
+  store_.FLAG_SAVE_EVENT_V7 = true;
+  store_.JOURNAL.EVENTS_ALL.clear();
+  runStageV7(0);
+}
+
+void JournalController::runStageV7(int stage) {
+  stage_ = stage;
+  stageReadMark_ = readSeq_;
+  switch (stage) {
+    case 0:
+      store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
+      mainStatus(1, QStringLiteral("ЖС срабатываний вер.7"));
+      if (view_) view_->showEventsTab();
+      setEvPage(0);
+      setBufEv(1);
+      aWriteTailEvent();
+      setCntProgress(40);
+      break;
+    case 1:
+      mainStatus(1, QStringLiteral("Оперативный ЖС вер.7"));
+      setEvPage(1);
+      setCntProgress(50);
+      break;
+    case 2:
+      mainStatus(1, QStringLiteral("Технологический ЖС вер.7"));
+      setEvPage(2);
+      setCntProgress(60);
+      break;
+    case 3:
+      setEvPage(0);
+      setBufEv(0);
+      aWriteTailEvent();
+      setAnyEv(true);
+      setCntProgress(70);
+      stage_ = -1;
+      if (store_.FLAG_SAVE_EVENT_V7) {
+        store_.FLAG_SAVE_EVENT_V7 = false;
+        aFileSaveEvent_v7();
+      }
+      break;
+    default:
+      stage_ = -1;
+      break;
+  }
+  sync();
+}
+
+void JournalController::REFRESHEVENTSLIST(bool fromFile) {
+  if (view_) view_->showEventsTab();
+  TJournalStore& j = store_.JOURNAL;
+  TEvFilter f;
+  f.page = chkAnyEv ? EV_PAGE_ALL : rgEvPage;
+  f.date = date;
+  f.btx = store_.BTX;
+  f.brx = store_.BRX;
+  f.goodDate = chkGoodDate;
+  f.sortMode = rgSort;
+  f.fromFile = fromFile;
+  f.yearNow = QDate::currentDate().year();
+  TEvDisplay d;
+  if (REFRESHEVLIST(j.list(f.page, fromFile), f, d)) {
+    j.EVSTRLST[f.page] = d;
+    model_.setDisplay(d);
+  } else {
+    model_.clear();
+  }
+  const QString note = chkGoodDate || rgSort > 0 ? QStringLiteral("c учетом фильтрации") : QString();
+  setStatus(JournalWindow::V7, 1,
+            QString::asprintf(fromFile ? "Получено %d событий из файла %s" : "Получено %d событий из ПРЦ %s",
+                              model_.rowCount(), note.toUtf8().constData()));
+}
+
+std::vector<int> JournalController::btnFindTextClick(const QString& text) {
+  std::vector<int> rows = model_.FINDANDSELECTITEMS(text, TEventListModel::ColNumber);
+  if (rows.empty()) rows = model_.FINDANDSELECTITEMS(text, TEventListModel::ColText);
+  setStatus(JournalWindow::V7, 1,
+            rows.empty() ? QStringLiteral("Нет найдено совпадений текста : ") + text
+                         : QStringLiteral("Найдено ") + QString::number(rows.size()) +
+                               QStringLiteral(" совпадений текста : ") + text);
+  return rows;
+}
+
+// ====================================================================== old journal
+
+void JournalController::aReadEvent() {
+  if (port.queueEventPage) port.queueEventPage(0);
+}
+
+void JournalController::aReadEventAll() {
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_EVENT = true;
+  mainStatus(1, QStringLiteral("Журнал событий"));
+  aReadEvent();
+}
+
+uint16_t JournalController::onOldPage(const QByteArray& page, uint16_t begAddress, bool& again) {
+  again = false;
+  if (page.isEmpty()) {
+    // An empty answer counts as a failed page: asked again a few times, then
+    // the read ends.
+    ++store_.CNT_ERR_EV;
+    if (store_.CNT_ERR_EV < kEventRetries) {
+      again = true;
+      return begAddress;
+    }
+    onOldReadFailed();
+    return 0;
+  }
+  const TOldPageStep s = storeOldPage(store_.JOURNAL, store_.VER_PO, begAddress, page);
+  if (s.lastSlot >= 0) {
+    if (view_) view_->setProgress(JournalWindow::Old, s.lastSlot, MAX_EVENT);
+    if (port.mainProgress) port.mainProgress(s.lastSlot, MAX_EVENT);
+  }
+  again = s.again;
+  if (s.complete) {
+    if (view_) view_->hideProgress(JournalWindow::Old);
+    if (port.hideMainProgress) port.hideMainProgress();
+    REFRESHEVENTS();
+    if (store_.FLAG_SAVE_ALL || store_.FLAG_SAVE_EVENT) {
+      if (hooks.oldJournalRead) {
+        hooks.oldJournalRead();
+      } else {
+        aFileSaveEvent();
+        store_.FLAG_SAVE_EVENT = false;
+      }
+    }
+  }
+  store_.CNT_ERR_EV = 0;
+  return s.nextAddress;
+}
+
+void JournalController::onOldReadFailed() {
+  store_.CNT_ERR_EV = 0;
+  if (view_) view_->hideProgress(JournalWindow::Old);
+  if (port.hideMainProgress) port.hideMainProgress();
+  const QString t = QStringLiteral("Ошибка чтения событий из ПРЦ");
+  setStatus(JournalWindow::Old, 0, t);
+  mainStatus(1, t);
+  const bool saving = store_.FLAG_SAVE_EVENT || store_.FLAG_SAVE_ALL;
+  store_.FLAG_SAVE_EVENT = false;
+  if (saving && hooks.oldJournalFailed) hooks.oldJournalFailed();
+}
+
+void JournalController::REFRESHEVENTS() {
+  const TOldDisplay d =
+      ::REFRESHEVENTS(store_.JOURNAL, store_.CONTEXT.EV_EE_TAILRAM, store_.BTX, store_.BRX);
+  oldModel_.setDisplay(d);
+  setStatus(JournalWindow::Old, 1, QString::asprintf("Прочитано %d событий", d.rowsShown));
+}
+
+// ====================================================================== files
+
+bool JournalController::v7EventsPresent() const {
+  for (const auto& l : store_.JOURNAL.EVENTS)
+    if (!l.empty()) return true;
+  return false;
+}
+
+QString JournalController::contextStamp() const {
+  return archive::GET_STR_CONTEXT_TIME(store_.CONTEXT.CLOCK, true);
+}
+
+QString JournalController::saveFolder() {
+  TArchiveState& a = store_.ARCHIVE;
+  const QDateTime t = now();
+  if (!store_.FLAG_SAVE_ALL || !a.FOLDERDATETIME.isValid()) a.FOLDERDATETIME = t;
+  archive::NameFacts f;
+  f.linked = store_.LINKED;
+  f.BTX = store_.BTX;
+  f.BRX = store_.BRX;
+  f.VER_PO = store_.VER_PO;
+  f.S_NUM = store_.PASSPORT.S_NUM;
+  const QString root = port.filesDir ? port.filesDir() : QString();
+  return root + archive::GET_FOLDER_NAME(f, false, a.FOLDERDATETIME, t);
+}
+
+bool JournalController::saveV7ToFolder(const QString& dir) {
+  store_.ARCHIVE.SDIRNAME = dir;
+  const QString base = eventsV7BaseName(store_.BTX, store_.BRX);
+  store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
+  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE_V7(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO, now());
+  if (ok)
+    ok = WRITETEXTEVENTS_V7(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
+                            store_.VER_PO, journalExportCaption(), now());
+  if (ok) {
+    const QString shortDir = archive::GET_SHORT_DIRNAME(dir);
+    setStatus(JournalWindow::V7, 0, QStringLiteral("Сохранён : ") + shortDir);
+    setStatus(JournalWindow::V7, 1, store_.ARCHIVE.SFILENAME);
+    mainStatus(0, shortDir);
+    mainStatus(1, store_.ARCHIVE.SFILENAME);
+  } else {
+    const QString t = QStringLiteral("Ошибка сохранения файла : ") + base;
+    setStatus(JournalWindow::V7, 0, t);
+    mainStatus(0, t);
+  }
+  return ok;
+}
+
+void JournalController::aFileSaveEvent_v7() {
+  const QString dir = saveFolder();
+  if (!QDir().mkpath(dir)) return;
+  const bool ok = saveV7ToFolder(dir);
+  if (hooks.v7Saved) hooks.v7Saved(dir, ok);
+}
+
+bool JournalController::saveOldToFolder(const QString& dir) {
+  store_.ARCHIVE.SDIRNAME = dir;
+  const QString base = eventsOldBaseName(store_.BTX, store_.BRX);
+  store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
+  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO,
+                                                    store_.CONTEXT.EV_EE_TAILRAM, store_.BTX, store_.BRX, now());
+  if (ok)
+    ok = WRITETEXTEVENTS(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
+                         store_.VER_PO, journalExportCaption(), store_.BTX, store_.BRX, now());
+  if (ok) {
+    const QString shortDir = archive::GET_SHORT_DIRNAME(dir);
+    mainStatus(0, shortDir);
+    mainStatus(1, store_.FLAG_SAVE_ALL ? QStringLiteral("Сохранены все файлы") : store_.ARCHIVE.SFILENAME);
+    setStatus(JournalWindow::Old, 0, QStringLiteral("Сохранён : ") + shortDir);
+    setStatus(JournalWindow::Old, 1, store_.ARCHIVE.SFILENAME);
+  } else {
+    const QString t = QStringLiteral("Ошибка сохранения файла : ") + base;
+    mainStatus(0, t);
+    setStatus(JournalWindow::Old, 0, t);
+  }
+  return ok;
+}
+
+void JournalController::aFileSaveEvent() {
+  const QString dir = saveFolder();
+  if (!QDir().mkpath(dir)) return;
+  saveOldToFolder(dir);
+}
+
+bool JournalController::loadV7File(const QString& path) {
+  store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
+  int32_t ver = 0;
+  QDateTime dt;
+  const TJournalLoad r = READEVENTSFROMFILE_V7(store_.JOURNAL, path, ver, dt);
+  if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл отсутствует!"));
+  if (r != TJournalLoad::Ok) {
+    const QString t = QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME;
+    mainStatus(0, t);
+    setStatus(JournalWindow::V7, 0, t);
+    return false;
+  }
+  chkAnyEv = true;
+  setBufEv(1);
+  sync();
+  REFRESHEVENTSLIST(true);
+  if (port.refreshVis) port.refreshVis();
+  const QString v = QString::asprintf("%0.1f", ver / 10.0);
+  if (port.verPoLabel) port.verPoLabel(QStringLiteral("вер.ПО ПРЦ ") + v);
+  mainStatus(0, QStringLiteral("файл от : ") + dateTimeText(dt) + QStringLiteral(", вер.") + v);
+  mainStatus(1, store_.ARCHIVE.SFILENAME);
+  setStatus(JournalWindow::V7, 0,
+            QStringLiteral("файл событий вер.7 от : ") + dateTimeText(dt) + QStringLiteral(", вер.ПО ПРЦ ") + v);
+  setStatus(JournalWindow::V7, 1, store_.ARCHIVE.SFILENAME);
+  return true;
+}
+
+bool JournalController::loadV7FromFolder(const QString& dir) {
+  store_.ARCHIVE.SDIRNAME = dir;
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events_v7"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
+  return loadV7File(dir + store_.ARCHIVE.SFILENAME);
+}
+
+void JournalController::aFileLoadEvent_v7() {
+  if (store_.FLAG_LOAD_ALL) {
+    loadV7FromFolder(store_.ARCHIVE.SDIRNAME);
+    return;
+  }
+  const QString root = port.filesDir ? port.filesDir() : QString();
+  const QString path = prompt_.openFile(QStringLiteral("Загрузка файла событий"), root,
+                                        QStringLiteral("Файлы событий(*.br)"));
+  if (path.isEmpty()) return;
+  loadV7File(path);
+}
+
+bool JournalController::loadOldFile(const QString& path) {
+  store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
+  int32_t ver = 0;
+  QDateTime dt;
+  const TJournalLoad r = READEVENTSFROMFILE(store_.JOURNAL, path, ver, dt, store_.CONTEXT.EV_EE_TAILRAM, store_.BTX,
+                                            store_.BRX);
+  if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл событий отсутствует!"));
+  if (r != TJournalLoad::Ok) {
+    mainStatus(0, QStringLiteral("Ошибка файла : ") + store_.ARCHIVE.SFILENAME);
+    setStatus(JournalWindow::Old, 0, QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME);
+    return false;
+  }
+  REFRESHEVENTS();
+  if (port.refreshVis) port.refreshVis();
+  if (port.verPoLabel) port.verPoLabel(QStringLiteral("вер.ПО ПРЦ ") + QString::asprintf("%0.1f", ver / 10.0));
+  const QString t = QStringLiteral("файл от : ") + dateTimeText(dt) + QStringLiteral(", вер.") +
+                    QString::asprintf("%d.%d", ver / 10, ver % 10);
+  mainStatus(0, t);
+  setStatus(JournalWindow::Old, 0, t);
+  mainStatus(1, store_.ARCHIVE.SFILENAME);
+  setStatus(JournalWindow::Old, 1, store_.ARCHIVE.SFILENAME);
+  return true;
+}
+
+bool JournalController::loadOldFromFolder(const QString& dir) {
+  store_.ARCHIVE.SDIRNAME = dir;
+  store_.ARCHIVE.SFILENAME = fileOfKind(dir, QStringLiteral("events"), store_.BTX, store_.BRX, store_.ARCHIVE.SFILENAME);
+  return loadOldFile(dir + store_.ARCHIVE.SFILENAME);
+}
+
+void JournalController::aFileLoadEvent() {
+  if (store_.FLAG_LOAD_ALL) {  // the load-all command unpacked the archive and deletes the folder
+    loadOldFromFolder(store_.ARCHIVE.SDIRNAME);
+    return;
+  }
+  QString dir, zip;
+  if (hooks.unpackZipFolder) {
+    dir = hooks.unpackZipFolder();
+    zip = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) + QStringLiteral(".zip") : dir;
+  } else {
+    // The name is looked at before anything is unpacked.
+    zip = archive::chooseArchive(prompt_, port.filesDir ? port.filesDir() : QString());
+    if (zip.isEmpty()) return;  // cancelled
+    if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
+    dir = archive::unpackBeside(zip).folder;
+  }
+  if (dir.isEmpty()) {
+    mainStatus(0, QStringLiteral("ошибка распаковки"));
+    prompt_.message(QStringLiteral("Ошибка распаковки файла в окна ППО."));
+    return;
+  }
+  if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
+  if (!loadOldFromFolder(dir)) return;  // the unpacked folder stays
+  const QString folder = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) : dir;
+  if (!QDir(folder).removeRecursively()) mainStatus(0, QStringLiteral("Ошибка удаления"));
+  prompt_.message(QStringLiteral("Окончена загрузка файла\r") + QFileInfo(zip).fileName() +
+                  QStringLiteral("\rиз папки\r") + QFileInfo(zip).absolutePath() + QStringLiteral("\rв окна ППО."));
+  if (!store_.LINKED && port.fillWindowsList) port.fillWindowsList(false);
+}

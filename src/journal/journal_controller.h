@@ -1,0 +1,162 @@
+#pragma once
+// Command logic of the event journals: block reading of the version-7
+// journals with the three-journal sequence, page reading of the old ring,
+// the redraws of both journal windows, the journal files and exports.
+//
+// No widgets here. The main window's link and panels are reached through
+// TJournalPort (filled by attachJournal in app/journal_link), the journal
+// windows through JournalView, modal questions through Prompt.
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "app/prompt.h"
+#include "app/store.h"
+#include "journal/event_model.h"
+#include "journal/event_old.h"
+
+// The two journal windows.
+enum class JournalWindow { V7, Old };
+
+// What the controller needs from the main window and its link.
+struct TJournalPort {
+  std::function<void(uint16_t addr)> queueEventBuf;    // "rdEventBuf" at addr (1024 bytes)
+  std::function<void(uint16_t addr)> queueEventTail;   // "wrEventTail" at addr
+  std::function<void(uint16_t addr)> queueEventPage;   // "rdEvent" at addr (128 bytes)
+  std::function<void(int panel, const QString&)> mainStatus;
+  std::function<void(int state)> readLamp;             // TLED_SOST of led_read
+  std::function<void()> linkAlive;                     // led_link green, LINKED
+  std::function<void(int pos, int max)> mainProgress;  // SETPROGRESS on the main bar
+  std::function<void()> hideMainProgress;
+  std::function<void(const QString&)> mainProgressLabel;
+  std::function<void()> refreshVis;
+  std::function<void(const QString&)> verPoLabel;      // lblVerPo
+  std::function<void(bool)> fillWindowsList;
+  std::function<QString()> filesDir;                   // archive root, ends with "/"
+};
+
+// What the controller shows in the journal windows.
+class JournalView {
+ public:
+  virtual ~JournalView() = default;
+  virtual void setStatus(JournalWindow w, int panel, const QString& text) = 0;
+  virtual void setProgress(JournalWindow w, int pos, int max) = 0;
+  virtual void hideProgress(JournalWindow w) = 0;
+  virtual void setProgressLabel(const QString& text) = 0;  // lblProgress of the version-7 window
+  virtual void showEventsTab() = 0;
+  // The controls follow the controller's state (rgEvPage, rgBufEv, chkAnyEv, ...).
+  virtual void syncControls() = 0;
+};
+
+class JournalController : public QObject {
+  Q_OBJECT
+ public:
+  JournalController(TStore& store, Prompt& prompt, QObject* parent = nullptr);
+
+  TJournalPort port;
+  void setView(JournalView* v) { view_ = v; }
+
+  // Work of the read-all sequence and the archive, each optional.
+  struct Hooks {
+    // A version-7 journal (page 0..2) was read to its end during the
+    // three-journal sequence; the stage that follows has been run.
+    std::function<void(int page)> v7JournalRead;
+    // The version-7 files were written into folder (ok) or not.
+    std::function<void(const QString& folder, bool ok)> v7Saved;
+    // The old ring was read completely while a save of it was asked for
+    // (FLAG_SAVE_ALL or FLAG_SAVE_EVENT). Unset: the journal saves itself.
+    std::function<void()> oldJournalRead;
+    std::function<void()> oldJournalFailed;
+    // An archive chosen and unpacked for the old-journal load: its folder
+    // (ending in "/"), empty when none. Unset: the archive routines ask.
+    std::function<QString()> unpackZipFolder;
+  } hooks;
+
+  // ---- version-7 window state (the controls show it)
+  int rgEvPage = 0;         // 0..2
+  int rgBufEv = 0;          // 0 new, 1 all
+  bool chkAnyEv = false;    // combined journal
+  int rgSort = 0;           // 0..3
+  bool chkGoodDate = false;
+  QDate date = QDate::currentDate();
+  bool rgEvPageEnabled = true;
+  int CNT_PROGRESS = 0;
+  TEventListModel& model() { return model_; }
+  TOldEventModel& oldModel() { return oldModel_; }
+
+  // ---- version-7 reading
+  void aReadEvent_v7();
+  // Reply of "rdEventBuf" read from begAddress; returns the next begin address.
+  uint16_t ONRDEVENT(const QByteArray& data, uint16_t begAddress, bool& repeat);
+  void aWriteTailEvent();
+  QByteArray eventTailPayload() const;
+  // The unit acknowledged "wrEventTail".
+  void onEventTailWritten() {}
+  // Control changes, from a click or from code (same effect).
+  void setEvPage(int i);
+  void setBufEv(int i);
+  void setAnyEv(bool on);
+  void setSort(int i);
+  void setGoodDate(bool on);
+  void setDate(const QDate& d);
+  // The three-journal sequence.
+  void aReadEventAll_v7();
+  void runStageV7(int stage);  // 0..3 (ST_EV7_0 .. ST_EV7_3)
+  int stageV7() const { return stage_; }
+  // Redraw of the version-7 window; from file when no unit is linked.
+  void REFRESHEVENTSLIST(bool fromFile);
+  void redraw() { REFRESHEVENTSLIST(!store_.LINKED); }
+  // Find: rows selected.
+  std::vector<int> btnFindTextClick(const QString& text);
+
+  // ---- old journal
+  void aReadEvent();
+  void aReadEventAll();
+  void startOldRead() { aReadEvent(); }
+  // Reply of "rdEvent" read from begAddress; returns the next begin address.
+  uint16_t onOldPage(const QByteArray& page, uint16_t begAddress, bool& again);
+  void onOldReadFailed();
+  void REFRESHEVENTS();
+
+  // ---- files
+  void aFileSaveEvent_v7();
+  void aFileSaveEvent();
+  void aFileLoadEvent_v7();
+  void aFileLoadEvent();
+  // The file routines with an explicit folder (ends with "/").
+  bool saveV7ToFolder(const QString& dir);
+  bool saveOldToFolder(const QString& dir);
+  bool loadV7File(const QString& path);
+  bool loadOldFile(const QString& path);
+  bool loadV7FromFolder(const QString& dir);
+  bool loadOldFromFolder(const QString& dir);
+  // aFileSaveEvent_v7 is enabled.
+  bool v7EventsPresent() const;
+
+  // Time source (tests).
+  std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+ private:
+  void setStatus(JournalWindow w, int panel, const QString& t);
+  void mainStatus(int panel, const QString& t);
+  void setCntProgress(int v);
+  void sync();
+  void startAllRead(int page);
+  QString saveFolder();
+  QString contextStamp() const;
+
+  TStore& store_;
+  Prompt& prompt_;
+  JournalView* view_ = nullptr;
+  TEventListModel model_;
+  TOldEventModel oldModel_;
+  int stage_ = -1;
+  int lastLamp_ = -1;
+  // Reads queued so far, and their number when the current stage began: a
+  // reply counts for a stage only when its read was sent after the stage began.
+  qint64 readSeq_ = 0;
+  qint64 stageReadMark_ = 0;
+};

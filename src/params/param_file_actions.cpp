@@ -1,0 +1,217 @@
+#include "params/param_file_actions.h"
+
+#include <QFileInfo>
+
+#include "archive/archive_choose.h"
+#include "archive/archive_names.h"
+#include "archive/archive_zip.h"
+#include "service/passport.h"
+
+ParamFileController::ParamFileController(TStore& store, Prompt& prompt, QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt) {}
+
+ParamRecordSet ParamFileController::recordSet(bool editCopies) {
+  ParamRecordSet r;
+  TParamStore& p = store_.params;
+  if (editCopies) {
+    r.PARAMCONFTX = spanOf(p.WRPARAMCONFTX);
+    r.PARAMCONFTX_OLD = spanOf(p.WRPARAMCONFTX_OLD);
+    r.PARAMCOMMTX = spanOf(p.WRPARAMCOMMTX);
+    r.PARAMCONFRX = spanOf(p.WRPARAMCONFRX);
+    r.PARAMCONFRX_OLD = spanOf(p.WRPARAMCONFRX_OLD);
+    r.PARAMCOMMRX = spanOf(p.WRPARAMCOMMRX);
+    r.PARAMLN = spanOf(p.WRPARAMLN);
+  } else {
+    r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
+    r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
+    r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
+    r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
+    r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
+    r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
+    r.PARAMLN = spanOf(p.PARAMLN);
+  }
+  // The Ethernet board record has no edit copy: taking its page writes it.
+  r.PARAMTCP = spanOf(p.PARAMTCP);
+  r.CONTEXT = spanOf(store_.CONTEXT);
+  r.INFO = spanOf(store_.PASSPORT.INFO);
+  return r;
+}
+
+void ParamFileController::mainStatus(int panel, const QString& text) {
+  if (hooks.mainStatus) hooks.mainStatus(panel, text);
+}
+void ParamFileController::paramStatus(int panel, const QString& text) {
+  if (hooks.paramStatus) hooks.paramStatus(panel, text);
+}
+void ParamFileController::busy(bool on) {
+  if (hooks.busyCursor) hooks.busyCursor(on);
+}
+QString ParamFileController::filesDir() const {
+  QString d = hooks.filesDir ? hooks.filesDir() : QString();
+  if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+  return d;
+}
+QDateTime ParamFileController::now() const { return hooks.now ? hooks.now() : QDateTime::currentDateTime(); }
+
+namespace {
+
+archive::NameFacts factsOf(const TStore& s) {
+  archive::NameFacts f;
+  f.linked = s.LINKED;
+  f.BTX = s.BTX;
+  f.BRX = s.BRX;
+  f.VER_PO = s.VER_PO;
+  f.S_NUM = s.PASSPORT.S_NUM;
+  f.DEVNUM = passport::fieldText(s.PASSPORT.INFO, IF_DEVNUM);
+  return f;
+}
+
+// The folder path without its trailing "/" plus ".zip".
+QString zipOf(const QString& folder) {
+  QString z = folder;
+  while (z.endsWith(QLatin1Char('/'))) z.chop(1);
+  return z + QStringLiteral(".zip");
+}
+
+}  // namespace
+
+bool ParamFileController::aFileSaveParam() {
+  const bool saveAll = store_.FLAG_SAVE_ALL;
+  const QString folder = filesDir() + archive::GET_FOLDER_NAME(factsOf(store_), !saveAll,
+                                                               store_.ARCHIVE.FOLDERDATETIME, now());
+  store_.ARCHIVE.SDIRNAME = folder;
+  QString names;
+  QString why;
+  if (!archive::FORCEDIRS(folder, &why)) {
+    // Nothing could be written: say so rather than stay silent.
+    mainStatus(0, QStringLiteral("Ошибка сохранения файла : ") + names + QStringLiteral(" (") + why + QLatin1Char(')'));
+    busy(false);
+    return false;
+  }
+
+  const bool ethernet = hooks.ethernetChecked ? hooks.ethernetChecked() : store_.VER_PO >= 70;
+  const bool fromEditor = !store_.LINKED && hooks.takeEditor;
+  const ParamRecordSet records = recordSet(fromEditor);
+  if (fromEditor) {
+    if (store_.BTX) hooks.takeEditor(paramfiles::Kind::Tx);
+    else if (store_.BRX) hooks.takeEditor(paramfiles::Kind::Rx);
+    hooks.takeEditor(paramfiles::Kind::Ln);
+    if (ethernet) hooks.takeEditor(paramfiles::Kind::Tcp);
+  }
+
+  for (const char* n : STR_FILENAME) {
+    const QString base = QString::fromLatin1(n);
+    if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
+    names += paramfiles::listPiece(base);
+    if (!SAVEPARAM(folder, base, store_.VER_PO, records, &why)) {
+      store_.ARCHIVE.SFILENAME = names;
+      mainStatus(0, QStringLiteral("Ошибка сохранения файла : ") + names + QStringLiteral(" (") + why + QLatin1Char(')'));
+      busy(false);
+      return false;
+    }
+  }
+  store_.ARCHIVE.SFILENAME = names;
+  mainStatus(0, archive::GET_SHORT_DIRNAME(folder));
+  mainStatus(1, names);
+  paramStatus(1, names);
+  if (saveAll) return true;
+
+  const QString zip = zipOf(folder);
+  const archive::PackResult p = archive::packFolder(zip, folder);
+  if (!p.ok) {
+    mainStatus(1, QStringLiteral("Ошибка ZIP файла"));
+    mainStatus(0, p.error);
+    busy(false);
+    return false;
+  }
+  if (p.entries > 0) mainStatus(1, QStringLiteral("создан ZIP файл"));
+  if (!archive::DELETEDIRWITHFILES(folder)) mainStatus(0, QStringLiteral("Ошибка удаления"));
+  busy(false);
+  if (p.entries == 0) return false;
+  const QFileInfo zi(zip);
+  prompt_.message(QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
+                  zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
+  if (hooks.fillWindowsList) hooks.fillWindowsList();
+  return true;
+}
+
+int ParamFileController::readAllStage() const {
+  if (store_.BTX) return 1;
+  if (store_.BRX) return 2;
+  return 0;
+}
+
+void ParamFileController::aReadParamAll() {
+  const bool wasMinimal = hooks.leaveMinimalView && store_.FLAG_MIN_VIEW ? hooks.leaveMinimalView() : false;
+  if (!wasMinimal && passport::missingMandatory(store_.PASSPORT.INFO, store_.LINKED) && hooks.viewPassport)
+    hooks.viewPassport();
+  if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
+  busy(true);
+  if (store_.LINKED && hooks.readAllFromStage) {
+    hooks.readAllFromStage(readAllStage());
+    return;
+  }
+  aFileSaveParam();
+  store_.FLAG_SAVE_PARAM = false;
+}
+
+bool ParamFileController::aFileLoadParam() {
+  QString folder;
+  if (!store_.FLAG_LOAD_ALL) {
+    const QString tree = hooks.treeArchive ? hooks.treeArchive() : QString();
+    const QString zip = archive::chooseArchive(prompt_, filesDir(), tree);
+    if (zip.isEmpty()) return false;  // cancelled
+    if (QFileInfo(zip).fileName().contains(QLatin1String("Event_v2_"))) {
+      prompt_.errorMessage(QStringLiteral("Файл не содержит параметров"));
+      return false;
+    }
+    const archive::UnpackedFolder u = archive::unpackBeside(zip);
+    if (u.folder.isEmpty()) {
+      mainStatus(0, QStringLiteral("ошибка распаковки"));
+      QString text = QStringLiteral("Ошибка распаковки файла в окна ППО.");
+      if (!u.error.isEmpty()) text += QStringLiteral("\r") + u.error;
+      prompt_.errorMessage(text);
+      return false;
+    }
+    folder = u.folder;
+    store_.ARCHIVE.SDIRNAME = folder;
+  } else {
+    folder = store_.ARCHIVE.SDIRNAME;
+  }
+  return loadFrom(folder);
+}
+
+bool ParamFileController::loadFrom(const QString& folder) {
+  const QString zip = zipOf(folder);
+  const QFileInfo zi(zip);
+  QString names;
+  int counter = 0;
+  for (const char* n : STR_FILENAME) {
+    const QString base = QString::fromLatin1(n);
+    ++counter;
+    if (hooks.progressLabel) hooks.progressLabel(store_.FLAG_LOAD_ALL ? QString::number(counter) + u'%' : QString());
+    if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
+    names += paramfiles::listPiece(base);
+    // The records are read with the version in force, which the context file sets first.
+    if (!LOADPARAM(folder, base, store_.VER_PO, recordSet())) {
+      store_.ARCHIVE.SFILENAME = names;
+      mainStatus(0, QStringLiteral("Ошибка загрузки файла : ") + base);
+      return false;
+    }
+    if (hooks.showLoaded) hooks.showLoaded(paramfiles::kindOf(base));
+  }
+  store_.ARCHIVE.SFILENAME = names;
+  store_.FLAG_LOAD_PARAM = true;
+  const QString shortName = archive::GET_SHORT_DIRNAME(folder);
+  mainStatus(0, shortName);
+  paramStatus(0, shortName);
+  mainStatus(1, names);
+  paramStatus(1, names);
+  if (!store_.FLAG_LOAD_ALL || zi.fileName().contains(QLatin1String("Params_"))) {
+    if (!archive::DELETEDIRWITHFILES(folder)) mainStatus(0, QStringLiteral("Ошибка удаления"));
+    prompt_.message(QStringLiteral("Окончена загрузка файла\r") + zi.fileName() + QStringLiteral("\rиз папки\r") +
+                    zi.absolutePath() + QStringLiteral("\rв окна ППО."));
+    if (!store_.LINKED && hooks.fillWindowsList) hooks.fillWindowsList();
+  }
+  return true;
+}

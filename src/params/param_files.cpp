@@ -1,0 +1,100 @@
+#include "params/param_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
+const char* const STR_FILENAME[STR_FILENAME_COUNT] = {"Zarnik_context", "Param_tx", "Param_rx", "Param_ln",
+                                                      "Param_tcp",      "Info_tx",  "Info_rx"};
+
+namespace paramfiles {
+
+Kind kindOf(const QString& n) {
+  if (n.contains(QLatin1String("Param_tx"))) return Kind::Tx;
+  if (n.contains(QLatin1String("Param_rx"))) return Kind::Rx;
+  if (n.contains(QLatin1String("Param_ln"))) return Kind::Ln;
+  if (n.contains(QLatin1String("Param_tcp"))) return Kind::Tcp;
+  if (n.contains(QLatin1String("Zarnik_context"))) return Kind::Context;
+  if (n.contains(QLatin1String("Info"))) return Kind::Info;
+  return Kind::None;
+}
+
+std::vector<RecordSpan> layout(Kind kind, int verPo, const ParamRecordSet& r) {
+  const bool current = verPo > 51;
+  switch (kind) {
+    case Kind::Tx: return {current ? r.PARAMCONFTX : r.PARAMCONFTX_OLD, r.PARAMCOMMTX};
+    case Kind::Rx: return {current ? r.PARAMCONFRX : r.PARAMCONFRX_OLD, r.PARAMCOMMRX};
+    case Kind::Ln: return {r.PARAMLN};
+    case Kind::Tcp: return {r.PARAMTCP};
+    case Kind::Context: return {r.CONTEXT};
+    case Kind::Info: return {r.INFO};
+    case Kind::None: break;
+  }
+  return {};
+}
+
+int fileSize(Kind kind, int verPo, const ParamRecordSet& records) {
+  int n = 0;
+  for (const RecordSpan& s : layout(kind, verPo, records)) n += s.size;
+  return n;
+}
+
+bool selected(const QString& n, bool BTX, bool BRX, int verPo) {
+  if (BTX && (n == QLatin1String("Param_rx") || n == QLatin1String("Info_rx"))) return false;
+  if (BRX && (n == QLatin1String("Param_tx") || n == QLatin1String("Info_tx"))) return false;
+  if (n == QLatin1String("Param_ln") && verPo <= 51) return false;
+  if (n == QLatin1String("Param_tcp") && verPo <= 69) return false;
+  return true;
+}
+
+QString listPiece(const QString& baseName) {
+  const int p = baseName.indexOf(QLatin1Char('_'));
+  return baseName.mid(p + 1) + QStringLiteral(", ");
+}
+
+}  // namespace paramfiles
+
+bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
+               QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return fail(QStringLiteral("нет папки ") + folder);
+  const QString path = folder + baseName + QStringLiteral(".br");
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(f.errorString() + QStringLiteral(": ") + path);
+  const paramfiles::Kind kind = paramfiles::kindOf(baseName);
+  if (kind == paramfiles::Kind::None) return fail(QStringLiteral("неизвестный файл ") + baseName);
+  for (const RecordSpan& s : paramfiles::layout(kind, verPo, records)) {
+    if (!s.data || f.write(reinterpret_cast<const char*>(s.data), s.size) != s.size)
+      return fail(f.errorString() + QStringLiteral(": ") + path);
+  }
+  if (!f.flush()) return fail(f.errorString() + QStringLiteral(": ") + path);
+  f.close();
+  if (f.error() != QFileDevice::NoError) return fail(f.errorString() + QStringLiteral(": ") + path);
+  return true;
+}
+
+bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records) {
+  const paramfiles::Kind kind = paramfiles::kindOf(baseName);
+  if (kind == paramfiles::Kind::None) return false;
+  QFile f(folder + baseName + QStringLiteral(".br"));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const std::vector<RecordSpan> parts = paramfiles::layout(kind, verPo, records);
+  int total = 0;
+  for (const RecordSpan& s : parts) {
+    if (!s.data) return false;
+    total += s.size;
+  }
+  if (f.size() != total) return false;
+  const QByteArray bytes = f.read(total + 1);
+  if (bytes.size() != total) return false;
+  int off = 0;
+  for (const RecordSpan& s : parts) {
+    std::memcpy(s.data, bytes.constData() + off, size_t(s.size));
+    off += s.size;
+  }
+  return true;
+}

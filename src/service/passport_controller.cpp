@@ -1,0 +1,136 @@
+#include "service/passport_controller.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "archive/archive_names.h"
+#include "archive/archive_zip.h"
+
+PassportController::PassportController(TStore& store, Prompt& prompt, std::function<QString()> filesDir,
+                                       QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt), filesDir_(std::move(filesDir)) {}
+
+QString PassportController::files() const {
+  QString d = filesDir_ ? filesDir_() : QString();
+  if (!d.isEmpty() && !d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+  return d;
+}
+
+void PassportController::REFRESH_INFO() {
+  if (!view_) return;
+  for (const InfoFieldDef& d : passport::fields())
+    view_->setComboText(d.field, passport::fieldText(store_.PASSPORT.INFO, d.field).trimmed());
+  view_->setDeviceFieldsEnabled(store_.LINKED);
+}
+
+void PassportController::SET_INFO() {
+  if (!view_) return;
+  for (const InfoFieldDef& d : passport::fields())
+    passport::setFieldText(store_.PASSPORT.INFO, d.field, view_->comboText(d.field));
+}
+
+void PassportController::aClearInfo() {
+  passport::CLEAR_INFO(store_.PASSPORT.INFO);
+  REFRESH_INFO();
+}
+
+bool PassportController::EMPTY_INFO() {
+  const bool missing = passport::missingMandatory(store_.PASSPORT.INFO, store_.LINKED);
+  if (missing) prompt_.message(QString::fromUtf8(passport::EMPTY_INFO_TEXT));
+  return missing;
+}
+
+void PassportController::INFO_FROM_CONTEXT(const QString& verPoLabel, const QString& deviceHeaderLabel) {
+  TINFO& info = store_.PASSPORT.INFO;
+  auto text = [&](InfoField f) { return passport::fieldText(info, f).trimmed(); };
+  if (text(IF_USER).isEmpty()) store_.S_USER = QStringLiteral("Неавторизованный пользователь");
+  passport::setFieldText(info, IF_USER, store_.S_USER);
+  if (text(IF_DEVNUM).isEmpty()) {
+    const TextAnswer a =
+        prompt_.inputText(store_.S_USER, QStringLiteral("Введите серийный номер"), QStringLiteral("serial_number"));
+    store_.PASSPORT.S_NUM = a.accepted ? a.text.trimmed() : QString();
+    passport::setFieldText(info, IF_DEVNUM, store_.PASSPORT.S_NUM);
+    if (text(IF_DEVNUM).isEmpty()) prompt_.message(QStringLiteral("Не задан серийный номер"));
+  }
+  if (text(IF_VENDOR).isEmpty()) passport::setFieldText(info, IF_VENDOR, QStringLiteral("ЗОЛОТНИКПРОМ"));
+  if (text(IF_VERDATE).isEmpty()) passport::setFieldText(info, IF_VERDATE, verPoLabel);
+  if (text(IF_COMPLECT).isEmpty()) passport::setFieldText(info, IF_COMPLECT, deviceHeaderLabel);
+}
+
+bool PassportController::FILESAVEINFO() {
+  const QString dir = files();
+  if (dir.isEmpty() || !archive::FORCEDIRS(dir)) return false;
+  const QString name = QStringLiteral("Info_id");
+  SET_INFO();
+  QSaveFile f(dir + name + QStringLiteral(".br"));
+  const QByteArray bytes = passport::toBytes(store_.PASSPORT.INFO);
+  const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+  if (view_) {
+    view_->setStatus(ok ? QStringLiteral("Сохранен файл ") + name + QStringLiteral(" из : ") +
+                              archive::GET_SHORT_DIRNAME(dir)
+                        : QStringLiteral("Ошибка сохранения файла : ") + name);
+  }
+  return ok;
+}
+
+bool PassportController::FILELOADINFO(const QString& folder, const QString& name) {
+  QString dir = folder, base = name;
+  if (dir.isEmpty()) {
+    const QString path = prompt_.openFile(QStringLiteral("Загрузка файла паспортизации"), files(),
+                                          QStringLiteral("Файлы паспортизации(*.br)"));
+    if (path.isEmpty()) return false;
+    const QFileInfo fi(path);
+    dir = fi.absolutePath() + QLatin1Char('/');
+    base = fi.fileName();
+    if (base.endsWith(QLatin1String(".br"))) base.chop(3);
+  }
+  QFile f(dir + base + QStringLiteral(".br"));
+  bool ok = false;
+  // Only a file of exactly the record's size is taken; anything else changes nothing.
+  if (f.open(QIODevice::ReadOnly) && f.size() == SIZE_INFO) {
+    TINFO info;
+    ok = passport::fromBytes(info, f.read(SIZE_INFO + 1));
+    if (ok) store_.PASSPORT.INFO = info;
+  }
+  if (ok) {
+    store_.FLAG_LOAD_PARAM = true;
+    REFRESH_INFO();
+    if (onLoaded) onLoaded();
+  }
+  if (view_) {
+    view_->setStatus(ok ? QStringLiteral("Загружен файл ") + base + QStringLiteral(" из : ") +
+                              archive::GET_SHORT_DIRNAME(dir)
+                        : QStringLiteral("Ошибка загрузки файла : ") + base);
+  }
+  return ok;
+}
+
+void PassportController::loadHistories() {
+  if (!view_) return;
+  const QString dir = files();
+  for (const InfoFieldDef& d : passport::fields()) {
+    const QStringList items = passport::loadHistory(dir, QString::fromLatin1(d.history));
+    if (!items.isEmpty()) view_->setComboItems(d.field, items);
+  }
+}
+
+void PassportController::saveHistories() {
+  if (!view_) return;
+  // The current archive folder is made sure of first, as every save does.
+  if (!store_.ARCHIVE.SDIRNAME.isEmpty()) archive::FORCEDIRS(store_.ARCHIVE.SDIRNAME);
+  const QString dir = files();
+  if (dir.isEmpty()) return;
+  for (const InfoFieldDef& d : passport::fields())
+    passport::saveHistory(dir, QString::fromLatin1(d.history), view_->comboItems(d.field));
+}
+
+void PassportController::comboLeft(InfoField f) {
+  if (!view_) return;
+  QStringList items = view_->comboItems(f);
+  QString selected;
+  if (!passport::addToHistory(items, QString(), view_->comboText(f), &selected) && !selected.isEmpty()) {
+    view_->setComboItems(f, items);
+  }
+}

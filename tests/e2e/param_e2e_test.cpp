@@ -1,0 +1,337 @@
+// The parameter window against the simulated unit, over TCP on 127.0.0.1 and
+// over a pseudo-terminal: a field changed in the real window, the page left
+// and the write accepted changes the unit's memory at exactly that field's
+// bytes; a unit in work mode is taken out of service first; the read-back
+// follows the write.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/main_controller.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "params/ui/param_window.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+#include "support/test_support.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+enum class Wire { Tcp, Pty };
+
+class Editor {
+ public:
+  Editor(SimKind kind, const char* version, Wire wire) : unit_(options(kind, version)), server_(unit_) {
+    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
+    if (!started_) return;
+    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
+    ctl->setPollingPeriod(10);
+    ctl->link().onLogLine = [this](const QString& l) {
+      if (l.contains(QStringLiteral("Передача:"))) sent << l;
+    };
+    form = std::make_unique<Tmain_form>(store, prompt);
+    form->setConfigPath(dir_.filePath("config.ini"));
+    StartOptions o;
+    if (wire == Wire::Tcp) {
+      o.tcpSet = true;
+      o.tcpHost = QStringLiteral("127.0.0.1");
+      o.tcpPort = server_.port();
+    } else {
+      o.serialDevice = server_.slavePath();
+    }
+    binding = std::make_unique<MainBinding>(*form, *ctl, o);
+    binding->portScan = [] { return QStringList(); };
+    params = installParamWindow(*form, *ctl, store, prompt);
+    form->FormCreate();
+    form->show();
+  }
+  ~Editor() {
+    form.reset();
+    binding.reset();
+    params.reset();
+    ctl.reset();
+    server_.stop();
+  }
+
+  bool started() const { return started_; }
+  SimUnit& unit() { return unit_; }
+  Tparam_form& window() { return *params->form; }
+  int sentIndex(const QString& id, int from = 0) const {
+    for (int i = from; i < sent.size(); ++i)
+      if (sent[i].contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','))) return i;
+    return -1;
+  }
+  int sentCount(const QString& id) const {
+    int n = 0;
+    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
+    return n;
+  }
+
+  // Connects, opens the window and waits until the blocks are read.
+  bool ready(int ver) {
+    if (!zltest::waitFor([&] { return store.VER_PO == ver && store.LINKED; }, 8000)) return false;
+    form->actionList().execute(QStringLiteral("aViewParam"));
+    const QString text = store.BTX ? QStringLiteral("Прочитаны из ПРЦ параметры Tx")
+                                   : QStringLiteral("Прочитаны из ПРЦ параметры Rx");
+    if (!zltest::waitFor([&] { return window().statusText(1) == text; }, 8000)) return false;
+    const int ln = unit_.profile().localNetCount();
+    if (ln > 0) {
+      const QByteArray want = unit_.hostRam(RAM_LOCAL_NET, ln);
+      if (!zltest::waitFor([&] { return std::memcmp(&store.params.PARAMLN, want.constData(), size_t(ln)) == 0; }))
+        return false;
+    }
+    // Let the queue settle (the read of the window's opening may come twice).
+    QTest::qWait(150);
+    return true;
+  }
+
+  TStore store;
+  ScriptedPrompt prompt;
+  std::unique_ptr<MainController> ctl;
+  std::unique_ptr<Tmain_form> form;
+  std::unique_ptr<MainBinding> binding;
+  std::unique_ptr<ParamWindow> params;
+  QStringList sent;
+
+ private:
+  static SimOptions options(SimKind kind, const char* version) {
+    SimOptions o;
+    o.kind = kind;
+    o.version = QLatin1String(version);
+    o.eventIntervalMs = 0;
+    return o;
+  }
+  QTemporaryDir dir_;
+  SimUnit unit_;
+  SimServer server_;
+  bool started_ = false;
+};
+
+// Changes a control as the user would; returns false when it cannot.
+bool changeControl(Tparam_form& w, const QString& name) {
+  QWidget* c = w.control(name);
+  if (auto* s = qobject_cast<QSpinBox*>(c)) {
+    s->setValue(s->value() == s->maximum() ? s->minimum() : s->value() + 1);
+    return true;
+  }
+  if (auto* b = qobject_cast<QComboBox*>(c)) {
+    b->setCurrentIndex(b->currentIndex() == 0 ? 1 : 0);
+    return true;
+  }
+  if (auto* l = qobject_cast<QListWidget*>(c)) {
+    QListWidgetItem* it = l->item(0);
+    it->setCheckState(it->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    return true;
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(c)) {
+    // A value inside every clamp and different from the one shown.
+    const QString next = name.startsWith(QLatin1String("leDelayRele"))
+                             ? (e->text() == QLocale().toString(0.5, 'f', 3) ? QLocale().toString(0.25, 'f', 3)
+                                                                          : QLocale().toString(0.5, 'f', 3))
+                             : (e->text() == QLatin1String("7") ? QStringLiteral("8") : QStringLiteral("7"));
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, next);
+    return e->text() == next;
+  }
+  return false;
+}
+
+std::vector<int> differingBytes(const QByteArray& a, const QByteArray& b) {
+  std::vector<int> out;
+  for (int i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) out.push_back(i);
+  return out;
+}
+
+struct WriteCase {
+  SimKind kind;
+  const char* version;
+  int ver;
+  Wire wire;
+  const char* control;
+  int page;
+  std::vector<int> bytes;  // offsets in the transfer block that must change
+};
+
+class ParamWriteE2E : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ParamWriteE2E, OneEditedFieldChangesExactlyItsBytes) {
+  const WriteCase& c = GetParam();
+  Editor e(c.kind, c.version, c.wire);
+  ASSERT_TRUE(e.started());
+  // The per-command tables of the transmitter are the developer's to edit.
+  e.form->action("aExtend")->setChecked(c.page == 1);
+  ASSERT_TRUE(e.ready(c.ver));
+  const int count = e.unit().profile().paramBlockCount();
+  const QByteArray before = e.unit().hostRam(RAM_PARAM_BLOCK, count);
+  const QByteArray lnBefore = e.unit().hostRam(RAM_LOCAL_NET, 13);
+  const bool working = e.unit().regime() != 0;
+
+  Tparam_form& w = e.window();
+  w.pages()->setCurrentIndex(c.page);
+  ASSERT_TRUE(changeControl(w, QLatin1String(c.control))) << c.control;
+  EXPECT_TRUE(w.controlMarked(QLatin1String(c.control)));
+  EXPECT_TRUE(e.store.params.FLAGS_EDIT[c.page]);
+
+  const int mark = e.sent.size();
+  e.prompt.questions.push_back(true);
+  if (working) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
+  w.pages()->setCurrentIndex(c.page == 0 ? 1 : 0);  // leave the page
+  ASSERT_EQ(e.prompt.asked.size(), 1);
+  EXPECT_EQ(e.prompt.asked[0], QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+
+  const QString wr = c.kind == SimKind::Tx ? QStringLiteral("wrParamTx") : QStringLiteral("wrParamRx");
+  const QString rd = c.kind == SimKind::Tx ? QStringLiteral("rdParamTx") : QStringLiteral("rdParamRx");
+  const QString written = c.kind == SimKind::Tx ? QStringLiteral("Записаны в ПРЦ параметры Tx")
+                                                : QStringLiteral("Записаны в ПРЦ параметры Rx");
+  ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(wr, mark) >= 0; }, 8000));
+  ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(rd, e.sentIndex(wr, mark) + 1) > 0; }, 8000));
+  ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1).startsWith(QStringLiteral("Прочитаны")); }, 8000));
+  EXPECT_TRUE(e.sent[e.sentIndex(wr, mark)].contains(QStringLiteral("кол-во байт %1,").arg(count)));
+  if (working) {
+    const int vivod = e.sentIndex(QStringLiteral("wrVivod"), mark);
+    ASSERT_GE(vivod, 0) << "a unit in work mode is taken out of service first";
+    EXPECT_LT(vivod, e.sentIndex(wr, mark));
+    EXPECT_EQ(e.unit().regime(), 0);
+  } else {
+    EXPECT_EQ(e.sentIndex(QStringLiteral("wrVivod"), mark), -1);
+  }
+  (void)written;
+
+  const QByteArray after = e.unit().hostRam(RAM_PARAM_BLOCK, count);
+  EXPECT_EQ(differingBytes(before, after), c.bytes) << c.control;
+  EXPECT_EQ(e.unit().hostRam(RAM_LOCAL_NET, 13), lnBefore);
+  // The read-back shows the unit's state again: no marks, page clean.
+  EXPECT_FALSE(w.controlMarked(QLatin1String(c.control)));
+  EXPECT_FALSE(e.store.params.FLAGS_EDIT[c.page]);
+}
+
+const WriteCase kWriteCases[] = {
+    {SimKind::Tx, "5.1", 51, Wire::Pty, "cbTx_tip_PA", 0, {17}},
+    {SimKind::Tx, "5.8", 58, Wire::Pty, "edDelay_PA", 1, {33}},
+    {SimKind::Tx, "6.2", 62, Wire::Pty, "leTzkpa5", 1, {32 + 80 + 4}},
+    {SimKind::Tx, "6.3", 63, Wire::Pty, "cbTx_telemeh", 0, {8}},
+    {SimKind::Tx, "7.0", 70, Wire::Tcp, "spnTx_avtoreg", 0, {27}},
+    {SimKind::Rx, "5.0", 50, Wire::Pty, "spnRx_time_out", 2, {0}},
+    {SimKind::Rx, "5.8", 58, Wire::Pty, "leDelayRele3", 3, {32 + 111 + 2}},
+    {SimKind::Rx, "7.0", 70, Wire::Tcp, "clbCkEn2", 3, {32 + 7 + 1}},
+};
+
+std::string caseName(const ::testing::TestParamInfo<WriteCase>& i) {
+  std::string v = i.param.version;
+  v.erase(std::remove(v.begin(), v.end(), '.'), v.end());
+  return std::string(i.param.kind == SimKind::Tx ? "Tx" : "Rx") + v + (i.param.wire == Wire::Tcp ? "Tcp" : "Pty");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ParamWriteE2E, ::testing::ValuesIn(kWriteCases), caseName);
+
+// A local-network write sends the bytes its firmware knows and changes only the edited one.
+TEST(ParamLnE2E, WriteLengthsByVersion) {
+  // From 6.3 on the unit reports its structure lengths; the simulated 6.3 keeps
+  // the whole 13-byte record and says so. Without lengths in force 6.3 sends 12.
+  struct Case { const char* version; int ver; bool lengths; int bytes; };
+  const Case cases[] = {{"5.5", 55, false, 5}, {"5.8", 58, false, 9},  {"6.2", 62, false, 10},
+                        {"6.3", 63, false, 12}, {"6.3", 63, true, 13}, {"7.0", 70, true, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    // Firmware below 7.0 speaks over the serial line.
+    Editor e(SimKind::Tx, c.version, c.ver >= 70 ? Wire::Tcp : Wire::Pty);
+    ASSERT_TRUE(e.started());
+    ASSERT_TRUE(e.ready(c.ver));
+    if (c.lengths) {
+      ASSERT_TRUE(zltest::waitFor([&] { return e.store.FLAG_CHECK_STRUCT; }));
+    } else {
+      e.store.FLAG_CHECK_STRUCT = false;
+    }
+    const QByteArray before = e.unit().hostRam(RAM_LOCAL_NET, 13);
+    Tparam_form& w = e.window();
+    w.pages()->setCurrentIndex(PAGE_LN);
+    ASSERT_TRUE(changeControl(w, QStringLiteral("spnNetAddr")));
+    const int mark = e.sent.size();
+    e.prompt.questions.push_back(true);
+    if (e.unit().regime() != 0) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
+    ASSERT_TRUE(e.store.params.FLAGS_EDIT[PAGE_LN]);
+    w.pages()->setCurrentIndex(PAGE_TX_CONF);
+    ASSERT_EQ(e.prompt.asked.size(), 1);
+    ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(QStringLiteral("wrParamLn"), mark) >= 0; }, 8000));
+    ASSERT_TRUE(zltest::waitFor(
+        [&] { return e.sentIndex(QStringLiteral("rdParamLn"), e.sentIndex(QStringLiteral("wrParamLn"), mark) + 1) > 0; },
+        8000));
+    const QString line = e.sent[e.sentIndex(QStringLiteral("wrParamLn"), mark)];
+    EXPECT_TRUE(line.contains(QStringLiteral("кол-во байт %1,").arg(c.bytes))) << line.toStdString();
+    ASSERT_TRUE(zltest::waitFor([&] { return e.unit().hostRam(RAM_LOCAL_NET, 13) != before; }));
+    EXPECT_EQ(differingBytes(before, e.unit().hostRam(RAM_LOCAL_NET, 13)), std::vector<int>{0});
+    EXPECT_EQ(e.sentIndex(QStringLiteral("wrParamTx"), mark), -1);
+  }
+}
+
+// The Ethernet board's record at station 250: read, one address byte changed, written.
+TEST(ParamTcpE2E, EthernetRecordAtStation250) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(e.started());
+  ASSERT_TRUE(e.ready(70));
+  ASSERT_TRUE(e.form->action(QStringLiteral("aEthernet"))->isChecked());
+  // Opening the window in Ethernet mode read the board's record too.
+  const TPARAMTCP unitRec = e.unit().paramTcp();
+  ASSERT_TRUE(zltest::waitFor([&] { return recordsEqual(e.store.params.PARAMTCP, unitRec); }));
+  EXPECT_GE(e.sentCount(QStringLiteral("rdParamTcp")), 1);
+  Tparam_form& w = e.window();
+  EXPECT_EQ(qobject_cast<QLineEdit*>(w.control(QStringLiteral("edMac1")))->text(),
+            QStringLiteral("$%1").arg(unitRec.MACADDR[0], 2, 16, QLatin1Char('0')).toUpper());
+  w.pages()->setCurrentIndex(PAGE_TCP);
+  auto* ip4 = qobject_cast<QLineEdit*>(w.control(QStringLiteral("edTcp4")));
+  ip4->selectAll();
+  QTest::keyClicks(ip4, QString::number((unitRec.IPADDR[3] + 1) & 0xFF));
+  ASSERT_EQ(ip4->text(), QString::number((unitRec.IPADDR[3] + 1) & 0xFF)) << ip4->isEnabled();
+  const int mark = e.sent.size();
+  e.form->actionList().execute(QStringLiteral("aWriteParamTcp"));
+  ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1) == QStringLiteral("Записаны в ПКД параметры ПКД"); }));
+  EXPECT_TRUE(e.prompt.asked.isEmpty()) << "the Ethernet page never prompts";
+  EXPECT_TRUE(e.sent[e.sentIndex(QStringLiteral("wrParamTcp"), mark)].contains(QStringLiteral("кол-во байт 18,")));
+  const TPARAMTCP now = e.unit().paramTcp();
+  const QByteArray a(reinterpret_cast<const char*>(&unitRec), 18), b(reinterpret_cast<const char*>(&now), 18);
+  EXPECT_EQ(differingBytes(a, b), std::vector<int>{9});
+  EXPECT_EQ(now.IPADDR[3], uint8_t(unitRec.IPADDR[3] + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// With ZL_SHOTS=dir: a picture of every page at 1059×570 with a unit's records.
+TEST(ParamShotsE2E, PagesAt1059x570) {
+  const QString dir = qEnvironmentVariable("ZL_SHOTS");
+  if (dir.isEmpty()) GTEST_SKIP() << "set ZL_SHOTS to a folder for the pictures";
+  for (SimKind kind : {SimKind::Tx, SimKind::Rx}) {
+    Editor e(kind, "7.0", Wire::Tcp);
+    ASSERT_TRUE(e.started());
+    ASSERT_TRUE(e.ready(70));
+    Tparam_form& w = e.window();
+    w.resize(1059, 570);
+    const int pages[2][3] = {{PAGE_TX_CONF, PAGE_TX_COMM, PAGE_LN}, {PAGE_RX_CONF, PAGE_RX_COMM, PAGE_TCP}};
+    for (int p : pages[kind == SimKind::Tx ? 0 : 1]) {
+      w.pages()->setCurrentIndex(p);
+      QTest::qWait(100);
+      w.grab().save(dir + QStringLiteral("/param_page%1.png").arg(p));
+      // The scrolled command pages whole, blocks 1..4 shown.
+      if (auto* scroll = qobject_cast<QScrollArea*>(w.pages()->currentWidget())) {
+        for (int b = 1; b <= 4; ++b) w.setBlockVisible(p, b, true);
+        QTest::qWait(50);
+        scroll->widget()->grab().save(dir + QStringLiteral("/param_page%1_whole.png").arg(p));
+      }
+    }
+  }
+}
+
+}  // namespace
