@@ -97,6 +97,22 @@ int main(int argc, char** argv) {
               int(store.JOURNAL.EVENTS[0].size()), int(store.JOURNAL.EVENTS[1].size()),
               int(store.JOURNAL.EVENTS[2].size()), store.JOURNAL.EVENTS_ALL.size());
 
+  {
+    // The parts of a redraw without a view: the rows of the display, then a model's keys.
+    TEvFilter f;
+    f.page = EV_PAGE_ALL;
+    f.btx = true;
+    f.yearNow = QDate::currentDate().year();
+    TEvDisplay d;
+    t.restart();
+    REFRESHEVLIST(store.JOURNAL.list(EV_PAGE_ALL, false), f, d);
+    const double rowsMs = double(t.nsecsElapsed()) / 1e6;
+    TEventListModel bare;
+    t.restart();
+    bare.setDisplay(d);
+    std::printf("  rows of the display       %8.1f ms, model keys %.1f ms (no view)\n", rowsMs,
+                double(t.nsecsElapsed()) / 1e6);
+  }
   t.restart();
   ctl.setAnyEv(true);  // the combined journal, 100 000 rows on screen
   std::printf("  show combined journal     %8.1f ms  (%d rows)\n", settleMs(t), ctl.model().rowCount());

@@ -343,6 +343,8 @@ QByteArray SimUnit::pkdRequest(uint8_t func, int addr, int count, const QByteArr
 QByteArray SimUnit::writeHostRam(int addr, const QByteArray& data, qint64 realNow) {
   const uint8_t st = STATION_HOST, fn = FN_WRITE_DATA_HOST_RAM;
   const int n = int(data.size());
+  if (ramWrites_.size() >= 256) ramWrites_.removeFirst();
+  ramWrites_.append({addr, data});
   if (n == 0) return makeException(st, fn, SIM_EXC_VALUE);
   const Region block{RAM_PARAM_BLOCK, profile_.paramBlockCount()};
   const Region lnet{RAM_LOCAL_NET, profile_.localNetCount()};
@@ -398,6 +400,11 @@ QByteArray SimUnit::writeHostRam(int addr, const QByteArray& data, qint64 realNo
     return makeReply(st, fn, {});
   }
   return makeException(st, fn, SIM_EXC_ADDRESS);
+}
+
+QVector<SimRamWrite> SimUnit::ramWrites() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return ramWrites_;
 }
 
 // ---- test and calibration dialogues ----

@@ -67,6 +67,12 @@ enum : uint8_t {
   SIM_ANS_GOES_ON = 8,
 };
 
+// One host-RAM write as the unit received it.
+struct SimRamWrite {
+  int addr = 0;
+  QByteArray data;
+};
+
 class SimUnit {
  public:
   explicit SimUnit(const SimOptions& options = {});
@@ -99,6 +105,9 @@ class SimUnit {
   // Runs the spontaneous events that are due by now.
   void advance();
 
+  // The host-RAM writes received lately, oldest first (the last 256).
+  QVector<SimRamWrite> ramWrites() const;
+
   // Reply frames as the unit builds them (exposed for tests).
   static QByteArray makeReply(uint8_t station, uint8_t func, const QByteArray& data);
   static QByteArray makeException(uint8_t station, uint8_t func, uint8_t code);
@@ -128,6 +137,7 @@ class SimUnit {
 
   QByteArray ram_;
   QByteArray pkdEeprom_;
+  QVector<SimRamWrite> ramWrites_;
   QByteArray lastRequest_, lastReply_;  // a resent journal block read gets the same block
   QByteArray fram_;
   SimEventLog log_;

@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "link/rotating_log.h"
+
 bool parseHostPort(const QString& text, QString* host, uint16_t* port) {
   const QString t = text.trimmed();
   const int colon = t.lastIndexOf(':');
@@ -36,7 +38,12 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
                                 QStringLiteral("DEVICE"));
   const QCommandLineOption log(QStringLiteral("exchange-log"),
                                QStringLiteral("Append every exchange-log line to FILE."), QStringLiteral("FILE"));
-  p.addOptions({dataDir, tcp, port, log});
+  const QCommandLineOption logSize(
+      QStringLiteral("exchange-log-size"),
+      QStringLiteral("Rotate the exchange log FILE when it reaches SIZE (bytes, or with K or M; default 10M); "
+                     "five files are kept."),
+      QStringLiteral("SIZE"));
+  p.addOptions({dataDir, tcp, port, log, logSize});
 
   if (!p.parse(arguments)) {
     r.action = StartOptionsResult::Action::Exit;
@@ -72,6 +79,15 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
   }
   r.options.serialDevice = p.value(port);
   r.options.exchangeLogFile = p.value(log);
+  if (p.isSet(logSize)) {
+    r.options.exchangeLogSize = parseByteSize(p.value(logSize));
+    if (r.options.exchangeLogSize <= 0) {
+      r.action = StartOptionsResult::Action::Exit;
+      r.exitCode = 2;
+      r.error = QStringLiteral("--exchange-log-size expects a size such as 10M, got \"%1\"\n").arg(p.value(logSize));
+      return r;
+    }
+  }
   if (p.isSet(tcp) && p.isSet(port)) {
     r.action = StartOptionsResult::Action::Exit;
     r.exitCode = 2;

@@ -11,6 +11,7 @@ struct StartOptions {
   uint16_t tcpPort = 0;
   QString serialDevice;     // --port DEVICE: connect at start over this serial device, overriding config.ini
   QString exchangeLogFile;  // --exchange-log FILE: append every exchange-log line to FILE
+  qint64 exchangeLogSize = 10LL * 1024 * 1024;  // --exchange-log-size SIZE: rotate FILE past it
 };
 
 struct StartOptionsResult {

@@ -29,10 +29,20 @@ QString resolveDataDir(const QString& explicitDir, const QString& appDir, const 
     return d;
   }
   const QFileInfo app(appDir);
-  if (!appDir.isEmpty() && app.isDir() && app.isWritable()) return clean(appDir);
+  if (!appDir.isEmpty() && app.isDir() && app.isWritable() && !isSystemDir(appDir)) return clean(appDir);
   const QString d = clean(fallbackDir);
   QDir().mkpath(d);
   return d;
+}
+
+bool isSystemDir(const QString& dir) {
+  if (dir.isEmpty()) return false;
+  const QString d = clean(dir);
+  for (const char* root : {"/usr", "/bin", "/sbin"}) {
+    const QString r = QString::fromLatin1(root);
+    if (d == r || d.startsWith(r + '/')) return true;
+  }
+  return false;
 }
 
 QString dataDir() {
@@ -42,6 +52,18 @@ QString dataDir() {
                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   }
   return g_resolved;
+}
+
+QString dataDirProblem() {
+  const QString d = dataDir();
+  const QFileInfo f(d);
+  if (!f.isDir())
+    return QStringLiteral("Не удалось создать папку данных %1: настройки и архив не будут сохранены")
+        .arg(QDir::toNativeSeparators(d));
+  if (!f.isWritable())
+    return QStringLiteral("Папка данных %1 закрыта для записи: настройки и архив не будут сохранены")
+        .arg(QDir::toNativeSeparators(d));
+  return QString();
 }
 
 QString configIniPath() { return dataDir() + QStringLiteral("/config.ini"); }

@@ -5,8 +5,10 @@
 //
 // The data folder is, in this order of preference:
 //   1. the folder given with --data-dir (created when missing);
-//   2. the program's own directory, when it is writable;
-//   3. the per-user application data folder (created when missing).
+//   2. the program's own directory, when it is writable and not a system
+//      folder (a copy run from its build or unpacked folder);
+//   3. the per-user application data folder (created when missing) — always
+//      for an installed program, even one run by root.
 #include <QString>
 
 namespace AppPaths {
@@ -21,9 +23,17 @@ bool setDataDir(const QString& dir, QString* error = nullptr);
 QString dataDir();
 
 // Decision rule behind dataDir(), for tests: explicitDir wins when not
-// empty; else appDir when it is a writable directory; else fallbackDir.
+// empty; else appDir when it is a writable directory outside the system
+// folders; else fallbackDir.
 // The chosen folder is created when missing.
 QString resolveDataDir(const QString& explicitDir, const QString& appDir, const QString& fallbackDir);
+
+// Why the data folder cannot keep the program's files, in Russian; empty when
+// it can (it exists and is writable).
+QString dataDirProblem();
+// True for the system's program folders (/usr/..., /bin, /sbin), where an
+// installed program lives and where it must leave no files of its own.
+bool isSystemDir(const QString& dir);
 
 QString configIniPath();  // dataDir() + "/config.ini"
 QString serialIniPath();  // dataDir() + "/serial.ini"

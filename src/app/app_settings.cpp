@@ -1,5 +1,8 @@
 #include "app/app_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/ini_file.h"
 
 namespace settings {
@@ -37,8 +40,14 @@ AppSettings load(const QString& path, const MainFormSettings& d) {
   s.main.sinc_mode = ini.readBool(kMain, QStringLiteral("sinc_mode"), d.sinc_mode);
   s.main.ext_view = ini.readBool(kMain, QStringLiteral("ext_view"), d.ext_view);
   s.main.ethernet = ini.readBool(kMain, QStringLiteral("ethernet"), d.ethernet);
-  s.main.tcp_addr = ini.readString(kMain, QStringLiteral("tcp_addr"), d.tcp_addr);
-  s.main.tcp_port = ini.readString(kMain, QStringLiteral("tcp_port"), d.tcp_port);
+  s.main.tcp_addr = ini.readString(kMain, QStringLiteral("tcp_addr"), d.tcp_addr).trimmed();
+  s.main.tcp_port = ini.readString(kMain, QStringLiteral("tcp_port"), d.tcp_port).trimmed();
+  // Values that cannot be used fall back to the defaults, as in serial.ini,
+  // so they never reach the link (nor serial.ini through it).
+  if (s.main.tcp_addr.isEmpty() || s.main.tcp_addr.contains(QLatin1Char(' '))) s.main.tcp_addr = d.tcp_addr;
+  bool ok = false;
+  const int port = s.main.tcp_port.toInt(&ok);
+  s.main.tcp_port = ok && port >= 1 && port <= 65535 ? QString::number(port) : d.tcp_port;
   s.main.com_port = ini.readString(kMain, QStringLiteral("com_port"), d.com_port);
   s.main.s_user = ini.readString(kMain, QStringLiteral("s_user"), d.s_user);
   if (ini.contains(kAccess, kServiceCode)) {
@@ -63,6 +72,20 @@ bool store(const QString& path, const AppSettings& s, QString* error) {
   if (ini.save(path)) return true;
   if (error) *error = ini.lastError();
   return false;
+}
+
+QString fileProblem(const QString& path) {
+  const QFileInfo f(path);
+  if (f.exists() && !f.isFile()) return QStringLiteral("на его месте не обычный файл");
+  if (f.exists() && !f.isWritable()) return QStringLiteral("файл только для чтения");
+  const QFileInfo dir(f.absolutePath());
+  if (!dir.isDir()) return QStringLiteral("нет папки %1").arg(QDir::toNativeSeparators(f.absolutePath()));
+  if (!dir.isWritable()) return QStringLiteral("папка %1 закрыта для записи").arg(QDir::toNativeSeparators(f.absolutePath()));
+  return QString();
+}
+
+QString notSavedText(const QString& path, const QString& reason) {
+  return QStringLiteral("Настройки не сохранены: не удалось записать %1 (%2)").arg(QDir::toNativeSeparators(path), reason);
 }
 
 }  // namespace settings

@@ -34,12 +34,20 @@ extern const QString DEFAULT_S_USER;  // "неавторизованный по�
 // current texts of the window's controls, which the caller passes in.
 MainFormSettings defaults(const QString& tcpAddrText, const QString& tcpPortText, const QString& comPortText);
 
-// Reads the file. Missing file, missing keys, garbage lines and unreadable
-// values give the defaults; never fails.
+// Reads the file. Missing file, missing keys, garbage lines, unreadable
+// values and values out of range (a TCP port outside 1..65535, an empty
+// address) give the defaults; never fails, never waits on a FIFO.
 AppSettings load(const QString& path, const MainFormSettings& defaults);
 
 // Writes the seven keys (and the service code when it was read from the
 // file). False with the reason in *error when the file cannot be written.
 bool store(const QString& path, const AppSettings& s, QString* error = nullptr);
+
+// Why a settings file could not be written where it is, in Russian; empty
+// when nothing stands in the way (a folder or FIFO in its place, a
+// read-only file, a missing or closed folder).
+QString fileProblem(const QString& path);
+// "Настройки не сохранены: не удалось записать PATH (REASON)".
+QString notSavedText(const QString& path, const QString& reason);
 
 }  // namespace settings

@@ -2,12 +2,15 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 #include <system_error>
 
 #include "app/access.h"
 #include "app/request_catalog.h"
 #include "common/struct_lengths.h"
+#include "link/link_errors.h"
 #include "rs232/rs232_except.h"
 #include "rs232/rs232_port.h"
 
@@ -31,6 +34,20 @@ constexpr int kWriteBuffer = 256;
 constexpr int kEventRetries = 5;
 
 const QString kTcp = QStringLiteral("TCP : порт=");
+
+// Connect time-out of one automatic reconnection attempt: short, so that an
+// address that does not answer costs the window no more than a blink.
+constexpr int kReconnectConnectMs = 300;
+
+// Serial errors that mean the device itself has gone (adapter pulled, the
+// other end of a pseudo-terminal closed).
+bool deviceGone(int err) { return err == EIO || err == ENXIO || err == ENODEV || err == EBADF; }
+
+// Port name as the link keeps it: without the "/dev/" prefix.
+QString bareName(const QString& port) {
+  const QString p = port.trimmed();
+  return p.startsWith(QLatin1String("/dev/")) ? p.mid(5) : p;
+}
 
 // Prepares a descriptor from its catalogue entry.
 void prepare(TReq_mb& d, const char* id, int count, TEvent_Req handler) {
@@ -135,9 +152,15 @@ MainController::MainController(TStore& store, Prompt& prompt, const QString& ser
   initDescriptor(Req_rdPix, QString(), moRead, 0, 59, 1024, 0, 0);
 
   now_ = [] { return QDateTime::currentDateTime(); };
+
+  // Runs after every engine tick (the link's own slot was connected first).
+  connect(&link_.TIMER_POLLING, &QTimer::timeout, this, &MainController::checkTransport);
+  reconnectTimer_.setSingleShot(false);
+  connect(&reconnectTimer_, &QTimer::timeout, this, &MainController::tryReconnect);
 }
 
 MainController::~MainController() {
+  reconnectTimer_.stop();
   link_.SET_LINK(false);
   link_.OnEvent_Err = nullptr;
   link_.OnEmptyReq = nullptr;
@@ -151,25 +174,14 @@ MainController::~MainController() {
   view_ = nullptr;
 }
 
-bool MainController::setExchangeLogFile(const QString& path, QString* error) {
-  if (logFile_.isOpen()) logFile_.close();
+bool MainController::setExchangeLogFile(const QString& path, QString* error, qint64 maxBytes) {
   link_.onLogLine = nullptr;
-  logFile_.setFileName(path);
-  if (!logFile_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-    if (error) *error = QStringLiteral("cannot open exchange log %1: %2").arg(path, logFile_.errorString());
-    return false;
-  }
+  if (!logFile_.open(path, maxBytes, RotatingLogFile::kDefaultKeep, error)) return false;
   link_.onLogLine = [this](const QString& line) { writeLogLine(line); };
   return true;
 }
 
-void MainController::writeLogLine(const QString& line) {
-  if (!logFile_.isOpen()) return;
-  QByteArray b = line.toUtf8();
-  b.append('\n');
-  logFile_.write(b);
-  logFile_.flush();
-}
+void MainController::writeLogLine(const QString& line) { logFile_.writeLine(line); }
 
 // ====================================================================== view helpers
 
@@ -243,6 +255,24 @@ bool MainController::connectionOpen() const {
   }
 }
 
+void MainController::setLinkPortName(const QString& port) {
+  const QString name = bareName(port);
+  if (!name.isEmpty()) link_.PortName = name;
+}
+
+bool MainController::unitReachable() const {
+  // Open, or the unit answered last (LINKED is cleared whenever the
+  // connection is switched off or lost).
+  if (state_ == LinkState::Lost) return false;
+  const ITransport* t = link_.activeTransport();
+  return state_ == LinkState::Open || store_.LINKED || (t && t->isOpen());
+}
+
+QString MainController::targetText() const {
+  if (link_.Mode_io == TLink_mb::ioTcp) return QStringLiteral("TCP %1:%2").arg(link_.TcpAddr, link_.TcpPort);
+  return SerialTransport::devicePathFor(openPort_);
+}
+
 void MainController::aLinkExecute() {
   link_.SET_LINK(false);
   try {
@@ -252,8 +282,13 @@ void MainController::aLinkExecute() {
       default: linkSyncToggle(); break;
     }
   } catch (const ERS232OpenError& e) {
-    // The open error of the asynchronous port goes to the general error report.
-    prompt_.message(e.message());
+    // The open error of the asynchronous port: the device and the reason, in
+    // the result panel and in the general error report.
+    const QString dev = SerialTransport::devicePathFor(view_ ? view_->portText() : e.PORTNAME);
+    const QString text =
+        linkerr::serialOpenFailed(dev, linkerr::asyncOpenErrno(e.ERRORCODE, e.SYSTEMERRORCODE), e.message());
+    setStatus(0, text);
+    prompt_.message(text);
     if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.COM.isActive());
   } catch (const std::system_error& e) {
     // A serial-port or socket library error.
@@ -261,36 +296,105 @@ void MainController::aLinkExecute() {
   }
 }
 
+// Nothing looks connected: lamps of the link grey (the port lamp as given),
+// the display in its no-link colour, the views as without a unit.
+void MainController::showNoLink(int serLamp) {
+  store_.LINKED = false;
+  setLamp(LinkLamp::Ser, serLamp);
+  setLamp(LinkLamp::Link, serLamp == kRed ? kRed : kGray);
+  setLamp(LinkLamp::Read, kGray);
+  setLamp(LinkLamp::Write, kGray);
+  if (view_) {
+    view_->setDisplayTone(DisplayTone::Dark);
+    view_->syncStartPanel();
+    view_->refreshVis();
+  }
+}
+
+// Writes still queued when the connection goes are not sent on a later
+// connect: the user asked for them against the unit that was there then.
+void MainController::dropQueuedWrites() {
+  if (link_.NUM_REQ == 0) return;
+  std::vector<TRequest_bus> keep;
+  for (int i = 0; i < link_.NUM_REQ; ++i) {
+    const TRequest_bus& r = link_.FREQ[(link_.N_REQ + i) % MAX_REQ];
+    if (r.MODE != moWrite) keep.push_back(r);
+  }
+  if (int(keep.size()) == link_.NUM_REQ) return;
+  link_.RESETLINK();
+  link_.PHASE_OPERATE = TLink_mb::no_operate;  // the head starts afresh
+  for (const TRequest_bus& r : keep) link_.WRITE_REQ(r);
+}
+
+void MainController::linkClosed(const QString& status, const QString& hint) {
+  reconnectTimer_.stop();
+  state_ = LinkState::Off;
+  tcpFailed_ = false;
+  setStatus(0, status);
+  setLinkLook(QStringLiteral("Подключить"), hint);
+  showNoLink(kGray);
+  dropQueuedWrites();
+}
+
 void MainController::linkTcpToggle() {
-  if (ports_.CLIENT) {
+  if (ports_.CLIENT || state_ == LinkState::Lost) {
     ports_.freeClient();
-    setStatus(0, QStringLiteral("Отключён TCP клиент"));
-    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("Tcp порт закрыт"));
-    setLamp(LinkLamp::Ser, kGray);
+    linkClosed(QStringLiteral("Отключён TCP клиент"), QStringLiteral("Tcp порт закрыт"));
   } else {
     if (view_) {
       link_.TcpAddr = view_->tcpAddrText().trimmed();
       link_.TcpPort = view_->tcpPortText().trimmed();
     }
-    ports_.onTcpStatus = nullptr;  // installed once the client is connected
-    ports_.SETUP_COM(view_ ? view_->portText() : QString());
-    TcpTransport* c = ports_.CLIENT.get();
-    if (!c || c->lastError() != 0 || !c->isOpen()) {
-      // The failed client stays; the next toggle only discards it.
-      setStatus(0, c ? c->lastErrorText() : QString());
-      setLamp(LinkLamp::Ser, kGray);
-    } else {
-      setStatus(0, kTcp + QString::number(c->remotePort()) + QStringLiteral(", адрес=") + c->remoteAddress());
-      c->onStatus = [this](int reason, const QString& value) { ONSTATUS_TCP(reason, value); };
-      setLinkLook(QStringLiteral("Отключить"), QStringLiteral("TCP порт открыт"));
-      link_.ModeByteAddress = 2;
-      link_.ModeByteCount = 2;
-      link_.SETTIMERPOLLING(pollPeriod_);
-      link_.SET_LINK(true);
-      setLamp(LinkLamp::Ser, 2);
-    }
+    openTcp(false);
   }
-  if (view_) view_->setActionChecked(QStringLiteral("aLink"), ports_.CLIENT != nullptr);
+  if (view_) view_->setActionChecked(QStringLiteral("aLink"), state_ != LinkState::Off);
+}
+
+bool MainController::openTcp(bool reconnect) {
+  ports_.onTcpStatus = nullptr;  // installed once the client is connected
+  ports_.tcpConnectTimeoutMs = reconnect ? std::min(kReconnectConnectMs, reconnectMs_) : TcpTransport::kConnectTimeoutMs;
+  ports_.keepLogOnOpen = reconnect;
+  // A failed connect starts a fresh exchange log as a successful one does.
+  if (!reconnect) link_.clearLog();
+  ports_.SETUP_COM(view_ ? view_->portText() : QString());
+  ports_.keepLogOnOpen = false;
+  ports_.tcpConnectTimeoutMs = TcpTransport::kConnectTimeoutMs;
+  TcpTransport* c = ports_.CLIENT.get();
+  if (!c || c->lastError() != 0 || !c->isOpen()) {
+    const QString text = linkerr::tcpConnectFailed(link_.TcpAddr, link_.TcpPort, c ? c->lastError() : 0,
+                                                   c ? c->lastErrorText() : QString());
+    // The failed client is not kept: the next press connects at once.
+    ports_.freeClient();
+    if (!reconnect) {
+      tcpFailed_ = true;
+      link_.WRITE_STR(QStringLiteral("!!!  ") + text);
+      setStatus(0, text);
+      setLamp(LinkLamp::Ser, kGray);
+    }
+    return false;
+  }
+  tcpFailed_ = false;
+  setStatus(0, kTcp + QString::number(c->remotePort()) + QStringLiteral(", адрес=") + c->remoteAddress());
+  c->onStatus = [this](int reason, const QString& value) { ONSTATUS_TCP(reason, value); };
+  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("TCP порт открыт"));
+  link_.ModeByteAddress = 2;
+  link_.ModeByteCount = 2;
+  link_.SETTIMERPOLLING(pollPeriod_);
+  link_.SET_LINK(true);
+  setLamp(LinkLamp::Ser, 2);
+  state_ = LinkState::Open;
+  return true;
+}
+
+void MainController::serialOpened(const QString& summary, uint8_t mode) {
+  setStatus(0, QStringLiteral("подключён порт ") + summary);
+  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
+  link_.ModeByteAddress = 2;
+  link_.ModeByteCount = 2;
+  link_.SETMODE_IO_SER(mode);
+  link_.SET_LINK(true);
+  setLamp(LinkLamp::Ser, 2);
+  state_ = LinkState::Open;
 }
 
 // The two serial modes share one toggle: close an open port, or open the
@@ -298,13 +402,11 @@ void MainController::linkTcpToggle() {
 void MainController::serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
                                   const std::function<QString()>& summary, uint8_t mode) {
   auto mark = [&] {
-    if (view_) view_->setActionChecked(QStringLiteral("aLink"), isOpen());
+    if (view_) view_->setActionChecked(QStringLiteral("aLink"), state_ != LinkState::Off);
   };
-  if (isOpen()) {
-    ports_.CLOSE_COM();
-    setStatus(0, QStringLiteral("порт отключён"));
-    setLinkLook(QStringLiteral("Подключить"), QStringLiteral("порт закрыт"));
-    setLamp(LinkLamp::Ser, kGray);
+  if (isOpen() || state_ == LinkState::Lost) {
+    if (isOpen()) ports_.CLOSE_COM();
+    linkClosed(QStringLiteral("порт отключён"), QStringLiteral("порт закрыт"));
     mark();
     return;
   }
@@ -313,6 +415,8 @@ void MainController::serialToggle(const std::function<bool()>& isOpen, const std
     mark();
     return;
   }
+  // Errors name the device the user chose, and serial.ini keeps it.
+  setLinkPortName(port);
   bool opened = false;
   try {
     opened = open();
@@ -326,13 +430,8 @@ void MainController::serialToggle(const std::function<bool()>& isOpen, const std
     mark();
     return;
   }
-  setStatus(0, QStringLiteral("подключён порт ") + summary());
-  setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
-  link_.ModeByteAddress = 2;
-  link_.ModeByteCount = 2;
-  link_.SETMODE_IO_SER(mode);
-  link_.SET_LINK(true);
-  setLamp(LinkLamp::Ser, 2);
+  openPort_ = port;
+  serialOpened(summary(), mode);
   mark();
 }
 
@@ -350,18 +449,116 @@ void MainController::linkSyncToggle() {
                [this] {
                  ports_.SER.onStatus = nullptr;  // installed once the port is open
                  ports_.SETUP_COM(view_->portText());
-                 if (ports_.SER.lastError() != 0 || !ports_.SER.isOpen()) return false;
+                 if (ports_.SER.lastError() != 0 || !ports_.SER.isOpen()) {
+                   setStatus(0, linkerr::serialOpenFailed(ports_.SER.devicePath(), ports_.SER.lastError(),
+                                                          ports_.SER.lastErrorText()));
+                   ports_.SER.close();
+                   return false;
+                 }
                  ports_.SER.onStatus = [this](int reason, const QString& value) { ONSTATUS_(reason, value); };
                  return true;
                },
                [this] { return ports_.SER.devicePath(); }, TLink_mb::ioNormal);
 }
 
+// ---- lost connection and its return
+
+void MainController::checkTransport() {
+  if (state_ != LinkState::Open) return;
+  int err = 0;
+  QString sys;
+  switch (link_.Mode_io) {
+    case TLink_mb::ioTcp: {
+      const TcpTransport* c = ports_.CLIENT.get();
+      if (c && c->isOpen()) return;
+      err = c ? c->lastError() : ENOTCONN;
+      sys = c ? c->lastErrorText() : QString();
+      break;
+    }
+    case TLink_mb::ioEvents:
+      if (ports_.COM.isActive()) return;
+      err = EIO;
+      break;
+    default:
+      if (ports_.SER.isOpen() && !deviceGone(ports_.SER.lastError())) return;
+      err = ports_.SER.isOpen() ? ports_.SER.lastError() : EIO;
+      sys = ports_.SER.lastErrorText();
+      break;
+  }
+  connectionLost(err, sys);
+}
+
+void MainController::connectionLost(int error, const QString& systemText) {
+  link_.SET_LINK(false);
+  const QString target = targetText();
+  lostText_ = linkerr::connectionLost(target, error, systemText);
+  if (link_.Mode_io == TLink_mb::ioTcp) ports_.freeClient();
+  else ports_.CLOSE_COM();
+  state_ = LinkState::Lost;
+  reconnectAttempts_ = 0;
+  link_.WRITE_STR(QStringLiteral("!!!  ") + lostText_ + QStringLiteral("  ") + link_.REGISTER_TIME());
+  link_.WRITE_STR(QString());
+  setStatus(0, lostText_ + QStringLiteral("; повторное подключение каждые %1 с").arg((reconnectMs_ + 999) / 1000));
+  setLinkLook(QStringLiteral("Остановить"), QStringLiteral("Связь потеряна: остановить повторное подключение"));
+  if (view_) view_->setActionChecked(QStringLiteral("aLink"), true);
+  showNoLink(kRed);
+  reconnectTimer_.start(reconnectMs_);
+}
+
+bool MainController::reopenSerial() {
+  ports_.keepLogOnOpen = true;
+  bool ok = false;
+  QString summary;
+  if (link_.Mode_io == TLink_mb::ioEvents) {
+    try {
+      ports_.SETUP_COM(openPort_);
+      ok = ports_.COM.isActive();
+      summary = ports_.COM.INFOPORTSETTINGS();
+    } catch (const ERS232OpenError&) {
+      ok = false;  // still away: the next attempt comes with the timer
+    }
+  } else {
+    ports_.SER.onStatus = nullptr;
+    ports_.SETUP_COM(openPort_);
+    ok = ports_.SER.isOpen() && ports_.SER.lastError() == 0;
+    if (ok) {
+      ports_.SER.onStatus = [this](int reason, const QString& value) { ONSTATUS_(reason, value); };
+      summary = ports_.SER.devicePath();
+    } else {
+      ports_.SER.close();
+    }
+  }
+  ports_.keepLogOnOpen = false;
+  if (ok) serialOpened(summary, link_.Mode_io == TLink_mb::ioEvents ? TLink_mb::ioEvents : TLink_mb::ioNormal);
+  return ok;
+}
+
+void MainController::tryReconnect() {
+  if (state_ != LinkState::Lost) {
+    reconnectTimer_.stop();
+    return;
+  }
+  // While the exchange log is shown the exchange holds still; try afterwards.
+  if (view_ && view_->actionChecked(QStringLiteral("aSerLog"))) return;
+  ++reconnectAttempts_;
+  const bool ok = link_.Mode_io == TLink_mb::ioTcp ? openTcp(true) : reopenSerial();
+  if (!ok) {
+    setStatus(0, lostText_ + QStringLiteral("; повторное подключение: попытка %1").arg(reconnectAttempts_));
+    return;
+  }
+  reconnectTimer_.stop();
+  const QString text = QStringLiteral("Связь восстановлена (%1)").arg(targetText());
+  link_.WRITE_STR(QStringLiteral("!!!  ") + text + QStringLiteral("  ") + link_.REGISTER_TIME());
+  link_.WRITE_STR(QString());
+  setStatus(1, text);
+  if (view_) view_->setActionChecked(QStringLiteral("aLink"), true);
+}
+
 void MainController::aEthernetExecute() {
   if (!view_) return;
-  // Only an open connection is closed here; with nothing open the switch
-  // must not open the transport it is leaving.
-  if (connectionOpen()) aLinkExecute();
+  // Only an open (or lost) connection is closed here; with nothing open the
+  // switch must not open the transport it is leaving.
+  if (connectionOpen() || state_ == LinkState::Lost) aLinkExecute();
   const bool eth = !view_->actionChecked(QStringLiteral("aEthernet"));
   view_->setActionChecked(QStringLiteral("aEthernet"), eth);
   view_->runConnect();
@@ -375,7 +572,7 @@ void MainController::aLinkModeAsyncExecute() {
   view_->setActionChecked(QStringLiteral("aLinkModeAsync"), async);
   // The same rule as the Ethernet switch: close what is open, never open the
   // port of the mode being left.
-  if (connectionOpen()) aLinkExecute();
+  if (connectionOpen() || state_ == LinkState::Lost) aLinkExecute();
   if (async) {
     link_.Mode_io = TLink_mb::ioEvents;
     installAsyncHandlers();
@@ -399,8 +596,9 @@ void MainController::aSerLogExecute() {
     setLamp(LinkLamp::Link, kRed);
     view_->showExchangeLog(link_.GETSTRLIST());
   } else {
-    link_.SET_LINK(true);
-    setLamp(LinkLamp::Link, kGray);
+    // A lost connection stays stopped until it is back.
+    if (state_ != LinkState::Lost) link_.SET_LINK(true);
+    setLamp(LinkLamp::Link, state_ == LinkState::Lost ? kRed : kGray);
     view_->hideExchangeLog();
   }
 }
@@ -420,6 +618,14 @@ void MainController::ONSTATUS_(int reason, const QString& value) {
 void MainController::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QString& funcName, int sysErrCode,
                                          bool onlyWarning) {
   setStatus(1, mainctl::portFaultText(threadId, funcName, sysErrCode, onlyWarning));
+  // The reader stopped on a hung-up line (adapter pulled, far end closed):
+  // the connection is lost. Handled once the port's report is done.
+  if (!onlyWarning && threadId == RS232IDTHREADREAD && state_ == LinkState::Open &&
+      link_.Mode_io == TLink_mb::ioEvents) {
+    QTimer::singleShot(0, this, [this, sysErrCode] {
+      if (state_ == LinkState::Open && link_.Mode_io == TLink_mb::ioEvents) connectionLost(sysErrCode, QString());
+    });
+  }
 }
 
 void MainController::READINGPROCESS(int length, const QByteArray&) { setStatus(2, mainctl::readingProcessText(length)); }
@@ -586,6 +792,7 @@ void MainController::ONWRTICKET() {
 }
 
 void MainController::ONEVENT_ERR(bool&) {
+  const QString failed = link_.READ_REQ().ID;
   store_.LINKED = false;
   setLamp(LinkLamp::Link, kRed);
   if (view_) {
@@ -601,6 +808,7 @@ void MainController::ONEVENT_ERR(bool&) {
       hooks.onEventReadFailed();
     }
   }
+  if (hooks.onNoAnswer) hooks.onNoAnswer(failed);
 }
 
 void MainController::EMPTYREQ() {
@@ -652,16 +860,24 @@ void MainController::aReadParamLn() {
 }
 
 void MainController::aWriteClock() {
+  if (!unitReachable()) {
+    setStatus(1, QStringLiteral("Нет подключения к устройству: часы не синхронизированы"));
+    return;
+  }
   prepare(Req_def, "wrClock", 8, [this](bool& s) { ONWRPARAM(s); });
   Req_def.WRITE_REQUEST();
 }
 
 void MainController::aVivod() {
+  if (!unitReachable()) {
+    setStatus(1, QStringLiteral("Нет подключения к устройству: команда \"Вывести\" не отправлена"));
+    return;
+  }
   const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
   store_.setPassportUser(a.userName);
   const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
   if (!d.send) {
-    prompt_.message(d.message);
+    if (!d.message.isEmpty()) prompt_.message(d.message);
     return;
   }
   prepare(Req_def, "wrVivod", 2, [this](bool& s) { ONWRPARAM(s); });

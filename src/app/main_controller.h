@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "link/link_mb.h"
 #include "link/link_ports.h"
 #include "link/request.h"
+#include "link/rotating_log.h"
 
 class TRS232Port;
 
@@ -138,6 +140,9 @@ struct MainControllerHooks {
   std::function<void(uint8_t answer)> onCalibrAnswer;
   std::function<QByteArray()> testCommand;    // "wrTest": kind, action
   std::function<QByteArray()> calibrCommand;  // "wrCalibr": value (16 bits), action
+  // A request the link gave up on (no valid answer), by identifier; called
+  // after the main window's own no-answer reaction.
+  std::function<void(const QString& id)> onNoAnswer;
 
   // --- read-all sequence: the one-second save offer after a structure
   // read, and aReadAll when the accepted offer comes due.
@@ -168,8 +173,10 @@ class MainController : public QObject {
   // Time source of the clock write (the PC's local time unless replaced).
   void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
   // Appends every exchange-log line to the file as it is written, flushed
-  // per line. False with the reason in *error when it cannot be opened.
-  bool setExchangeLogFile(const QString& path, QString* error = nullptr);
+  // per line; past maxBytes the file is rotated (five files kept). False
+  // with the reason in *error when it cannot be opened.
+  bool setExchangeLogFile(const QString& path, QString* error = nullptr,
+                          qint64 maxBytes = RotatingLogFile::kDefaultMaxBytes);
 
   // Context replies routed so far (for the monitor's figures).
   qint64 contextsReceived() const { return contexts_; }
@@ -183,6 +190,20 @@ class MainController : public QObject {
   bool linkTcpSocketExists() const;
 
   // ---- connection control
+  // Off: nothing open. Open: the transport is open and polled. Lost: the
+  // connection was switched on and then dropped (unit restart, converter
+  // reset, adapter pulled); it is reopened by itself every few seconds until
+  // the user switches it off.
+  enum class LinkState { Off, Open, Lost };
+  LinkState linkState() const { return state_; }
+  // Period of the automatic reconnection (3000 ms unless changed).
+  void setReconnectInterval(int ms) { reconnectMs_ = ms; }
+  int reconnectInterval() const { return reconnectMs_; }
+  // The last TCP connect failed (start-up then connects once more with the
+  // stored address instead of reopening).
+  bool linkTcpFailed() const { return link_.Mode_io == TLink_mb::ioTcp && tcpFailed_; }
+  // The window's own port name goes into the link over serial.ini's.
+  void setLinkPortName(const QString& port);
   void aLinkExecute();
   void aEthernetExecute();
   void aLinkModeAsyncExecute();
@@ -243,6 +264,17 @@ class MainController : public QObject {
   void serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
                     const std::function<QString()>& summary, uint8_t mode);
   void setLinkLook(const QString& caption, const QString& hint);
+  bool openTcp(bool reconnect);
+  bool reopenSerial();
+  void serialOpened(const QString& summary, uint8_t mode);
+  void linkClosed(const QString& status, const QString& hint);
+  void showNoLink(int serLamp);
+  void dropQueuedWrites();
+  void checkTransport();
+  void connectionLost(int error, const QString& systemText);
+  void tryReconnect();
+  QString targetText() const;
+  bool unitReachable() const;
   void setStatus(int panel, const QString& text);
   void setLamp(LinkLamp lamp, int state);
   void installAsyncHandlers();
@@ -254,6 +286,13 @@ class MainController : public QObject {
   MainView* view_ = nullptr;
   int pollPeriod_ = 30;
   std::function<QDateTime()> now_;
-  QFile logFile_;
+  RotatingLogFile logFile_;
   qint64 contexts_ = 0;
+  LinkState state_ = LinkState::Off;
+  QTimer reconnectTimer_;
+  int reconnectMs_ = 3000;
+  int reconnectAttempts_ = 0;
+  QString lostText_;
+  QString openPort_;  // serial port of the open (or lost) connection
+  bool tcpFailed_ = false;
 };

@@ -36,6 +36,7 @@ struct TStore {
   bool FLAG_LOAD_BIN = false;
   bool FLAG_READ_PARAM = false;  // parameters were read from the unit
   QString XML_NAME;              // name of the XML task file handed to the XML load
+  QString BIN_NAME;              // name of the BIN file handed to the BIN load (without ".bin")
 
   // --- read-all sequence and structure lengths
   bool FLAG_SAVE_ALL = false;

@@ -1,5 +1,7 @@
 #include "archive/archive_names.h"
 
+#include "common/calendar.h"
+
 namespace archive {
 
 namespace {
@@ -50,14 +52,6 @@ QString GET_FOLDER_NAME(const NameFacts& f, bool PARAM_ONLY, QDateTime& FOLDERDA
 QString GET_OFFLINE_NAME(const NameFacts& f, QDateTime& FOLDERDATETIME, const QDateTime& now) {
   FOLDERDATETIME = now;
   return withUnit(f, f.DEVNUM, stampText(FOLDERDATETIME));
-}
-
-bool CHECK_DAY(int day, int month, int year) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12 || day < 1) return false;
-  int max = kDays[month - 1];
-  if (month == 2 && year % 4 == 0) max = 29;
-  return day <= max;
 }
 
 QString GET_STR_CONTEXT_TIME(const TCLOCK& c, bool BSHORTNAME) {

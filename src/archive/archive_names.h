@@ -36,8 +36,6 @@ QString GET_FOLDER_NAME(const NameFacts& f, bool PARAM_ONLY, QDateTime& FOLDERDA
 // Base name of an XML file: DEVNUM, the moment `now`, kind and version.
 QString GET_OFFLINE_NAME(const NameFacts& f, QDateTime& FOLDERDATETIME, const QDateTime& now);
 
-// Whether the day exists (February has 29 days when year mod 4 = 0).
-bool CHECK_DAY(int day, int month, int year);
 // Stamp from the unit's clock; empty for a day that does not exist.
 QString GET_STR_CONTEXT_TIME(const TCLOCK& clock, bool BSHORTNAME);
 // A path shortened for messages: up to five leading elements dropped.

@@ -42,14 +42,22 @@ bool isSymlinkEntry(zip_t* za, zip_uint64_t i) {
   return ((attr >> 16) & S_IFMT) == S_IFLNK;
 }
 
-// Entry name marked as UTF-8 (flag bit 11): the strict reading equals the raw bytes.
-bool markedUtf8(zip_t* za, zip_uint64_t i, const QByteArray& raw) {
+// Whether an entry name is to be kept as it is rather than read as CP866:
+// ASCII, marked as UTF-8 (flag bit 11: the strict reading equals the raw
+// bytes), or valid UTF-8 as archivers on Linux store it without the mark.
+// Names in CP866 begin their Cyrillic words with bytes that cannot start a
+// UTF-8 character, so they do not pass for UTF-8.
+bool keepName(zip_t* za, zip_uint64_t i, const QByteArray& raw) {
   bool ascii = true;
   for (char c : raw)
     if (uchar(c) >= 0x80) ascii = false;
   if (ascii) return true;
   const char* strict = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
-  return strict && raw == QByteArray(strict);
+  if (strict && raw == QByteArray(strict)) return true;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString decoded = utf8(raw);  // decoding happens on conversion
+  (void)decoded;
+  return !utf8.hasError();
 }
 
 bool pathExists(const QByteArray& p, struct stat* st) { return ::lstat(p.constData(), st) == 0; }
@@ -253,7 +261,7 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder) {
       if (!writeEntry(za, zip_uint64_t(i), base + raw, &r.error)) break;
       ++r.files;
     }
-    done.push_back({raw, markedUtf8(za, zip_uint64_t(i), raw)});
+    done.push_back({raw, keepName(za, zip_uint64_t(i), raw)});
   }
   zip_close(za);
   if (!r.error.isEmpty()) return r;

@@ -38,7 +38,8 @@ struct UnpackResult {
 };
 
 // Unpacks `zipPath` into the existing folder `folder` and converts the last
-// element of every entry name that is not marked as UTF-8 from CP866.
+// element of every entry name from CP866, except names that are ASCII,
+// marked as UTF-8, or valid UTF-8.
 UnpackResult unpackArchive(const QString& zipPath, const QString& folder);
 bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
 

@@ -1,14 +1,62 @@
 #include "common/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Reads the whole of a regular file. Anything else (a FIFO, a device, a
+// folder) is not read at all: opening a FIFO for reading would wait for a
+// writer, and a device may never end. The file is opened without waiting and
+// checked before a byte is read.
+bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
+  const QByteArray p = QFile::encodeName(path);
+  const int fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = QStringLiteral("not a regular file");
+    ::close(fd);
+    return false;
+  }
+  data->clear();
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data->append(buf, int(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = QString::fromLocal8Bit(std::strerror(errno));
+      ::close(fd);
+      return false;
+    }
+    break;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
 
 bool IniFile::load(const QString& path) {
   sections_.clear();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  // Settings files are small; a huge file is not ours and is not read whole.
-  const QByteArray data = f.read(1 << 20);
+  QByteArray data;
+  if (!readRegularFile(path, &data, &error_)) return false;
+  error_.clear();
+  // Read whole: a long line must not hide the keys after it.
   const QString text = QString::fromUtf8(data);
   Section* cur = nullptr;
   for (QString line : text.split('\n')) {
@@ -43,7 +91,16 @@ bool IniFile::save(const QString& path) {
     text += '[' + s.name + "]\n";
     for (const auto& e : s.entries) text += e.key + '=' + e.value + '\n';
   }
+  // Never written into a FIFO or a device (the write could wait forever).
+  const QFileInfo target(path);
+  if (target.exists() && !target.isFile()) {
+    error_ = QStringLiteral("not a regular file");
+    return false;
+  }
+  // Written beside the target and renamed over it: a crash or a full disk
+  // leaves the old file as it was.
   QSaveFile f(path);
+  f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
     error_ = f.errorString();
     return false;

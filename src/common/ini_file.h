@@ -13,10 +13,13 @@ class IniFile {
   IniFile() = default;
   explicit IniFile(const QString& path) { load(path); }
 
-  // Replaces the contents with the file's; false when it could not be read.
+  // Replaces the contents with the whole file's; false when it could not be
+  // read or is not a regular file (a FIFO, a device or a folder is never
+  // opened for reading), with the reason in lastError().
   bool load(const QString& path);
-  // Writes the whole file (via a temporary file and rename); false on failure,
-  // with the reason in lastError().
+  // Writes the whole file via a temporary file beside it and a rename; false
+  // on failure (also when the target exists and is not a regular file), with
+  // the reason in lastError().
   bool save(const QString& path);
   QString lastError() const { return error_; }
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr size_t kChunkMax = 512;
 // The fixed value an invalid stamp takes in the ordering.
 constexpr qint64 kInvalidKey = 0;
@@ -22,13 +21,6 @@ bool CHECKTIME(const TCLOCK& c, int yearNow) {
 }
 
 bool CHECKTIME(const TCLOCK& c) { return CHECKTIME(c, QDate::currentDate().year()); }
-
-bool CHECK_DAY(int day, int month, int year) {
-  if (day < 1 || month < 1 || month > 12) return false;
-  int len = kDaysInMonth[month - 1];
-  if (month == 2 && year % 4 == 0) len = 29;
-  return day <= len;
-}
 
 std::optional<qint64> clockMs(const TCLOCK& c) {
   // Years 2000..2099: a year divisible by 4 is a leap year, so CHECK_DAY is
@@ -69,6 +61,7 @@ int COMPARE_DATE_TIME(const TEVENT_V7& ev, const TEVENT_V7& other, int yearNow) 
 
 bool COMPARE_DATE(const TEVENT_V7& ev, const QDate& date, int mode, int yearNow) {
   if (!CHECKTIME(ev.CLOCK, yearNow)) return true;
+  if (mode < 1 || mode > 3 || !date.isValid()) return true;  // no date: nothing to compare with
   const auto ms = clockMs(ev.CLOCK);
   // A plausible stamp that is no real date (31 April) orders as the fixed value.
   const qint64 day = ms ? *ms / 86400000 : kInvalidKey;

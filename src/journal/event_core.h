@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/calendar.h"
 #include "journal/event_records.h"
 
 // ---------------------------------------------------------------- dates
@@ -18,9 +19,6 @@
 // year 0 with 00:00:00. The day is not checked against the month.
 bool CHECKTIME(const TCLOCK& c, int yearNow);
 bool CHECKTIME(const TCLOCK& c);  // against the PC's current year
-// The day exists in the month; February has 29 days in two-digit years
-// divisible by 4.
-bool CHECK_DAY(int day, int month, int year);
 // Milliseconds since 2000-01-01 00:00:00.000 when the stamp is a valid date
 // and time; nothing otherwise.
 std::optional<qint64> clockMs(const TCLOCK& c);

@@ -96,7 +96,10 @@ int TOldEventModel::rowCount(const QModelIndex& parent) const {
 int TOldEventModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant TOldEventModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::DisplayRole) return {};
+  if (!index.isValid()) return {};
+  // The position "%3.0d" stands right-aligned.
+  if (role == Qt::TextAlignmentRole && index.column() == 0) return int(Qt::AlignRight | Qt::AlignVCenter);
+  if (role != Qt::DisplayRole) return {};
   if (index.row() >= int(d_.rows.size())) return QString();  // the one empty row
   return d_.rows[size_t(index.row())].cells[size_t(index.column())];
 }

@@ -114,11 +114,21 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
     lastLamp_ = kGreen;
     j.yearNow = QDate::currentDate().year();
     const TEventSink sink = j.sink(page);
+    const size_t before = j.EVENTS[page].size();
     for (int i = 0; i < n; ++i) {
       const TEVINDATA r = UNPACK_VECT_EVENT(j.UNPACKER, uint8_t(data[i]), sink);
       const int lamp = r == INNOEVENT ? kGray : r == INEVENT ? kGreen : kRed;
       if (lamp != lastLamp_ && port.readLamp) port.readLamp(lamp);
       lastLamp_ = lamp;
+    }
+    // A plausible stamp that is no date (31 April) is reported, once per
+    // block and without a modal box, so that a read never stops on it.
+    for (size_t k = before; k < j.EVENTS[page].size(); ++k) {
+      const TCLOCK& c = j.EVENTS[page][k].CLOCK;
+      if (CHECKTIME(c, j.yearNow) && !clockMs(c)) {
+        setStatus(JournalWindow::V7, 0, invalidStampText(c));
+        break;
+      }
     }
     const int c = int(j.EVENTS[page].size());
     const int max = full ? 1000 : c + 10;

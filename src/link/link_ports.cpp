@@ -109,6 +109,7 @@ bool LinkPorts::SETUP_COM(const QString& PORT, bool, bool) {
     case TLink_mb::ioTcp: {
       CLIENT = std::make_unique<TcpTransport>();
       CLIENT->onStatus = onTcpStatus;
+      CLIENT->setConnectTimeout(tcpConnectTimeoutMs);
       link_.setModeTransport(TLink_mb::ioTcp, CLIENT.get());
       if (!CLIENT->connect(link_.TcpAddr, link_.TcpPort)) return false;
       break;
@@ -122,7 +123,7 @@ bool LinkPorts::SETUP_COM(const QString& PORT, bool, bool) {
       break;
     }
   }
-  link_.clearLog();
+  if (!keepLogOnOpen) link_.clearLog();
   return true;
 }
 

@@ -50,6 +50,12 @@ class LinkPorts : public QObject {
 
   // Status hook installed on every new TCP client / the serial port.
   TcpTransport::StatusHook onTcpStatus;
+  // Connect time-out of the next TCP client (the automatic reconnection
+  // uses a short one so that the window stays responsive).
+  int tcpConnectTimeoutMs = TcpTransport::kConnectTimeoutMs;
+  // A reopen after a lost connection keeps the exchange log, which tells
+  // how the connection went.
+  bool keepLogOnOpen = false;
 
  private:
   TLink_mb& link_;

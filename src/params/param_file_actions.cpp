@@ -143,8 +143,11 @@ int ParamFileController::readAllStage() const {
 
 void ParamFileController::aReadParamAll() {
   const bool wasMinimal = hooks.leaveMinimalView && store_.FLAG_MIN_VIEW ? hooks.leaveMinimalView() : false;
-  if (!wasMinimal && passport::missingMandatory(store_.PASSPORT.INFO, store_.LINKED) && hooks.viewPassport)
-    hooks.viewPassport();
+  // EMPTY_INFO: mandatory passport fields missing are said and the passport window opens to fill them.
+  if (!wasMinimal && passport::missingMandatory(store_.PASSPORT.INFO, store_.LINKED)) {
+    prompt_.message(QString::fromUtf8(passport::EMPTY_INFO_TEXT));
+    if (hooks.viewPassport) hooks.viewPassport();
+  }
   if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
   busy(true);
   if (store_.LINKED && hooks.readAllFromStage) {

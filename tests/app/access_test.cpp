@@ -41,7 +41,7 @@ TEST(Access, ExtendDecisions) {
       {"back to user view, answer ignored", true, ok("0000"), false, true, false, false},
       {"forward with the code", false, ok("9273"), true, true, true, false},
       {"forward, wrong code", false, ok("1111"), true, false, false, true},
-      {"forward, cancelled", false, cancelled("9273"), true, false, false, true},
+      {"forward, cancelled: nothing shown", false, cancelled("9273"), true, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(extendNeedsPassword(c.devOn), c.asks) << c.what;
@@ -60,24 +60,24 @@ TEST(Access, StartViewDecisions) {
   EXPECT_EQ(wrong.message, kWrong);
   const ExtendDecision cancel = decideStartView(true, cancelled("Петров"), kCode);
   EXPECT_FALSE(cancel.developerView);
-  EXPECT_EQ(cancel.message, kWrong);
+  EXPECT_TRUE(cancel.message.isEmpty()) << "a cancelled dialog is not a wrong password";
   const ExtendDecision off = decideStartView(false, ok("9273"), kCode);
   EXPECT_FALSE(off.developerView);
   EXPECT_TRUE(off.message.isEmpty());
 }
 
 TEST(Access, VivodDecisions) {
-  struct Case { PasswordAnswer a; uint16_t code; bool send; };
+  struct Case { PasswordAnswer a; uint16_t code; bool send; bool msg; };
   const Case cases[] = {
-      {ok("9273"), kCode, true},
-      {ok("1234"), 1234, true},  // the code is a setting
-      {ok("9273"), 1234, false},
-      {ok("abcd"), kCode, false},
-      {cancelled("9273"), kCode, false},
+      {ok("9273"), kCode, true, false},
+      {ok("1234"), 1234, true, false},  // the code is a setting
+      {ok("9273"), 1234, false, true},
+      {ok("abcd"), kCode, false, true},
+      {cancelled("9273"), kCode, false, false},  // cancelled: nothing sent, nothing shown
   };
   for (const Case& c : cases) {
     const VivodDecision d = decideVivod(c.a, c.code);
     EXPECT_EQ(d.send, c.send) << c.a.text.toStdString();
-    EXPECT_EQ(d.message, c.send ? QString() : kWrong) << c.a.text.toStdString();
+    EXPECT_EQ(d.message, c.msg ? kWrong : QString()) << c.a.text.toStdString();
   }
 }

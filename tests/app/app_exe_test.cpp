@@ -1,11 +1,13 @@
 // The real program, started as a user would, ended by a signal.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "common/ini_file.h"
@@ -66,7 +68,8 @@ class AppExeTest : public ::testing::Test {
 };
 
 TEST_F(AppExeTest, SigtermWritesDefaultSettings) {
-  for (int signo : {SIGTERM, SIGINT}) {
+  // SIGHUP (a closed terminal, a dropped remote session) ends the program as SIGTERM does.
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     const QString dd = tmp.filePath(QStringLiteral("data%1").arg(signo));  // created by the program
     const ProgramRun r = runAndSignal({"--data-dir", dd}, signo);
     EXPECT_EQ(r.status, QProcess::NormalExit) << signo;
@@ -107,13 +110,76 @@ TEST_F(AppExeTest, UnwritableSettingsReportedExitStillClean) {
   EXPECT_TRUE(r.err.contains("cannot write " + (dd + "/config.ini").toLocal8Bit() + ": ")) << r.err.toStdString();
 }
 
+// A FIFO (or any file that is not a regular one) as config.ini or serial.ini
+// is not opened for reading: start-up completes and SIGTERM ends the program.
+TEST_F(AppExeTest, FifoSettingsFilesDoNotBlockTheStart) {
+  for (const char* name : {"config.ini", "serial.ini"}) {
+    const QString dd = tmp.filePath(QStringLiteral("fifo-") + QLatin1String(name));
+    QDir().mkpath(dd);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dd + "/" + name).constData(), 0600), 0);
+    QElapsedTimer t;
+    t.start();
+    const ProgramRun r = runAndSignal({"--data-dir", dd}, SIGTERM);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << name;
+    EXPECT_EQ(r.exitCode, 0) << name << r.err.toStdString();
+    EXPECT_LT(t.elapsed(), 15000) << name;
+    EXPECT_FALSE(QFileInfo(dd + "/" + name).isFile()) << "the FIFO is left as it was";
+  }
+}
+
+// --tcp and --port hold for the run only: config.ini keeps its connection.
+TEST_F(AppExeTest, CommandLineOverridesAreNotSaved) {
+  const QByteArray stored = "[main_form]\nethernet=0\ntcp_addr=10.1.2.3\ntcp_port=3001\ncom_port=ttyS3\n";
+  struct Case { const char* what; QStringList args; };
+  const Case cases[] = {
+      {"tcp", {"--tcp", "127.0.0.1:1"}},
+      {"port", {"--port", "/dev/zl-no-such-port"}},
+  };
+  for (const Case& c : cases) {
+    const QString dd = tmp.filePath(QStringLiteral("ovr-") + QLatin1String(c.what));
+    QDir().mkpath(dd);
+    {
+      QFile f(dd + "/config.ini");
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(stored);
+    }
+    const ProgramRun r = runAndSignal(QStringList{"--data-dir", dd} + c.args, SIGTERM);
+    EXPECT_EQ(r.exitCode, 0) << c.what << r.err.toStdString();
+    IniFile f(dd + "/config.ini");
+    EXPECT_EQ(f.readString("main_form", "ethernet", "?"), "0") << c.what;
+    EXPECT_EQ(f.readString("main_form", "tcp_addr", "?"), "10.1.2.3") << c.what;
+    EXPECT_EQ(f.readString("main_form", "tcp_port", "?"), "3001") << c.what;
+    // (Without --port the remembered port follows the port list as always:
+    // a port no longer present gives way to the one the list shows.)
+    if (QLatin1String(c.what) == QLatin1String("port")) {
+      EXPECT_EQ(f.readString("main_form", "com_port", "?"), "ttyS3") << c.what;
+    }
+  }
+}
+
+// A data folder that cannot be created is told in Russian; the program still
+// starts and ends cleanly.
+TEST_F(AppExeTest, UnusableDataFolderIsReported) {
+  const QString file = tmp.filePath("plain-file");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString dd = file + "/data";  // under a regular file: cannot be made
+  const ProgramRun r = runAndSignal({"--data-dir", dd}, SIGTERM);
+  EXPECT_EQ(r.status, QProcess::NormalExit);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(QStringLiteral("Не удалось создать папку данных ") + dd))
+      << r.err.toStdString();
+}
+
 TEST_F(AppExeTest, HelpListsTheOptions) {
   QProcess p;
   p.start(appBin(), {"--help"});
   ASSERT_TRUE(p.waitForFinished(10000));
   EXPECT_EQ(p.exitCode(), 0);
   const QByteArray out = p.readAllStandardOutput();
-  for (const char* o : {"--data-dir", "--tcp", "--port", "--exchange-log", "--help"}) EXPECT_TRUE(out.contains(o)) << o;
+  for (const char* o : {"--data-dir", "--tcp", "--port", "--exchange-log", "--exchange-log-size", "--help"}) EXPECT_TRUE(out.contains(o)) << o;
 }
 
 }  // namespace

@@ -24,6 +24,21 @@ TEST(AppPaths, ProgramFolderWhenWritableElseFallbackCreated) {
   EXPECT_TRUE(QFileInfo(fb).isDir());
 }
 
+// An installed program never writes beside itself, even when it could
+// (root may write into /usr/bin): its files go to the per-user folder.
+TEST(AppPaths, InstalledProgramUsesThePerUserFolder) {
+  QTemporaryDir tmp;
+  const QString fb = tmp.filePath("home/.local/share/ZarnikLinux");
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin", "/sbin", "/usr/bin/../bin"}) {
+    EXPECT_TRUE(AppPaths::isSystemDir(dir)) << dir;
+    EXPECT_EQ(AppPaths::resolveDataDir(QString(), dir, fb), QDir::cleanPath(fb)) << dir;
+  }
+  for (const char* dir : {"/usr2/bin", "/tmp/usr/bin", "/binaries", "", "/opt/zarnik"})
+    EXPECT_FALSE(AppPaths::isSystemDir(dir)) << dir;
+  // The explicit folder still wins.
+  EXPECT_EQ(AppPaths::resolveDataDir(tmp.filePath("dd"), "/usr/bin", fb), QDir::cleanPath(tmp.filePath("dd")));
+}
+
 TEST(AppPaths, FilesLiveInTheDataFolder) {
   QTemporaryDir tmp;
   AppPaths::resetForTests();

@@ -75,6 +75,31 @@ TEST_F(AppSettingsTest, GarbageAndUnreadableValuesGiveDefaults) {
   EXPECT_EQ(s.main.s_user, QStringLiteral("неавторизованный пользователь"));
 }
 
+TEST_F(AppSettingsTest, OutOfRangeConnectionValuesGiveDefaults) {
+  struct Case { const char* addr; const char* port; const char* wantAddr; const char* wantPort; };
+  const Case cases[] = {
+      {"10.0.0.5", "-5", "10.0.0.5", "3000"},  {"10.0.0.5", "0", "10.0.0.5", "3000"},
+      {"10.0.0.5", "65536", "10.0.0.5", "3000"}, {"", "502", "192.168.1.100", "502"},
+      {"10.0.0.5 junk", " 0502 ", "192.168.1.100", "502"}, {" host.local ", "65535", "host.local", "65535"},
+  };
+  for (const Case& c : cases) {
+    writeFile(path(), QByteArray("[main_form]\ntcp_addr=") + c.addr + "\ntcp_port=" + c.port + "\n");
+    const AppSettings s = settings::load(path(), defs);
+    EXPECT_EQ(s.main.tcp_addr, QLatin1String(c.wantAddr)) << c.addr;
+    EXPECT_EQ(s.main.tcp_port, QLatin1String(c.wantPort)) << c.port;
+  }
+}
+
+TEST_F(AppSettingsTest, FileProblemsAreToldBeforeTheyCost) {
+  EXPECT_TRUE(settings::fileProblem(path()).isEmpty()) << "a new file in a writable folder";
+  writeFile(path(), "[main_form]\n");
+  EXPECT_TRUE(settings::fileProblem(path()).isEmpty());
+  EXPECT_FALSE(settings::fileProblem(dir.filePath("no/such/config.ini")).isEmpty());
+  ASSERT_TRUE(QDir(dir.path()).mkdir("serial.ini"));
+  EXPECT_EQ(settings::fileProblem(dir.filePath("serial.ini")), QStringLiteral("на его месте не обычный файл"));
+  EXPECT_TRUE(settings::notSavedText("/x/config.ini", "r").startsWith(QStringLiteral("Настройки не сохранены: ")));
+}
+
 TEST_F(AppSettingsTest, DirectoryInPlaceOfFileGivesDefaults) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));
   const AppSettings s = settings::load(path(), defs);

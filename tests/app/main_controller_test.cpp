@@ -8,7 +8,10 @@
 
 #include <QHash>
 #include <QMap>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/main_controller.h"
@@ -226,31 +229,137 @@ TEST_F(ControllerTest, TcpConnectAndDisconnect) {
   EXPECT_FALSE(ctl->link().work());
 }
 
-TEST_F(ControllerTest, FailedTcpClientIsDiscardedFirst) {
+// A failed connect keeps no client: the next press connects at once. The
+// failure is told in Russian with the system's text after it, and the
+// exchange log starts afresh as with a successful connect.
+TEST_F(ControllerTest, FailedTcpConnectThenOnePressConnects) {
   SimUnit unit(simOptions(SimKind::Tx, "7.0"));
   SimServer server(unit);
   ASSERT_TRUE(server.startTcp(0));
-  view.port = QString::number(closedPort());
+  const QString refused = QString::number(closedPort());
+  view.port = refused;
   selectTcp();
+  ctl->link().WRITE_STR(QStringLiteral("line of the previous session"));
 
   ctl->aLinkExecute();  // refused
-  ASSERT_TRUE(ctl->ports().CLIENT);
-  EXPECT_FALSE(ctl->ports().CLIENT->isOpen());
-  EXPECT_FALSE(view.status[0].isEmpty());
-  EXPECT_EQ(view.status[0], ctl->ports().CLIENT->lastErrorText());
+  EXPECT_FALSE(ctl->ports().CLIENT);
+  EXPECT_EQ(ctl->linkState(), MainController::LinkState::Off);
+  EXPECT_TRUE(ctl->linkTcpFailed());
+  EXPECT_TRUE(view.status[0].startsWith(QStringLiteral("Не удалось подключиться к 127.0.0.1:") + refused +
+                                        QStringLiteral(": соединение отвергнуто")))
+      << view.status[0].toStdString();
+  EXPECT_TRUE(view.status[0].endsWith(QStringLiteral("(") + QString::fromLocal8Bit(std::strerror(ECONNREFUSED)) + ")"))
+      << view.status[0].toStdString();
   EXPECT_EQ(view.lamp(LinkLamp::Ser), 0);
-  EXPECT_TRUE(view.checks["aLink"]) << "marked while a client exists";
+  EXPECT_FALSE(view.checks["aLink"]);
   EXPECT_FALSE(ctl->link().work());
+  EXPECT_FALSE(ctl->link().LIST_LINK.join('\n').contains("previous session"));
+  EXPECT_TRUE(ctl->link().LIST_LINK.join('\n').contains(QStringLiteral("Не удалось подключиться"))) << "the log tells why";
 
   view.port = QString::number(server.port());
-  ctl->aLinkExecute();  // only discards the failed client
-  EXPECT_FALSE(ctl->ports().CLIENT);
-  EXPECT_EQ(view.status[0], QStringLiteral("Отключён TCP клиент"));
-  EXPECT_FALSE(view.checks["aLink"]);
-
-  ctl->aLinkExecute();  // connects again
+  ctl->aLinkExecute();  // one press connects
   ASSERT_TRUE(ctl->ports().CLIENT && ctl->ports().CLIENT->isOpen());
+  EXPECT_EQ(ctl->linkState(), MainController::LinkState::Open);
+  EXPECT_FALSE(ctl->linkTcpFailed());
   EXPECT_EQ(view.lamp(LinkLamp::Ser), 2);
+  EXPECT_TRUE(view.checks["aLink"]);
+}
+
+// Addresses that cannot work are told in Russian, never only in the
+// resolver's English.
+TEST_F(ControllerTest, UnusableTcpAddressesAreToldInRussian) {
+  struct Case { const char* addr; const char* port; const char* reason; };
+  const Case cases[] = {
+      {"127.0.0.1", "notaport", "неверный номер порта"},
+      {"", "3000", "адрес или порт не найден"},
+  };
+  selectTcp();
+  for (const Case& c : cases) {
+    view.addr = QLatin1String(c.addr);
+    view.port = QLatin1String(c.port);
+    ctl->aLinkExecute();
+    EXPECT_EQ(ctl->linkState(), MainController::LinkState::Off) << c.port;
+    EXPECT_TRUE(view.status[0].startsWith(QStringLiteral("Не удалось подключиться к "))) << view.status[0].toStdString();
+    EXPECT_TRUE(view.status[0].contains(QString::fromUtf8(c.reason))) << view.status[0].toStdString();
+  }
+}
+
+// After "Отключить" nothing looks connected, and commands that need the
+// unit are refused instead of waiting in the queue for a later connect.
+TEST_F(ControllerTest, AfterDisconnectNothingLooksConnected) {
+  SimUnit unit(simOptions(SimKind::Tx, "7.0"));
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp(0));
+  view.port = QString::number(server.port());
+  selectTcp();
+  ctl->bindLink();
+  int clockSent = 0;
+  ctl->link().onLogLine = [&](const QString& l) {
+    clockSent += l.contains(QStringLiteral("Передача:")) && l.contains(QStringLiteral("Идент. № wrClock,"));
+  };
+  ctl->aRead();
+  ctl->aLinkExecute();
+  ASSERT_TRUE(zltest::waitFor([&] { return view.contexts >= 3; }));
+  EXPECT_EQ(view.lamp(LinkLamp::Link), 2);
+  EXPECT_EQ(view.lamp(LinkLamp::Read), 2);
+  EXPECT_TRUE(store.LINKED);
+  // A clock write queued but not yet sent when the user disconnects.
+  ctl->link().SET_LINK(false);
+  ctl->aWriteClock();
+
+  ctl->aLinkExecute();  // Отключить
+  EXPECT_EQ(ctl->linkState(), MainController::LinkState::Off);
+  for (LinkLamp l : {LinkLamp::Ser, LinkLamp::Link, LinkLamp::Read, LinkLamp::Write})
+    EXPECT_EQ(view.lamp(l), 0) << int(l);
+  EXPECT_EQ(view.tone, DisplayTone::Dark);
+  EXPECT_FALSE(store.LINKED);
+  for (int i = 0; i < ctl->link().NUM_REQ; ++i)
+    EXPECT_NE(ctl->link().FREQ[(ctl->link().N_REQ + i) % MAX_REQ].ID, QStringLiteral("wrClock")) << "dropped";
+
+  const int queued = ctl->link().NUM_REQ;
+  prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
+  ctl->aWriteClock();
+  EXPECT_EQ(view.status[1], QStringLiteral("Нет подключения к устройству: часы не синхронизированы"));
+  ctl->aVivod();
+  EXPECT_EQ(view.status[1], QStringLiteral("Нет подключения к устройству: команда \"Вывести\" не отправлена"));
+  EXPECT_EQ(ctl->link().NUM_REQ, queued);
+  EXPECT_EQ(prompt.passwordNames.size(), 0) << "no password asked for a command that cannot go out";
+
+  // Connected again: polling goes on, and neither the refused nor the
+  // dropped clock write reaches the unit.
+  const int contexts = view.contexts;
+  ctl->aLinkExecute();
+  ASSERT_TRUE(zltest::waitFor([&] { return view.contexts >= contexts + 3; }));
+  EXPECT_EQ(clockSent, 0);
+  ctl->link().onLogLine = nullptr;
+}
+
+// Serial open errors name the device and the reason in Russian, in both modes.
+TEST_F(ControllerTest, SerialOpenErrorsNameTheDevice) {
+  QTemporaryDir dir;
+  QFile plain(dir.filePath("not-a-tty"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  struct Case { QString device; bool async; const char* reason; };
+  const Case cases[] = {
+      {QStringLiteral("/dev/zl-no-such-port"), false, "устройство не найдено"},
+      {plain.fileName(), false, "это не последовательный порт"},
+      {QStringLiteral("/dev/zl-no-such-port"), true, "устройство не найдено"},
+  };
+  for (const Case& c : cases) {
+    prompt.messages.clear();
+    selectSerial(c.async);
+    view.com = c.device;
+    ctl->aLinkExecute();
+    EXPECT_EQ(ctl->linkState(), MainController::LinkState::Off);
+    EXPECT_TRUE(view.status[0].startsWith(QStringLiteral("Не удалось открыть порт ") + c.device + ": " +
+                                          QString::fromUtf8(c.reason)))
+        << view.status[0].toStdString();
+    EXPECT_EQ(prompt.messages.size(), c.async ? 1 : 0) << "the asynchronous port also reports in a message box";
+    if (c.async && !prompt.messages.isEmpty()) {
+      EXPECT_EQ(prompt.messages[0], view.status[0]);
+    }
+  }
 }
 
 TEST_F(ControllerTest, EmptyPortChoiceIsANoOp) {
@@ -612,7 +721,9 @@ TEST_F(HandlerTest, OutOfServiceNeedsTheServiceCode) {
     ctl->aVivod();
     run();
     EXPECT_EQ(!tr.sent.empty(), c.sent) << c.text;
-    EXPECT_EQ(prompt.messages, c.sent ? QStringList() : QStringList{QStringLiteral("Введён неправильный пароль\r")});
+    // A cancelled dialog shows nothing; a wrong code is told.
+    EXPECT_EQ(prompt.messages, c.accepted && !c.sent ? QStringList{QStringLiteral("Введён неправильный пароль\r")}
+                                                     : QStringList());
   }
   EXPECT_EQ(prompt.passwordNames.first(), QStringLiteral("Неавторизованный пользователь"));
   EXPECT_EQ(prompt.passwordNames.last(), QStringLiteral("Иванов")) << "the name of the dialog becomes the passport user";

@@ -149,16 +149,19 @@ TEST_F(ArchiveZip, ForeignCp866NamesAreConverted) {
                                      {nested + '/' + file, "nested", false},
                                      // A name marked as UTF-8 is taken as it is.
                                      {QStringLiteral("Метка.br").toUtf8(), "utf8", true},
+                                     // So is valid UTF-8 without the mark (zip on Linux writes it so).
+                                     {QStringLiteral("Линукс/Имя.br").toUtf8(), "linux", false},
                                  }));
   const QString out = path(QStringLiteral("out"));
   QDir().mkpath(out);
   const UnpackResult r = unpackArchive(zip, out);
   ASSERT_TRUE(r.ok) << r.error.toStdString();
-  EXPECT_EQ(r.files, 4);
+  EXPECT_EQ(r.files, 5);
   const QMap<QString, QByteArray> t = tree(out);
   EXPECT_EQ(t.value(QStringLiteral("Архив/Журнал.br")), QByteArray("journal"));
   EXPECT_EQ(t.value(QStringLiteral("Архив/Param_tx.br")), QByteArray("ascii"));
   EXPECT_EQ(t.value(QStringLiteral("Метка.br")), QByteArray("utf8"));
+  EXPECT_EQ(t.value(QStringLiteral("Линукс/Имя.br")), QByteArray("linux"));
   // The nested folder is still in CP866 bytes; its file name was converted.
   const QByteArray rawNested = QFile::encodeName(out) + '/' + nested + '/' + QStringLiteral("Журнал.br").toUtf8();
   struct stat st;

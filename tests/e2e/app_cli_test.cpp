@@ -109,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(Wires, AppCli,
                                            CliCase{"Pty", false, SimKind::Rx, "5.8"}),
                          [](const ::testing::TestParamInfo<CliCase>& i) { return std::string(i.param.name); });
 
+// A trace left on keeps a bounded size: with --exchange-log-size the file
+// is rotated and no more than five files are kept.
+TEST(AppCliLog, ExchangeLogIsRotatedAtItsSize) {
+  SimUnit unit(SimOptions{});
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp(0));
+  QTemporaryDir tmp;
+  const QString log = tmp.filePath("exchange.log");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(zltest::appBin(), {"--data-dir", tmp.filePath("data"), "--exchange-log", log, "--exchange-log-size", "4K",
+                             "--tcp", QStringLiteral("127.0.0.1:%1").arg(server.port())});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(zltest::waitFor([&] { return QFile::exists(log + ".4"); }, 20000)) << "rotated four times";
+  zltest::waitFor([] { return false; }, 500);
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(log + ".5"));
+  for (const QString& f : {log, log + ".1", log + ".2", log + ".3", log + ".4"})
+    EXPECT_LE(QFile(f).size(), 4096) << f.toStdString();
+}
+
 TEST(AppCliLog, UnopenableExchangeLogIsReportedAndTheProgramGoesOn) {
   QTemporaryDir tmp;
   QProcess p;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "app/monitor_texts.h"
 #include "app/request_catalog.h"
 #include "common/crc16.h"
+#include "common/ini_file.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/shell_form.h"
@@ -29,7 +31,9 @@
 
 namespace {
 
-enum class Wire { Tcp, Pty };
+// PtyLink: the pseudo-terminal reached through a fixed name (a symbolic
+// link), as a USB adapter keeps its name when it is plugged in again.
+enum class Wire { Tcp, Pty, PtyLink };
 
 // The program's main window, controller and two service windows against one unit.
 class Monitor {
@@ -53,6 +57,10 @@ class Monitor {
       o.tcpSet = true;
       o.tcpHost = QStringLiteral("127.0.0.1");
       o.tcpPort = server_.port();
+    } else if (wire == Wire::PtyLink) {
+      link_ = dir_.filePath("ttyZL0");
+      QFile::link(server_.slavePath(), link_);
+      o.serialDevice = link_;
     } else {
       o.serialDevice = server_.slavePath();
     }
@@ -69,6 +77,12 @@ class Monitor {
   }
 
   bool started() const { return started_; }
+  // The fixed port name now leads to another pseudo-terminal.
+  void relink(const QString& target) {
+    QFile::remove(link_);
+    QFile::link(target, link_);
+  }
+  QString linkName() const { return link_; }
   SimUnit& unit() { return unit_; }
   SimServer& server() { return server_; }
   QAction* action(const char* name) { return form->action(QLatin1String(name)); }
@@ -105,6 +119,7 @@ class Monitor {
     return o;
   }
   QTemporaryDir dir_;
+  QString link_;
   SimUnit unit_;
   SimServer server_;
   bool started_ = false;
@@ -257,6 +272,179 @@ TEST(MonitorE2E, SilentUnitAndItsReturn) {
   EXPECT_TRUE(m.store.LINKED);
 }
 
+// The unit closes the TCP connection (a restart): the window shows the
+// connection as lost at once, says so in Russian in the status bar and the
+// exchange log, and connects again by itself when the unit is back.
+TEST(MonitorE2E, DroppedTcpConnectionComesBackByItself) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  m.ctl->setReconnectInterval(300);
+  QStringList log;
+  m.ctl->link().onLogLine = [&](const QString& l) { log << l; };
+  ASSERT_TRUE(m.moreContexts(3));
+  const int connections = m.server().connectionsAccepted();
+
+  SimFaults drop;
+  drop.drop.count = 1;
+  m.server().setFaults(drop);
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  Tmain_form& f = *m.form;
+  EXPECT_TRUE(f.statusText(0).startsWith(QStringLiteral("Связь с устройством потеряна (TCP 127.0.0.1:%1): "
+                                                        "устройство закрыло соединение")
+                                             .arg(m.server().port())))
+      << f.statusText(0).toStdString();
+  EXPECT_FALSE(f.statusText(0).contains(QStringLiteral("TCP : порт=")));
+  EXPECT_EQ(f.led_ser->ZlpLed(), RED_LED);
+  EXPECT_EQ(f.led_link->ZlpLed(), RED_LED);
+  EXPECT_EQ(f.led_read->ZlpLed(), GRAY_LED);
+  EXPECT_EQ(f.displayColor(), kDark);
+  EXPECT_NE(m.action("aLink")->text(), QStringLiteral("Отключить"));
+  EXPECT_EQ(f.btnLink->text(), m.action("aLink")->text());
+  EXPECT_FALSE(m.store.LINKED);
+  EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Связь с устройством потеряна"))) << "the exchange log says so";
+
+  // Back by itself: a new connection, polling again, the window as connected.
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Open; }, 8000));
+  EXPECT_TRUE(zltest::waitFor([&] { return m.server().connectionsAccepted() > connections; }));
+  ASSERT_TRUE(m.moreContexts(3));
+  EXPECT_EQ(f.statusText(0), QStringLiteral("TCP : порт=%1, адрес=127.0.0.1").arg(m.server().port()));
+  EXPECT_EQ(f.statusText(1).left(21), QStringLiteral("Связь восстановлена ("));
+  EXPECT_EQ(f.led_ser->ZlpLed(), GREEN_LED);
+  EXPECT_EQ(f.led_link->ZlpLed(), GREEN_LED);
+  EXPECT_EQ(f.displayColor(), kBright);
+  EXPECT_EQ(m.action("aLink")->text(), QStringLiteral("Отключить"));
+  EXPECT_TRUE(m.store.LINKED);
+  EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Связь восстановлена")));
+  m.ctl->link().onLogLine = nullptr;
+}
+
+// While the unit is away, "Остановить" ends the reconnection: nothing looks
+// connected and nothing is tried any more.
+TEST(MonitorE2E, LostConnectionStoppedByTheUser) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  m.ctl->setReconnectInterval(200);
+  ASSERT_TRUE(m.moreContexts(3));
+  m.server().stop();  // the unit goes away for good
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  zltest::waitFor([] { return false; }, 500);  // a few refused attempts
+  EXPECT_TRUE(m.form->statusText(0).contains(QStringLiteral("повторное подключение"))) << m.form->statusText(0).toStdString();
+  m.form->btnLink->click();
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Off);
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("Отключён TCP клиент"));
+  EXPECT_EQ(m.action("aLink")->text(), QStringLiteral("Подключить"));
+  EXPECT_EQ(m.form->led_ser->ZlpLed(), GRAY_LED);
+  EXPECT_EQ(m.form->led_link->ZlpLed(), GRAY_LED);
+  EXPECT_EQ(m.form->led_read->ZlpLed(), GRAY_LED);
+  EXPECT_EQ(m.form->displayColor(), kDark);
+  zltest::waitFor([] { return false; }, 500);
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Off);
+  EXPECT_FALSE(m.ctl->ports().CLIENT);
+}
+
+// The serial device disappears (the other end of the pseudo-terminal closes,
+// as when a USB adapter is pulled) and comes back under the same name.
+TEST(MonitorE2E, PseudoTerminalClosesAndComesBack) {
+  Monitor m(SimKind::Rx, "5.8", Wire::PtyLink);
+  ASSERT_TRUE(m.started());
+  m.ctl->setReconnectInterval(200);
+  ASSERT_TRUE(m.moreContexts(3));
+  ASSERT_TRUE(m.ctl->ports().SER.isOpen());
+
+  m.server().stop();
+  // The name goes with the device (the freed pseudo-terminal number may be
+  // taken by another program at once).
+  QFile::remove(m.linkName());
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  EXPECT_TRUE(m.form->statusText(0).startsWith(QStringLiteral("Связь с устройством потеряна (") + m.linkName() + "): "))
+      << m.form->statusText(0).toStdString();
+  EXPECT_EQ(m.form->led_ser->ZlpLed(), RED_LED);
+  EXPECT_FALSE(m.ctl->ports().SER.isOpen()) << "the dead line is closed";
+  zltest::waitFor([] { return false; }, 500);  // away for a while: attempts fail
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Lost);
+
+  SimServer again(m.unit());
+  ASSERT_TRUE(again.startPty());
+  m.relink(again.slavePath());
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Open; }, 8000));
+  ASSERT_TRUE(m.moreContexts(3));
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("подключён порт ") + m.linkName());
+  EXPECT_EQ(m.form->led_ser->ZlpLed(), GREEN_LED);
+  EXPECT_TRUE(m.store.LINKED);
+  m.ctl->aLinkExecute();  // off before the second unit goes
+  again.stop();
+}
+
+// Started with no unit at the remembered address: the failure is told in
+// Russian, and the start panel connects to the address the user types.
+TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
+  SimUnit unit(SimOptions{});
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp(0));
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath("config.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[main_form]\nethernet=1\ntcp_addr=127.0.0.1\ntcp_port=1\ncom_port=/dev/ttyUSB3\n");
+    QFile g(dir.filePath("serial.ini"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("[serial]\nportname=ttyS9\n");
+  }
+  TStore store;
+  ScriptedPrompt prompt;
+  MainController ctl(store, prompt, dir.filePath("serial.ini"));
+  ctl.setPollingPeriod(10);
+  auto form = std::make_unique<Tmain_form>(store, prompt);
+  form->setConfigPath(dir.filePath("config.ini"));
+  auto binding = std::make_unique<MainBinding>(*form, ctl);
+  binding->portScan = [] { return QStringList(); };
+  form->FormCreate();
+  form->show();
+  EXPECT_EQ(ctl.linkState(), MainController::LinkState::Off);
+  EXPECT_EQ(ctl.link().PortName, QStringLiteral("ttyUSB3")) << "the window's port name wins over serial.ini's";
+  EXPECT_TRUE(form->statusText(0).startsWith(QStringLiteral("Не удалось подключиться к 127.0.0.1:1: ")))
+      << form->statusText(0).toStdString();
+  EXPECT_TRUE(form->PanelHide->isVisibleTo(form.get()));
+  EXPECT_EQ(form->cbStartMode->currentIndex(), 1);
+  EXPECT_EQ(form->edStartPort->text(), QStringLiteral("1"));
+
+  form->edStartPort->setText(QString::number(server.port()));
+  form->btnStartLink->click();
+  ASSERT_TRUE(zltest::waitFor([&] { return store.LINKED && ctl.contextsReceived() >= 2; }));
+  EXPECT_EQ(form->statusText(0), QStringLiteral("TCP : порт=%1, адрес=127.0.0.1").arg(server.port()));
+  EXPECT_EQ(form->led_ser->ZlpLed(), GREEN_LED);
+  form.reset();
+  binding.reset();
+  EXPECT_EQ(IniFile(dir.filePath("config.ini")).readString("main_form", "tcp_port", "?"), QString::number(server.port()))
+      << "a choice made in the window is saved";
+}
+
+// The asynchronous serial port: its reader stops on the hung-up line and the
+// connection shows as lost, with the device named. (The asynchronous port
+// takes devices under /dev only, so the return under the same name is shown
+// with the synchronous port above.)
+TEST(MonitorE2E, AsynchronousPortLossIsShown) {
+  Monitor m(SimKind::Rx, "5.8", Wire::Pty);
+  ASSERT_TRUE(m.started());
+  m.ctl->setReconnectInterval(200);
+  ASSERT_TRUE(m.moreContexts(2));
+  m.ctl->aLinkModeAsyncExecute();
+  ASSERT_TRUE(m.ctl->ports().COM.isActive()) << m.form->statusText(0).toStdString();
+  ASSERT_TRUE(m.moreContexts(3));
+  const QString dev = m.server().slavePath();
+
+  m.server().stop();
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  EXPECT_TRUE(m.form->statusText(0).startsWith(QStringLiteral("Связь с устройством потеряна (") + dev + "): "))
+      << m.form->statusText(0).toStdString();
+  EXPECT_FALSE(m.ctl->ports().COM.isActive());
+  EXPECT_EQ(m.form->led_ser->ZlpLed(), RED_LED);
+  zltest::waitFor([] { return false; }, 500);  // attempts fail: the device is gone
+  EXPECT_TRUE(m.prompt.messages.isEmpty()) << "failed attempts ask nothing";
+  m.form->btnLink->click();
+  EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Off);
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("порт отключён"));
+}
 
 // A dialog shown while the settings are read runs the event loop: the link,
 // whose polling period was set just before, already polls the empty queue.

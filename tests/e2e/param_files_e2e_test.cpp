@@ -190,6 +190,8 @@ TEST_P(ParamFilesE2E, SaveToArchiveAndLoadIntoFreshProgram) {
           QString::number(c.ver) + QStringLiteral(".zip");
     ASSERT_TRUE(QFileInfo(zip).isFile()) << zip.toStdString();
     EXPECT_EQ(p.form->statusText(1), QStringLiteral("создан ZIP файл"));
+    EXPECT_EQ(p.params->form->statusText(1), c.ver >= 70 ? QStringLiteral("context, tx, ln, tcp, tx, ")
+                                                         : QStringLiteral("context, rx, ln, rx, "));
     ASSERT_EQ(p.prompt.messages.size(), 1);
     EXPECT_TRUE(p.prompt.messages[0].startsWith(QStringLiteral("Окончена запись файла\r") + QFileInfo(zip).fileName()));
     EXPECT_FALSE(QFileInfo::exists(zip.chopped(4)));  // the folder went after packing
@@ -234,6 +236,8 @@ TEST_P(ParamFilesE2E, SaveToArchiveAndLoadIntoFreshProgram) {
   EXPECT_EQ(fresh.store.VER_PO, c.ver);
   EXPECT_EQ(fresh.store.BTX, c.kind == SimKind::Tx);
   EXPECT_EQ(fresh.form->lblVerPo->text(), verLabel);  // the context display
+  EXPECT_EQ(fresh.params->form->statusText(1), fresh.form->statusText(1));
+  EXPECT_EQ(fresh.params->form->statusText(0), fresh.form->statusText(0));
   EXPECT_EQ(bytesOf(fresh.store.PASSPORT.INFO), bytesOf(info));
   const QMap<QString, params::ControlValue> restored = editorValues(*fresh.params->form);
   int differing = 0;

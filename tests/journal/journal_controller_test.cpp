@@ -104,6 +104,15 @@ TEST_F(Journal, BlocksOfAJournalAreJoinedAndShownWhenTheReadEnds) {
   EXPECT_FALSE(r) << "a reply longer than 1024 bytes is ignored";
 }
 
+TEST_F(Journal, ImpossibleDateIsReportedWithoutStoppingTheRead) {
+  std::vector<TEVENT_V7> l = events(3, 0x20);
+  l[1] = makeEvent(0x20, 0, 1, 31, 4, 24);
+  reply(packEvents(l), 0);
+  EXPECT_EQ(view.v7(0), QStringLiteral("неправильное время события от day=31, month=4, year=2024"));
+  EXPECT_EQ(store.JOURNAL.EVENTS[0].size(), 3u);
+  EXPECT_TRUE(prompt.messages.isEmpty());
+}
+
 TEST_F(Journal, BlockCounterAndPageOfTheRequest) {
   store.JOURNAL.ADDR_EVENT = 254;
   ctl.rgEvPage = 2;

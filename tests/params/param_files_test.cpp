@@ -418,6 +418,7 @@ TEST_F(ParamFileCommands, ReadAllHandOverAndPassportFirst) {
   ctl.aReadParamAll();
   EXPECT_EQ(stage, 2);
   EXPECT_EQ(passportShown, 1);  // the passport has no serial number yet
+  EXPECT_EQ(prompt.messages, QStringList{QStringLiteral("Не заполнены обязательные поля паспортизации!")});
   EXPECT_TRUE(store.FLAG_SAVE_PARAM);
   EXPECT_TRUE(busy);
   EXPECT_FALSE(QFileInfo::exists(files));  // nothing saved until the sequence calls the save

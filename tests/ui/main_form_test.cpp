@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -244,7 +246,7 @@ TEST_F(MainFormTest, PasswordAtStart) {
       {"right", PasswordAnswer{true, "9273", "Оператор"}, true, false},
       {"wrong", PasswordAnswer{true, "1234", "Оператор"}, false, true},
       {"empty", PasswordAnswer{true, "", "Оператор"}, false, true},
-      {"cancelled", std::nullopt, false, true},
+      {"cancelled: nothing shown", std::nullopt, false, false},
   };
   for (const Case& c : cases) {
     writeIni("[main_form]\next_view=1\n");
@@ -439,6 +441,51 @@ TEST_F(MainFormTest, ExitAndAbout) {
   EXPECT_TRUE(prompt.abouts[0].startsWith(QStringLiteral("Программа для ZOD Зарник\r версия 1.31 от 21.01.2026\r")));
 }
 
+// With no unit found at start, the start panel offers the connection
+// choice beside "НЕТ подключения к устройству": a port or an address, and
+// a button that connects with it (switching serial/Ethernet when needed).
+TEST_F(MainFormTest, StartViewWayToConnect) {
+  create({"ttyS0", "ttyUSB0"});
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  ASSERT_TRUE(w->gbStartLink->isVisibleTo(w.get()));
+  EXPECT_EQ(w->cbStartMode->currentIndex(), 0);
+  EXPECT_EQ(w->cbStartPort->count(), 2);
+  EXPECT_EQ(w->cbStartPort->currentText(), QStringLiteral("ttyUSB0"));
+  EXPECT_TRUE(w->cbStartPort->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->edStartAddr->isVisibleTo(w.get()));
+  const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) w->grab().save(shots + "/start_connect.png");
+
+  // A device the scan did not list, typed in: it becomes the port and aLink runs.
+  executed.clear();
+  w->cbStartPort->setCurrentText(QStringLiteral("/dev/pts/77"));
+  w->btnStartLink->click();
+  EXPECT_EQ(w->cbPort->currentText(), QStringLiteral("/dev/pts/77"));
+  EXPECT_EQ(executed, QStringList{"aLink"});
+
+  // Ethernet chosen in serial mode: the switch runs with the address set.
+  executed.clear();
+  w->cbStartMode->setCurrentIndex(1);
+  EXPECT_TRUE(w->edStartAddr->isVisibleTo(w.get()));
+  EXPECT_FALSE(w->cbStartPort->isVisibleTo(w.get()));
+  w->edStartAddr->setText(QStringLiteral(" 10.0.0.7 "));
+  w->edStartPort->setText(QStringLiteral("502"));
+  if (!shots.isEmpty()) w->grab().save(shots + "/start_connect_tcp.png");
+  w->btnStartLink->click();
+  EXPECT_EQ(executed, QStringList{"aEthernet"});
+  EXPECT_EQ(w->edTcpAddr->text(), QStringLiteral("10.0.0.7"));
+  EXPECT_EQ(w->edTcpPort->text(), QStringLiteral("502"));
+
+  // An empty port choice is told, nothing runs.
+  executed.clear();
+  w->cbStartMode->setCurrentIndex(0);
+  w->cbStartPort->setCurrentText(QString());
+  w->btnStartLink->click();
+  EXPECT_TRUE(executed.isEmpty());
+  EXPECT_EQ(w->statusText(0), QStringLiteral("Не выбран порт подключения"));
+}
+
 TEST_F(MainFormTest, ExchangeLogTakesTheClientArea) {
   create();
   w->show();
@@ -456,6 +503,81 @@ TEST_F(MainFormTest, ExchangeLogTakesTheClientArea) {
   // The file tree reaches the status bar.
   const QPoint treeBottom = w->gbTree->mapTo(w.get(), QPoint(0, w->gbTree->height()));
   EXPECT_NEAR(treeBottom.y(), w->statusBar()->y(), 8);
+}
+
+// Settings that cannot be written are told in a message box when the window
+// goes, not only on standard error.
+TEST_F(MainFormTest, UnsavedSettingsAreToldAtExit) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("config.ini"));  // a folder where the file should go
+  create();
+  w.reset();
+  ASSERT_EQ(prompt.messages.size(), 1);
+  EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("Настройки не сохранены: не удалось записать ") + iniPath()))
+      << prompt.messages[0].toStdString();
+}
+
+// Long exchange-log lines are read whole: the list scrolls sideways and
+// cuts nothing with "…".
+TEST_F(MainFormTest, ExchangeLogScrollsSideways) {
+  create();
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  const QString header = QStringLiteral("[  time :  9:5:3.70  ]    Передача:   ( Идент. № rdParamTx,  станция № 1,  "
+                                        "код функции 49h,    адрес обращения 0090h,    кол-во байт 145,    важность 2 )");
+  w->lbListLink->addItems({QStringLiteral("short"), header});
+  w->lbListLink->setGeometry(10, 10, 400, 200);
+  w->lbListLink->setVisible(true);
+  zltest::waitFor([] { return false; }, 50);
+  EXPECT_EQ(w->lbListLink->textElideMode(), Qt::ElideNone);
+  EXPECT_GT(w->lbListLink->horizontalScrollBar()->maximum(), 0);
+  const QRect item = w->lbListLink->visualItemRect(w->lbListLink->item(1));
+  EXPECT_GE(item.width(), w->lbListLink->fontMetrics().horizontalAdvance(header)) << "the whole line is laid out";
+}
+
+// The display panel takes its height from its font: a large fixed-pitch
+// font is not clipped, and the file tree moves down below the panel.
+TEST_F(MainFormTest, DisplayPanelFollowsItsFont) {
+  create();
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  for (int points : {17, 30}) {
+    QFont big = w->lblStr1->font();
+    big.setPointSize(points);
+    w->lblStr1->setFont(big);
+    w->lblStr2->setFont(big);
+    w->lblStr1->setText(QStringLiteral("ZOD Tx  Введён"));
+    w->lblStr2->setText(QStringLiteral("ПА1 ПА2 ВЧ"));
+    w->fitDisplayPanel();
+    zltest::waitFor([] { return false; }, 50);
+    for (QLabel* l : {w->lblStr1, w->lblStr2})
+      EXPECT_GE(l->height(), l->fontMetrics().height()) << points;
+    EXPECT_LE(w->GroupBox1->geometry().bottom(), w->gbTree->y()) << points;
+    EXPECT_TRUE(w->centralWidget()->rect().contains(w->gbTree->geometry())) << points;
+  }
+}
+
+// The window does not shrink below the size at which every group is whole.
+TEST_F(MainFormTest, MinimumSizeKeepsEveryGroupVisible) {
+  create({"ttyS0"});
+  store.VER_PO = 70;
+  w->leaveStartView();
+  w->REFRESH_VIS(true);
+  w->show();
+  ASSERT_TRUE(zltest::waitFor([&] { return w->isVisible(); }));
+  const QSize min = w->minimumSize();
+  EXPECT_GT(min.width(), 0);
+  EXPECT_LE(min.width(), 1059);
+  EXPECT_LE(min.height(), 570);
+  w->resize(300, 200);
+  zltest::waitFor([] { return false; }, 100);
+  EXPECT_GE(w->width(), min.width());
+  EXPECT_GE(w->height(), min.height());
+  const QWidget* c = w->centralWidget();
+  for (QGroupBox* g : c->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+    if (g->isVisibleTo(w.get())) {
+      EXPECT_TRUE(c->rect().contains(g->geometry())) << g->objectName().toStdString();
+    }
+  w->resize(1059, 570);
 }
 
 // Everything readable at 1059 x 570: no label cut, no group outside the

@@ -43,6 +43,8 @@ MainBinding::MainBinding(Tmain_form& form, MainController& controller, const Sta
   h.linkTcp = [this] { return ctl_.linkTcp(); };
   h.startLink = [this] { ctl_.startLink(); };
   h.linkTcpSocketExists = [this] { return ctl_.linkTcpSocketExists(); };
+  h.linkTcpFailed = [this] { return ctl_.linkTcpFailed(); };
+  h.setLinkPort = [this](const QString& port) { ctl_.setLinkPortName(port); };
 
   ActionList& a = form.actionList();
   a.setHandler(QStringLiteral("aLink"), [this] { ctl_.aLinkExecute(); });

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/access.h"
@@ -123,7 +124,41 @@ Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
 
   refreshTimer_.setInterval(250);
   connect(&refreshTimer_, &QTimer::timeout, this, &Tmain_form::refreshActions);
+  fitDisplayPanel();
   resize(1059, 570);
+}
+
+// The display panel takes its height from the font of its two lines (the
+// fixed-pitch font differs between systems); the file tree starts below it.
+void Tmain_form::fitDisplayPanel() {
+  // Fonts may have changed since the layouts last looked.
+  for (QLabel* l : {lblStr1, lblStr2}) l->updateGeometry();
+  Panel1->layout()->invalidate();
+  GroupBox1->layout()->invalidate();
+  Panel1->layout()->activate();
+  GroupBox1->layout()->activate();
+  const int need = std::max(100, GroupBox1->minimumSizeHint().height());
+  if (GroupBox1->height() != need) GroupBox1->resize(GroupBox1->width(), need);
+  const int treeTop = GroupBox1->y() + need + 6;
+  if (gbTree->y() != treeTop) gbTree->setGeometry(gbTree->x(), treeTop, gbTree->width(), gbTree->height());
+  updateMinimumSize();
+  if (centralWidget()->height() > 0) FormResize();
+}
+
+// Below this size a group would be cut: the window does not shrink further.
+void Tmain_form::updateMinimumSize() {
+  const QWidget* c = centralWidget();
+  int right = 0, bottom = 0;
+  for (const QWidget* w : c->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w == lbListLink) continue;
+    const QRect g = w == gbTree ? QRect(gbTree->pos(), QSize(gbTree->width(), 120)) : w->geometry();
+    right = std::max(right, g.right() + 1);
+    bottom = std::max(bottom, g.bottom() + 1);
+  }
+  const int width = right + 8;
+  const int height = bottom + 8 + menuBar()->sizeHint().height() + ToolBar1->sizeHint().height() +
+                     statusBar()->sizeHint().height();
+  setMinimumSize(width, height);
 }
 
 Tmain_form::~Tmain_form() { FormDestroy(); }
@@ -379,7 +414,12 @@ void Tmain_form::buildCentral() {
   lbListLink = new QListWidget(c);
   lbListLink->setObjectName(QStringLiteral("lbListLink"));
   lbListLink->setGeometry(10, 10, 80, 25);
-  lbListLink->setUniformItemSizes(true);
+  // Long header lines are read whole: scrolled sideways, never cut with "…".
+  lbListLink->setUniformItemSizes(false);
+  lbListLink->setTextElideMode(Qt::ElideNone);
+  lbListLink->setWordWrap(false);
+  lbListLink->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  lbListLink->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   lbListLink->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   lbListLink->setVisible(false);
 }
@@ -457,15 +497,60 @@ void Tmain_form::buildStartPanel() {
     addLine(v, PanelExit, QStringLiteral("Назад/Выход"), capFont);
   }
 
+  // The way in without a unit found: choose a port or an address and connect.
+  gbStartLink = new QGroupBox(QStringLiteral("Параметры подключения"), PanelHide);
+  gbStartLink->setObjectName(QStringLiteral("gbStartLink"));
+  {
+    auto* sg = new QGridLayout(gbStartLink);
+    sg->setContentsMargins(10, 6, 10, 8);
+    sg->setHorizontalSpacing(8);
+    sg->setVerticalSpacing(6);
+    cbStartMode = new QComboBox(gbStartLink);
+    cbStartMode->setObjectName(QStringLiteral("cbStartMode"));
+    cbStartMode->addItems({QStringLiteral("Последовательный порт"), QStringLiteral("Ethernet (TCP)")});
+    cbStartPort = new QComboBox(gbStartLink);
+    cbStartPort->setObjectName(QStringLiteral("cbStartPort"));
+    cbStartPort->setEditable(true);  // a device the scan does not list can be typed in
+    cbStartPort->setMinimumWidth(170);
+    edStartAddr = new QLineEdit(gbStartLink);
+    edStartAddr->setObjectName(QStringLiteral("edStartAddr"));
+    edStartPort = new QLineEdit(gbStartLink);
+    edStartPort->setObjectName(QStringLiteral("edStartPort"));
+    edStartPort->setMaximumWidth(70);
+    btnStartLink = new QPushButton(QStringLiteral("Подключить"), gbStartLink);
+    btnStartLink->setObjectName(QStringLiteral("btnStartLink"));
+    btnStartLink->setDefault(true);
+    sg->addWidget(label(gbStartLink, nullptr, QStringLiteral("Связь")), 0, 0);
+    sg->addWidget(cbStartMode, 0, 1, 1, 3);
+    sg->addWidget(label(gbStartLink, "lblStartPort", QStringLiteral("Порт")), 1, 0);
+    sg->addWidget(cbStartPort, 1, 1, 1, 3);
+    sg->addWidget(label(gbStartLink, "lblStartAddr", QStringLiteral("Адрес")), 2, 0);
+    sg->addWidget(edStartAddr, 2, 1);
+    sg->addWidget(label(gbStartLink, "lblStartTcpPort", QStringLiteral("Порт")), 2, 2);
+    sg->addWidget(edStartPort, 2, 3);
+    sg->addWidget(btnStartLink, 3, 1, 1, 3, Qt::AlignRight);
+    sg->setColumnStretch(1, 1);
+  }
+  connect(cbStartMode, &QComboBox::currentIndexChanged, this, [this](int i) { showStartLinkMode(i == 1); });
+  connect(btnStartLink, &QPushButton::clicked, this, &Tmain_form::StartLinkClick);
+  connect(edStartAddr, &QLineEdit::returnPressed, this, &Tmain_form::StartLinkClick);
+  connect(edStartPort, &QLineEdit::returnPressed, this, &Tmain_form::StartLinkClick);
+  showStartLinkMode(false);
+
   auto* g = new QGridLayout(PanelHide);
   g->setContentsMargins(24, 12, 24, 20);
   g->setHorizontalSpacing(24);
   g->setVerticalSpacing(16);
-  g->addWidget(PanelNoLink, 0, 0, 1, 2);
+  g->addWidget(PanelNoLink, 0, 0);
+  g->addWidget(gbStartLink, 0, 1);
   g->addWidget(PanelBr, 1, 0);
   g->addWidget(PanelXml, 1, 1);
   g->addWidget(PanelExit, 2, 0, 1, 2, Qt::AlignHCenter);
   g->setRowStretch(1, 1);
+  g->setColumnStretch(0, 1);
+  g->setColumnStretch(1, 1);
+  g->setColumnMinimumWidth(0, 1);
+  g->setColumnMinimumWidth(1, 1);
   PanelExit->setMinimumSize(300, 56);
 
   connect(PanelBr, &TClickPanel::clicked, this, &Tmain_form::PanelBrClick);
@@ -516,6 +601,8 @@ void Tmain_form::FormCreate() {
   if (hooks.linkTcpSocketExists && hooks.linkTcpSocketExists()) {
     actions_->execute(QStringLiteral("aLink"));
     actions_->execute(QStringLiteral("aLink"));
+  } else if (hooks.linkTcpFailed && hooks.linkTcpFailed()) {
+    actions_->execute(QStringLiteral("aLink"));  // no client is kept: one press connects
   }
 
   // 8. first context read
@@ -526,13 +613,16 @@ void Tmain_form::FormCreate() {
   lblProgress->clear();
   REFRESH_VIS(developerView());
 
+  syncStartLink();
   created_ = true;
   refreshTimer_.start();
 }
 
 void Tmain_form::OPEN_INI() {
   settings_ = settings::load(configPath_, settings::defaults(edTcpAddr->text(), edTcpPort->text(), cbPort->currentText()));
+  settingsRead_ = settings_;
   if (hooks.adjustSettings) hooks.adjustSettings(settings_);
+  settingsAdjusted_ = settings_;
   store_.DEF_PAROLE = settings_.DEF_PAROLE;
 
   QAction* aAsync = action(QStringLiteral("aLinkModeAsync"));
@@ -562,6 +652,7 @@ void Tmain_form::OPEN_INI() {
 
   store_.SDEVICE = settings_.main.com_port;
   store_.S_USER = settings_.main.s_user;
+  if (hooks.setLinkPort && !store_.SDEVICE.trimmed().isEmpty()) hooks.setLinkPort(store_.SDEVICE);
 }
 
 bool Tmain_form::CLOSE_INI() {
@@ -574,11 +665,23 @@ bool Tmain_form::CLOSE_INI() {
   s.main.tcp_port = tcp.second;
   s.main.com_port = store_.SDEVICE;
   s.main.s_user = store_.S_USER;
+  // A choice given on the command line holds for that run only: where the
+  // window still has it, the file keeps what it had. What the user changed
+  // in the window is saved.
+  auto keep = [](auto& now, const auto& given, const auto& read) {
+    if (given != read && now == given) now = read;
+  };
+  keep(s.main.ethernet, settingsAdjusted_.main.ethernet, settingsRead_.main.ethernet);
+  keep(s.main.tcp_addr, settingsAdjusted_.main.tcp_addr, settingsRead_.main.tcp_addr);
+  keep(s.main.tcp_port, settingsAdjusted_.main.tcp_port, settingsRead_.main.tcp_port);
+  keep(s.main.com_port, settingsAdjusted_.main.com_port, settingsRead_.main.com_port);
   QString err;
   if (settings::store(configPath_, s, &err)) return true;
   const QByteArray line = QStringLiteral("cannot write %1: %2\n").arg(configPath_, err).toLocal8Bit();
   std::fputs(line.constData(), stderr);
   std::fflush(stderr);
+  // The settings would otherwise be lost without a word.
+  prompt_.message(settings::notSavedText(configPath_, err));
   return false;
 }
 
@@ -636,6 +739,7 @@ void Tmain_form::CONNECT() {
   a->setStatusTip(a->toolTip());
   if (hooks.onConnectRequested) hooks.onConnectRequested();
   actions_->execute(QStringLiteral("aLink"));
+  if (created_) syncStartLink();  // the start panel shows the mode in force
 }
 
 void Tmain_form::setLinkModeAsyncLook(bool checked) {
@@ -677,6 +781,55 @@ void Tmain_form::PanelXmlClick() {
   }
   if (store_.FLAG_MIN_VIEW) leaveStartView();
   REFRESH_VIS(developerView());
+}
+
+void Tmain_form::showStartLinkMode(bool ethernet) {
+  for (QWidget* w : {static_cast<QWidget*>(cbStartPort), gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartPort"))})
+    if (w) w->setVisible(!ethernet);
+  for (QWidget* w : {static_cast<QWidget*>(edStartAddr), static_cast<QWidget*>(edStartPort),
+                     gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartAddr")),
+                     gbStartLink->findChild<QWidget*>(QStringLiteral("lblStartTcpPort"))})
+    if (w) w->setVisible(ethernet);
+}
+
+void Tmain_form::syncStartLink() {
+  const bool eth = ethernetMode();
+  cbStartMode->setCurrentIndex(eth ? 1 : 0);
+  showStartLinkMode(eth);
+  cbStartPort->clear();
+  for (int i = 0; i < cbPort->count(); ++i) cbStartPort->addItem(cbPort->itemText(i));
+  cbStartPort->setCurrentText(cbPort->currentText());
+  edStartAddr->setText(edTcpAddr->text());
+  edStartPort->setText(edTcpPort->text());
+}
+
+void Tmain_form::StartLinkClick() {
+  const bool eth = cbStartMode->currentIndex() == 1;
+  if (eth) {
+    edTcpAddr->setText(edStartAddr->text().trimmed());
+    edTcpPort->setText(edStartPort->text().trimmed());
+  } else {
+    const QString port = cbStartPort->currentText().trimmed();
+    if (port.isEmpty()) {
+      setStatusText(0, QStringLiteral("Не выбран порт подключения"));
+      return;
+    }
+    int i = cbPort->findText(port);
+    if (i < 0) {
+      cbPort->addItem(port);
+      i = cbPort->count() - 1;
+    }
+    cbPort->setCurrentIndex(i);
+  }
+  if (eth != ethernetMode()) {
+    // The switch closes what is open and connects through the new choice.
+    actions_->execute(QStringLiteral("aEthernet"));
+  } else {
+    if (action(QStringLiteral("aLink"))->isChecked()) actions_->execute(QStringLiteral("aLink"));
+    actions_->execute(QStringLiteral("aLink"));
+  }
+  REFRESH_VIS(developerView());
+  syncStartLink();
 }
 
 void Tmain_form::PanelExitClick() {

@@ -74,6 +74,11 @@ class Tmain_form : public QMainWindow {
     std::function<void()> startLink;
     // Step 7: the link is in TCP mode and its socket exists.
     std::function<bool()> linkTcpSocketExists;
+    // Step 7: the link is in TCP mode and its last connect failed (it is
+    // tried once more with the stored address).
+    std::function<bool()> linkTcpFailed;
+    // Step 5: the remembered serial port becomes the link's port name.
+    std::function<void(const QString& port)> setLinkPort;
     // FILLWINDOWSLIST(flag): refill the file tree.
     std::function<void(bool)> fillWindowsList;
     // Rows of the old-format journal grid (enable rule of aFileSaveEvent).
@@ -97,7 +102,9 @@ class Tmain_form : public QMainWindow {
   void FormCreate();
   void FormDestroy();  // once; only after FormCreate ran
   void OPEN_INI();
-  bool CLOSE_INI();    // false when the file could not be written (reported on standard error)
+  // False when the file could not be written (reported in a message box and
+  // on standard error). Command-line choices still in force are not saved.
+  bool CLOSE_INI();
 
   // --- views
   void REFRESH_VIS(bool ext);
@@ -109,6 +116,10 @@ class Tmain_form : public QMainWindow {
   void PanelBrClick();
   void PanelXmlClick();
   void PanelExitClick();
+  // The connection group of the start panel: shows the window's connection
+  // choice, and its button connects with the choice made there.
+  void syncStartLink();
+  void StartLinkClick();
 
   // --- actions
   ActionList& actionList() { return *actions_; }
@@ -179,6 +190,16 @@ class Tmain_form : public QMainWindow {
   TClickPanel* PanelXml = nullptr;
   TClickPanel* PanelExit = nullptr;
   QFrame* PanelNoLink = nullptr;
+  QGroupBox* gbStartLink = nullptr;
+  QComboBox* cbStartMode = nullptr;  // 0 serial port, 1 Ethernet (TCP)
+  QComboBox* cbStartPort = nullptr;
+  QLineEdit* edStartAddr = nullptr;
+  QLineEdit* edStartPort = nullptr;
+  QPushButton* btnStartLink = nullptr;
+
+  // Sizes the display panel to the font of its lines and sets the window's
+  // minimum size, at which every group is whole.
+  void fitDisplayPanel();
 
   // Status text of panel 1 at start.
   static QString startStatusText();
@@ -194,6 +215,8 @@ class Tmain_form : public QMainWindow {
   void buildStatusBar();
   void FormResize();
   void placeStartPanel();
+  void updateMinimumSize();
+  void showStartLinkMode(bool ethernet);
   void setLinkModeAsyncLook(bool checked);
   void bindButton(QAbstractButton* b, QAction* a, bool followVisible);
 
@@ -204,6 +227,8 @@ class Tmain_form : public QMainWindow {
   QLabel* panels_[3] = {};
   QString configPath_;
   AppSettings settings_;
+  AppSettings settingsRead_;      // as config.ini had them
+  AppSettings settingsAdjusted_;  // after the command-line choices
   QColor displayColor_;
   QString tcpAddr_, tcpPort_;  // the link's values while no link is plugged in
   bool created_ = false;

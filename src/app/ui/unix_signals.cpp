@@ -33,6 +33,7 @@ UnixSignalWatcher::UnixSignalWatcher(QObject* parent) : QObject(parent) {
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);  // a closed terminal or a dropped remote session
 }
 
 UnixSignalWatcher::~UnixSignalWatcher() {
@@ -41,6 +42,7 @@ UnixSignalWatcher::~UnixSignalWatcher() {
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
   delete notifier_;
   for (int& fd : g_pipe) {
     if (fd >= 0) ::close(fd);

@@ -1,5 +1,5 @@
 #pragma once
-// Turns SIGINT and SIGTERM into a Qt signal on the GUI thread. The signal
+// Turns SIGINT, SIGTERM and SIGHUP into a Qt signal on the GUI thread. The signal
 // handler only writes one byte into a pipe (async-signal-safe); a socket
 // notifier on the other end emits received() in the event loop.
 #include <QObject>
@@ -9,7 +9,7 @@ class QSocketNotifier;
 class UnixSignalWatcher : public QObject {
   Q_OBJECT
  public:
-  // Installs the handlers for SIGINT and SIGTERM. One watcher per program.
+  // Installs the handlers for SIGINT, SIGTERM and SIGHUP. One watcher per program.
   explicit UnixSignalWatcher(QObject* parent = nullptr);
   ~UnixSignalWatcher() override;
 

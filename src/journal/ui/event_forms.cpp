@@ -82,7 +82,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWid
   addNamed(pix, actions, "aReadPix");
   addNamed(pix, actions, "aReadPixAll");
 
-  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+  ToolBar1 = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   addNamed(ToolBar1, actions, "aCloseEvent_v7");
@@ -99,6 +99,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWid
   hl->addWidget(ProgressBar1);
   lblProgress->hide();
   ProgressBar1->hide();
+  holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   ToolBar1->addWidget(holder);
   for (const char* a : {"aFileLoadPix", "aFileSavePix", "aReadPix", "aReadPixAll"}) addNamed(ToolBar1, actions, a);
 
@@ -218,7 +219,7 @@ Tevent_form::Tevent_form(JournalController& ctl, ActionList* actions, QWidget* p
   addNamed(file, actions, "aCloseEvent");
   QMenu* ev = menuBar()->addMenu(QStringLiteral("События"));
   addNamed(ev, actions, "aReadEvent");
-  QToolBar* tb = addToolBar(QStringLiteral("ToolBar1"));
+  QToolBar* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   tb->setObjectName(QStringLiteral("ToolBar1"));
   tb->setMovable(false);
   for (const char* a : {"aCloseEvent", "aFileLoadEvent", "aReadEvent"}) addNamed(tb, actions, a);
@@ -230,6 +231,7 @@ Tevent_form::Tevent_form(JournalController& ctl, ActionList* actions, QWidget* p
   ProgressBar1->setFixedWidth(152);
   hl->addWidget(ProgressBar1);
   ProgressBar1->hide();
+  holder->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   tb->addWidget(holder);
 
   sTabl = makeTable(this, &ctl_.oldModel(), {65, 135, 140, 561});

@@ -18,8 +18,8 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
   ParamFileHooks& h = files.hooks;
   h.filesDir = [] { return AppPaths::filesDir(); };
   h.mainStatus = [&form](int panel, const QString& text) { form.setStatusText(panel, text); };
-  h.paramStatus = [&main](int panel, const QString& text) {
-    if (main.view()) main.view()->setWindowStatus(QStringLiteral("Tparam_form"), panel, text);
+  h.paramStatus = [&params](int panel, const QString& text) {
+    if (params.view()) params.view()->setStatusText(panel, text);
   };
   auto busyOn = std::make_shared<bool>(false);
   h.busyCursor = [busyOn](bool on) {

@@ -45,7 +45,7 @@ Tparam_form::Tparam_form(ParamController& controller, ActionList* actions, QProg
   resize(1050, 618);
 
   // Toolbar, left to right, with the progress bar among the network actions.
-  auto* tb = addToolBar(QStringLiteral("ToolBar1"));
+  auto* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   tb->setMovable(false);
   tb->setIconSize(QSize(20, 20));
   for (const char* a : {"aCloseParam", "|", "aFileLoadParam", "aReadParamAll", "|", "aFileLoadXml", "aFileSaveXml",

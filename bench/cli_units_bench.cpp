@@ -1,0 +1,88 @@
+// Several units at once from the command line: the journal export and the
+// info of zarnik-cli (its runUnits, one thread and one link per unit) against
+// 1 and then N simulated Tx 7.0 units over TCP on 127.0.0.1 (default N = 8;
+// the first argument changes it). Prints the wall time of each run and the
+// ratio N units / 1 unit (1.0 would be perfectly concurrent; N would be one
+// unit after another). The simulated units serve from threads of this process.
+//
+//   cli_units_bench [units]
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "cli/cli_options.h"
+#include "cli/cli_unit.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+
+namespace {
+
+struct Sim {
+  explicit Sim(const SimOptions& o) : unit(o), server(unit) {}
+  SimUnit unit;
+  SimServer server;
+};
+
+double runMs(cli::Command command, const std::vector<std::unique_ptr<Sim>>& sims, int count, const QString& dir,
+             int* failed) {
+  cli::CliOptions o;
+  o.command = command;
+  o.file = dir + QStringLiteral("/journal.csv");
+  for (int i = 0; i < count; ++i) {
+    cli::UnitAddress u;
+    u.tcp = true;
+    u.host = QStringLiteral("127.0.0.1");
+    u.port = sims[size_t(i)]->server.port();
+    u.label = QStringLiteral("127.0.0.1:%1").arg(u.port);
+    o.units.push_back(u);
+  }
+  QElapsedTimer t;
+  t.start();
+  const std::vector<cli::UnitResult> rs = cli::runUnits(o);
+  const double ms = double(t.elapsed());
+  *failed = 0;
+  for (const cli::UnitResult& r : rs) *failed += r.exitCode != cli::ExitOk;
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int n = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
+  QTemporaryDir tmp;
+  AppPaths::setDataDir(tmp.path());
+
+  std::vector<std::unique_ptr<Sim>> sims;
+  for (int i = 0; i < n; ++i) {
+    SimOptions o;
+    o.kind = SimKind::Tx;
+    o.version = QStringLiteral("7.0");
+    o.eventIntervalMs = 0;
+    o.seed = uint32_t(i + 1);
+    sims.push_back(std::make_unique<Sim>(o));
+    if (!sims.back()->server.startTcp(0)) {
+      std::fprintf(stderr, "cannot start simulated unit %d\n", i);
+      return 1;
+    }
+  }
+
+  std::printf("zarnik-cli, %d simulated Tx 7.0 units over TCP, %d cores\n", n, QThread::idealThreadCount());
+  const struct {
+    const char* name;
+    cli::Command command;
+  } runs[] = {{"info", cli::Command::Info}, {"journal export", cli::Command::JournalExport}};
+  for (const auto& r : runs) {
+    int f1 = 0, fn = 0;
+    const double one = runMs(r.command, sims, 1, tmp.path(), &f1);
+    const double all = runMs(r.command, sims, n, tmp.path(), &fn);
+    std::printf("%-15s 1 unit %7.0f ms   %d units %7.0f ms   ratio %.2f   (failed %d/%d)\n", r.name, one, n, all,
+                all / one, f1 + fn, n + 1);
+  }
+  return 0;
+}

@@ -1,0 +1,284 @@
+#include "cli/cli_options.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/app_options.h"
+#include "link/link_settings.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kCommon =
+    "Units (at least one; several are served at once, one link each):\n"
+    "  --tcp HOST:PORT      a unit over Ethernet (may be repeated)\n"
+    "  --port DEVICE        a unit on a serial device (may be repeated)\n"
+    "  --units FILE         units from FILE, one HOST:PORT or /dev/... per line\n"
+    "Options:\n"
+    "  --baud N             serial speed (default: serial.ini of the data folder)\n"
+    "  --parity N|O|E|M|S   serial parity (default: serial.ini of the data folder)\n"
+    "  --data-dir DIR       folder of serial.ini and Files/ (created if missing)\n"
+    "  --exchange-log FILE  append the exchange log to FILE (FILE.2, FILE.3 ... for further units)\n"
+    "  --timeout SEC        longest wait for one stage (default 30)\n"
+    "  -h, --help           this text\n"
+    "Exit codes: 0 done, 1 a unit refused or did not answer, 2 bad usage or bad input file.\n";
+
+QString mainHelp() {
+  return QStringLiteral(
+      "Usage: zarnik-cli COMMAND [options]\n"
+      "Service of ZOD \"Зарник\" units from the command line.\n\n"
+      "Commands:\n"
+      "  info          kind, firmware version, mode, clock and structure lengths of the unit\n"
+      "  clock sync    set the unit's clock from the PC\n"
+      "  params save   read the parameter blocks and write the window's parameter archive\n"
+      "                (ZIP) into Files/ of the data folder\n"
+      "  journal export FILE.csv\n"
+      "                read the unit's event journals and write the window's text export\n\n"
+      "zarnik-cli COMMAND --help describes a command.\n\n") +
+         QString::fromUtf8(kCommon);
+}
+
+QString commandHelp(Command c) {
+  switch (c) {
+    case Command::Info:
+      return QStringLiteral(
+                 "Usage: zarnik-cli info [--json] UNITS [options]\n"
+                 "Connects, reads the unit's context and structure lengths and prints the kind,\n"
+                 "firmware version, mode, clock and the structure check.\n"
+                 "  --json               one JSON object (with several units: {\"units\": [...]})\n\n") +
+             QString::fromUtf8(kCommon);
+    case Command::ClockSync:
+      return QStringLiteral(
+                 "Usage: zarnik-cli clock sync UNITS [options]\n"
+                 "Sets the unit's clock from the PC's local time and prints the clock the unit\n"
+                 "reports afterwards.\n\n") +
+             QString::fromUtf8(kCommon);
+    case Command::JournalExport:
+      return QStringLiteral(
+                 "Usage: zarnik-cli journal export [--all] FILE.csv UNITS [options]\n"
+                 "Reads all events of the unit as the window's \"save all events\" does and writes\n"
+                 "the window's text export to FILE.csv (with several units: FILE.2.csv, FILE.3.csv ...).\n"
+                 "Version-7 units keep their three journals over Ethernet only (--tcp); older units\n"
+                 "keep one ring of events, read over either line. The journal files of the window\n"
+                 "are kept in Files/ of the data folder as the window keeps them.\n"
+                 "  --all                all events (the default)\n\n") +
+             QString::fromUtf8(kCommon);
+    case Command::ParamsSave:
+      return QStringLiteral(
+                 "Usage: zarnik-cli params save UNITS [options]\n"
+                 "Reads the unit's parameter blocks (transmitter or receiver block, local network,\n"
+                 "and the Ethernet board of version-7 units over Ethernet) as the window reads them\n"
+                 "and writes the window's parameter archive into Files/ of the data folder; prints\n"
+                 "the archive's path.\n\n") +
+             QString::fromUtf8(kCommon);
+    case Command::None: break;
+  }
+  return mainHelp();
+}
+
+QString commandWords(Command c) {
+  switch (c) {
+    case Command::Info: return QStringLiteral("info");
+    case Command::ClockSync: return QStringLiteral("clock sync");
+    case Command::JournalExport: return QStringLiteral("journal export");
+    case Command::ParamsSave: return QStringLiteral("params save");
+    case Command::None: break;
+  }
+  return QString();
+}
+
+ParseResult usage(const QString& error, Command c) {
+  ParseResult r;
+  r.exit = true;
+  r.exitCode = ExitUsage;
+  r.error = QStringLiteral("zarnik-cli: ") + error + QStringLiteral("\n");
+  r.error += c == Command::None ? QStringLiteral("Try: zarnik-cli --help\n")
+                                : QStringLiteral("Try: zarnik-cli %1 --help\n")
+                                      .arg(commandWords(c));
+  return r;
+}
+
+}  // namespace
+
+bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* error) {
+  UnitAddress u;
+  u.label = text.trimmed();
+  u.tcp = tcp;
+  if (tcp) {
+    if (!parseHostPort(u.label, &u.host, &u.port)) {
+      *error = QStringLiteral("expected HOST:PORT, got \"%1\"").arg(text);
+      return false;
+    }
+  } else {
+    if (u.label.isEmpty()) {
+      *error = QStringLiteral("empty serial device");
+      return false;
+    }
+    u.device = u.label;
+  }
+  *out = u;
+  return true;
+}
+
+QString fileForUnit(const QString& file, int index) {
+  if (index == 0) return file;
+  const QFileInfo fi(file);
+  const QString n = QString::number(index + 1);
+  const QString name = fi.suffix().isEmpty() ? fi.fileName() + QLatin1Char('.') + n
+                                             : fi.completeBaseName() + QLatin1Char('.') + n + QLatin1Char('.') + fi.suffix();
+  return fi.absolutePath() + QLatin1Char('/') + name;
+}
+
+bool parseUnitsText(const QString& text, std::vector<UnitAddress>* units, QString* error) {
+  int n = 0;
+  for (const QString& raw : text.split(QLatin1Char('\n'))) {
+    ++n;
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    UnitAddress u;
+    QString why;
+    if (!parseUnitAddress(line, !line.startsWith(QLatin1Char('/')), &u, &why)) {
+      *error = QStringLiteral("line %1: %2").arg(n).arg(why);
+      return false;
+    }
+    units->push_back(u);
+  }
+  return true;
+}
+
+ParseResult parseCli(const QStringList& arguments) {
+  ParseResult r;
+  CliOptions& o = r.options;
+  QStringList a = arguments.mid(1);
+  bool help = false;
+
+  // The command word(s).
+  if (a.isEmpty()) return usage(QStringLiteral("no command given"), Command::None);
+  const QString first = a.takeFirst();
+  if (first == QLatin1String("-h") || first == QLatin1String("--help") || first == QLatin1String("help")) {
+    r.exit = true;
+    r.output = mainHelp();
+    if (first == QLatin1String("help") && !a.isEmpty()) {
+      const QString w = a.first();
+      if (w == QLatin1String("info")) r.output = commandHelp(Command::Info);
+      else if (w == QLatin1String("clock")) r.output = commandHelp(Command::ClockSync);
+      else if (w == QLatin1String("journal")) r.output = commandHelp(Command::JournalExport);
+      else if (w == QLatin1String("params")) r.output = commandHelp(Command::ParamsSave);
+    }
+    return r;
+  }
+  if (first == QLatin1String("info")) {
+    o.command = Command::Info;
+  } else if (first == QLatin1String("clock")) {
+    o.command = Command::ClockSync;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("sync"))
+      return usage(QStringLiteral("\"clock\" needs the word \"sync\""), Command::ClockSync);
+    a.removeFirst();
+  } else if (first == QLatin1String("params")) {
+    o.command = Command::ParamsSave;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("save"))
+      return usage(QStringLiteral("\"params\" needs the word \"save\""), o.command);
+    a.removeFirst();
+  } else if (first == QLatin1String("journal")) {
+    o.command = Command::JournalExport;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("export"))
+      return usage(QStringLiteral("\"journal\" needs the word \"export\""), o.command);
+    a.removeFirst();
+  } else {
+    return usage(QStringLiteral("unknown command \"%1\"").arg(first), Command::None);
+  }
+
+  auto value = [&](int& i, QString* v) {
+    const QString& opt = a[i];
+    const int eq = opt.indexOf(QLatin1Char('='));
+    if (opt.startsWith(QLatin1String("--")) && eq > 0) {
+      *v = opt.mid(eq + 1);
+      return true;
+    }
+    if (i + 1 >= a.size()) return false;
+    *v = a[++i];
+    return true;
+  };
+
+  for (int i = 0; i < a.size(); ++i) {
+    const QString arg = a[i];
+    const QString name = arg.section(QLatin1Char('='), 0, 0);
+    QString v;
+    if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+      help = true;
+    } else if (arg == QLatin1String("--json") && o.command == Command::Info) {
+      o.json = true;
+    } else if (arg == QLatin1String("--all") && o.command == Command::JournalExport) {
+      // the only kind of export so far
+    } else if (o.command == Command::JournalExport && !arg.startsWith(QLatin1Char('-'))) {
+      if (!o.file.isEmpty()) return usage(QStringLiteral("one output file only"), o.command);
+      o.file = QFileInfo(arg).absoluteFilePath();
+    } else if (name == QLatin1String("--tcp") || name == QLatin1String("--port")) {
+      if (!value(i, &v)) return usage(name + QStringLiteral(" needs a value"), o.command);
+      UnitAddress u;
+      QString why;
+      if (!parseUnitAddress(v, name == QLatin1String("--tcp"), &u, &why)) return usage(name + QStringLiteral(": ") + why, o.command);
+      o.units.push_back(u);
+    } else if (name == QLatin1String("--units")) {
+      if (!value(i, &v)) return usage(QStringLiteral("--units needs a file"), o.command);
+      QFile f(v);
+      if (!f.open(QIODevice::ReadOnly)) return usage(QStringLiteral("cannot read %1: %2").arg(v, f.errorString()), o.command);
+      QString why;
+      if (!parseUnitsText(QString::fromUtf8(f.readAll()), &o.units, &why))
+        return usage(QStringLiteral("%1: %2").arg(v, why), o.command);
+    } else if (name == QLatin1String("--baud")) {
+      bool ok = false;
+      if (!value(i, &v) || (o.baud = v.toInt(&ok), !ok) || o.baud <= 0)
+        return usage(QStringLiteral("--baud needs a positive number"), o.command);
+    } else if (name == QLatin1String("--parity")) {
+      if (!value(i, &v) || v.size() != 1 || !isValidParity(v.at(0).toUpper().toLatin1()))
+        return usage(QStringLiteral("--parity takes one of N, O, E, M, S"), o.command);
+      o.parity = v.at(0).toUpper().toLatin1();
+    } else if (name == QLatin1String("--data-dir")) {
+      if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--data-dir needs a folder"), o.command);
+      o.dataDir = v;
+    } else if (name == QLatin1String("--exchange-log")) {
+      if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--exchange-log needs a file"), o.command);
+      o.exchangeLog = v;
+    } else if (name == QLatin1String("--timeout")) {
+      bool ok = false;
+      int s = 0;
+      if (!value(i, &v) || (s = v.toInt(&ok), !ok) || s <= 0 || s > 3600)
+        return usage(QStringLiteral("--timeout takes 1..3600 seconds"), o.command);
+      o.timeoutMs = s * 1000;
+    } else {
+      return usage(QStringLiteral("unknown argument \"%1\"").arg(arg), o.command);
+    }
+  }
+  if (help) {
+    r.exit = true;
+    r.output = commandHelp(o.command);
+    return r;
+  }
+  if (o.units.empty()) return usage(QStringLiteral("no unit given (--tcp, --port or --units)"), o.command);
+  if (o.command == Command::JournalExport) {
+    if (o.file.isEmpty()) return usage(QStringLiteral("no output file given"), o.command);
+    if (!QFileInfo(QFileInfo(o.file).absolutePath()).isDir())
+      return usage(QStringLiteral("no folder %1 for the output file").arg(QFileInfo(o.file).absolutePath()), o.command);
+  }
+  return r;
+}
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+// zarnik-cli: the service of the window from the command line, for one unit
+// or many at once, for scripts.
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "cli/cli_options.h"
+#include "cli/cli_unit.h"
+
+namespace {
+
+void put(FILE* f, const QString& s) {
+  const QByteArray b = s.toUtf8();
+  std::fwrite(b.constData(), 1, size_t(b.size()), f);
+  std::fflush(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("zarnik-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+
+  const cli::ParseResult p = cli::parseCli(QCoreApplication::arguments());
+  if (p.exit) {
+    if (!p.output.isEmpty()) put(stdout, p.output);
+    if (!p.error.isEmpty()) put(stderr, p.error);
+    return p.exitCode;
+  }
+  const cli::CliOptions& o = p.options;
+  if (!o.dataDir.isEmpty()) {
+    QString why;
+    if (!AppPaths::setDataDir(o.dataDir, &why)) {
+      put(stderr, QStringLiteral("zarnik-cli: %1\n").arg(why));
+      return cli::ExitUsage;
+    }
+  }
+
+  // Progress on standard error only when it is a terminal.
+  cli::ProgressHook progress;
+  QMutex mu;
+  const bool many = o.units.size() > 1;
+  if (isatty(STDERR_FILENO)) {
+    progress = [&](int i, const QString& stage, int percent) {
+      QMutexLocker lock(&mu);
+      put(stderr, QStringLiteral("[%1] %2 %3%\n").arg(o.units[size_t(i)].label, stage).arg(percent));
+    };
+  }
+
+  const std::vector<cli::UnitResult> results = cli::runUnits(o, progress);
+  int code = cli::ExitOk;
+  for (const cli::UnitResult& r : results) code = std::max(code, r.exitCode);
+
+  if (o.json) {
+    QJsonDocument doc;
+    if (!many) {
+      QJsonObject j = results[0].json;
+      j.insert(QStringLiteral("unit"), results[0].unit.label);
+      j.insert(QStringLiteral("ok"), results[0].exitCode == cli::ExitOk);
+      if (results[0].exitCode != cli::ExitOk) {
+        j.insert(QStringLiteral("stage"), results[0].stage);
+        j.insert(QStringLiteral("error"), results[0].message);
+      }
+      doc.setObject(j);
+    } else {
+      QJsonArray a;
+      for (const cli::UnitResult& r : results) {
+        QJsonObject j = r.json;
+        j.insert(QStringLiteral("unit"), r.unit.label);
+        j.insert(QStringLiteral("ok"), r.exitCode == cli::ExitOk);
+        if (r.exitCode != cli::ExitOk) {
+          j.insert(QStringLiteral("stage"), r.stage);
+          j.insert(QStringLiteral("error"), r.message);
+        }
+        a.append(j);
+      }
+      doc.setObject(QJsonObject{{QStringLiteral("units"), a}});
+    }
+    put(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+  } else {
+    for (const cli::UnitResult& r : results) {
+      if (r.exitCode == cli::ExitOk) {
+        put(stdout, r.text);
+        if (many) put(stdout, QStringLiteral("\n"));
+      }
+    }
+    if (many) put(stdout, cli::summaryTable(results));
+  }
+  for (const cli::UnitResult& r : results) {
+    if (r.exitCode != cli::ExitOk)
+      put(stderr, QStringLiteral("zarnik-cli: %1: %2 failed: %3\n").arg(r.unit.label, r.stage, r.message));
+  }
+  return code;
+}

@@ -1,0 +1,327 @@
+#include "params/config_xml.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <cstddef>
+#include <cstring>
+
+namespace configxml {
+
+namespace {
+
+// Attribute names of the records whose fields are all numbers, in record order.
+const char* const kConfTx[] = {"QuantIn",  "BaseCF",   "TdlitCF",     "HighFreq",    "LowFreq",   "DigChan",  "OptoChan",
+                               "DublSDC",  "Telemeh",  "DigRetr",     "LowRetr",     "RetrInf",   "ClockSnh", "SymmetrLF",
+                               "Net485",   "Com232",   "TipRelePA",   "TipReleAlarm", "TipReleWarn", "TxToBMK", "GPS_Snh",
+                               "Imit_Man", "Rejm64K",  "TimeBlkIn",   "NotEnU2",     "PosledOK",  "Tx_DRT",   "Tavtoreg"};
+static_assert(std::size(kConfTx) == sizeof(TPARAMCONFTX));
+
+const char* const kConfRx[] = {"TimeRst",  "QuantOut",  "HighFreq",     "LowFreq",     "DigChan", "OptoChan",
+                               "DublSDC",  "DigRetr",   "ClockSnh",     "KorrSnh",     "Net485",  "Com232",
+                               "TipRelePA", "TipReleAlarm", "TipReleWarn", "NewKS",    "Prm_Gen", "GPS_Snh",
+                               "Rejm64K",  "ChanTPF",   "DlitOtsCF",    "Rx_DRT",      "AvtoVvod", "Tavtoreg"};
+static_assert(std::size(kConfRx) == sizeof(TPARAMCONFRX));
+
+const char* const kLn[] = {"NetAddr",  "ProfilLN", "SinhrLN",    "CntAdrASDU",  "LN_Chet",   "LN_TDK_1", "LN_TDK_2",
+                           "CntCause", "CntAdrrObj", "TipTimeTDK1", "TipAnswItrg", "Cls2PoIzm", "CntAddrDL"};
+static_assert(std::size(kLn) == sizeof(TPARAMLNET));
+
+const char* const kInfo[] = {"User",     "Phone",     "Mail",   "DevNum", "DevDate", "PlacePs", "PlaceVl", "PlaceOw",
+                             "Complect", "PlaceDate", "Vendor", "Func",   "Line",    "VerDate", "ConfDate"};
+static_assert(std::size(kInfo) == INFO_FIELD_COUNT);
+
+#define ZL_OFF(T, F) int(offsetof(T, F))
+#define ZL_LEN(T, F) int(sizeof(T::F))
+
+std::vector<PathEntry> buildTable() {
+  std::vector<PathEntry> t;
+  auto add = [&t](const QString& path, Record r, int off, int size, Encoding e) { t.push_back({path, r, off, size, e}); };
+  using E = Encoding;
+  using R = Record;
+  const QString c = QStringLiteral("context/");
+  const QString clk = QStringLiteral("context/clock/");
+  add(clk + "hour", R::Context, ZL_OFF(TCLOCK, HOUR), 1, E::Number);
+  add(clk + "min", R::Context, ZL_OFF(TCLOCK, MIN), 1, E::Number);
+  add(clk + "sec", R::Context, ZL_OFF(TCLOCK, SEC), 1, E::Number);
+  add(clk + "msec", R::Context, ZL_OFF(TCLOCK, MSEC), 2, E::Number);
+  add(clk + "day", R::Context, ZL_OFF(TCLOCK, DAY), 1, E::Number);
+  add(clk + "month", R::Context, ZL_OFF(TCLOCK, MONTH), 1, E::Number);
+  add(clk + "year", R::Context, ZL_OFF(TCLOCK, YEAR), 1, E::Number);
+  add(c + "lamp", R::Context, ZL_OFF(TCONTEXT, LAMP), ZL_LEN(TCONTEXT, LAMP), E::ByteList);
+  // The current IZM_I is not carried: the voltage stands in its place.
+  add(c + "izm_u", R::Context, ZL_OFF(TCONTEXT, IZM_U), 2, E::Number);
+  add(c + "izm_u", R::Context, ZL_OFF(TCONTEXT, IZM_U), 2, E::Number);
+  add(c + "sign", R::Context, ZL_OFF(TCONTEXT, SIGN), 1, E::Number);
+  add(c + "Ev_EE_HeadRam", R::Context, ZL_OFF(TCONTEXT, EV_EE_HEADRAM), 1, E::Number);
+  add(c + "Ev_EE_TailRam", R::Context, ZL_OFF(TCONTEXT, EV_EE_TAILRAM), 1, E::Number);
+  add(c + "Ev_EE_LengthRam", R::Context, ZL_OFF(TCONTEXT, EV_EE_LENGTHRAM), 1, E::Number);
+  add(c + "version", R::Context, ZL_OFF(TCONTEXT, VERSION), ZL_LEN(TCONTEXT, VERSION), E::ByteList);
+  add(c + "izm_lf", R::Context, ZL_OFF(TCONTEXT, IZM_LF), 2, E::Number);
+  add(c + "Regime", R::Context, ZL_OFF(TCONTEXT, REGIME), 1, E::Number);
+  add(c + "reserv", R::Context, ZL_OFF(TCONTEXT, RESERV), ZL_LEN(TCONTEXT, RESERV), E::ByteList);
+  add(c + "narab", R::Context, ZL_OFF(TCONTEXT, NARAB), 4, E::ByteList);
+
+  for (int i = 0; i < int(std::size(kConfTx)); ++i)
+    add(QStringLiteral("ParamConfTx/") + kConfTx[i], R::ConfTx, i, 1, E::Number);
+
+  const QString ctx = QStringLiteral("ParamCommTx/");
+  add(ctx + "Delay_OnPA", R::CommTx, ZL_OFF(TPARAMCOMMTX, DELAY_ONPA), 1, E::Number);
+  add(ctx + "Delay_PA", R::CommTx, ZL_OFF(TPARAMCOMMTX, DELAY_PA), 1, E::Number);
+  add(ctx + "Delay_OffPA", R::CommTx, ZL_OFF(TPARAMCOMMTX, DELAY_OFFPA), 1, E::Number);
+  add(ctx + "Syn_PA", R::CommTx, ZL_OFF(TPARAMCOMMTX, SYN_PA), 1, E::Number);
+  add(ctx + "PA_Block", R::CommTx, ZL_OFF(TPARAMCOMMTX, PA_BLOCK), 4, E::ByteList);
+  add(ctx + "PA_Long", R::CommTx, ZL_OFF(TPARAMCOMMTX, PA_LONG), 4, E::ByteList);
+  add(ctx + "PA_CRetr", R::CommTx, ZL_OFF(TPARAMCOMMTX, PA_CRETR), 4, E::ByteList);
+  add(ctx + "Freq1PA", R::CommTx, ZL_OFF(TPARAMCOMMTX, FREQ1PA), SIZE_PA, E::ByteList);
+  add(ctx + "Freq2PA", R::CommTx, ZL_OFF(TPARAMCOMMTX, FREQ2PA), SIZE_PA, E::ByteList);
+  add(ctx + "Tzkpa", R::CommTx, ZL_OFF(TPARAMCOMMTX, TZKPA), SIZE_PA, E::ByteList);
+  add(ctx + "Tmax_LongPA", R::CommTx, ZL_OFF(TPARAMCOMMTX, TMAX_LONGPA), 1, E::Number);
+
+  for (int i = 0; i < int(std::size(kConfRx)); ++i)
+    add(QStringLiteral("ParamConfRx/") + kConfRx[i], R::ConfRx, i, 1, E::Number);
+
+  const QString crx = QStringLiteral("ParamCommRx/");
+  add(crx + "Delay_OnPA", R::CommRx, ZL_OFF(TPARAMCOMMRX, DELAY_ONPA), 1, E::Number);
+  add(crx + "Delay_PA", R::CommRx, ZL_OFF(TPARAMCOMMRX, DELAY_PA), 1, E::Number);
+  add(crx + "Syn_PA", R::CommRx, ZL_OFF(TPARAMCOMMRX, SYN_PA), 1, E::Number);
+  add(crx + "PA_Long", R::CommRx, ZL_OFF(TPARAMCOMMRX, PA_LONG), 4, E::ByteList);
+  add(crx + "PA_CChan", R::CommRx, ZL_OFF(TPARAMCOMMRX, PA_CCHAN), 4, E::ByteList);
+  add(crx + "PA_CRetr", R::CommRx, ZL_OFF(TPARAMCOMMRX, PA_CRETR), 4, E::ByteList);
+  add(crx + "Freq1PA", R::CommRx, ZL_OFF(TPARAMCOMMRX, FREQ1PA), SIZE_PA, E::ByteList);
+  add(crx + "Freq2PA", R::CommRx, ZL_OFF(TPARAMCOMMRX, FREQ2PA), SIZE_PA, E::ByteList);
+  add(crx + "ReleToPA", R::CommRx, ZL_OFF(TPARAMCOMMRX, RELETOPA), SIZE_PA, E::ByteList);
+  add(crx + "TimeOffRele", R::CommRx, ZL_OFF(TPARAMCOMMRX, TIMEOFFRELE), SIZE_PA, E::ByteList);
+  add(crx + "SmPrComCS", R::CommRx, ZL_OFF(TPARAMCOMMRX, SMPRCOMCS), SIZE_PA, E::ByteList);
+
+  for (int i = 0; i < int(std::size(kLn)); ++i) add(QStringLiteral("ParamLN/") + kLn[i], R::Ln, i, 1, E::Number);
+
+  const QString tcp = QStringLiteral("ParamTcp/");
+  add(tcp + "MacAddr", R::Tcp, ZL_OFF(TPARAMTCP, MACADDR), 6, E::ByteList);
+  add(tcp + "IpAddr", R::Tcp, ZL_OFF(TPARAMTCP, IPADDR), 4, E::ByteList);
+  add(tcp + "NetMask", R::Tcp, ZL_OFF(TPARAMTCP, NETMASK), 4, E::ByteList);
+  add(tcp + "GateAddr", R::Tcp, ZL_OFF(TPARAMTCP, GATEADDR), 4, E::ByteList);
+
+  for (int i = 0; i < INFO_FIELD_COUNT; ++i) add(QStringLiteral("info/") + kInfo[i], R::Info, i, 0, E::Text);
+  return t;
+}
+
+#undef ZL_OFF
+#undef ZL_LEN
+
+template <class T>
+uint8_t* bytesOf(T& r) {
+  return reinterpret_cast<uint8_t*>(&r);
+}
+
+// The bytes of the record a path addresses (nullptr for the passport).
+uint8_t* recordBytes(TConfigRecords& rec, Record r) {
+  switch (r) {
+    case Record::Context: return bytesOf(rec.CONTEXT);
+    case Record::ConfTx: return bytesOf(rec.PARAMCONFTX);
+    case Record::CommTx: return bytesOf(rec.PARAMCOMMTX);
+    case Record::ConfRx: return bytesOf(rec.PARAMCONFRX);
+    case Record::CommRx: return bytesOf(rec.PARAMCOMMRX);
+    case Record::Ln: return bytesOf(rec.PARAMLN);
+    case Record::Tcp: return bytesOf(rec.PARAMTCP);
+    case Record::Info: return nullptr;
+  }
+  return nullptr;
+}
+
+const uint8_t* recordBytes(const TConfigRecords& rec, Record r) {
+  return recordBytes(const_cast<TConfigRecords&>(rec), r);
+}
+
+// Splits "a/b/c" into the element chain a, b and the attribute c.
+void splitPath(const QString& path, QStringList& elements, QString& attr) {
+  elements = path.split(QLatin1Char('/'));
+  attr = elements.takeLast();
+}
+
+QDomElement childElement(QDomElement parent, const QString& name, QDomDocument* createIn) {
+  QDomElement e = parent.firstChildElement(name);
+  if (e.isNull() && createIn) {
+    e = createIn->createElement(name);
+    parent.appendChild(e);
+  }
+  return e;
+}
+
+// Characters XML 1.0 cannot carry are left out of attribute text.
+QString xmlSafe(const QString& s) {
+  QString out;
+  out.reserve(s.size());
+  for (QChar ch : s) {
+    const char16_t u = ch.unicode();
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    if (u == 0xFFFE || u == 0xFFFF) continue;
+    out.append(ch);
+  }
+  return out;
+}
+
+// A passport string as it is (no trimming), cut to 254 characters and then
+// to the 254 bytes the record holds; the bytes after the text are cleared.
+void setInfoText(TINFO& info, int field, const QString& text) {
+  uint8_t* f = reinterpret_cast<uint8_t*>(&info) + field * INFO_FIELD_SIZE;
+  const QByteArray b = passport::cutUtf8(text.left(INFO_FIELD_MAX), INFO_FIELD_MAX);
+  std::memset(f, 0, INFO_FIELD_SIZE);
+  f[0] = uint8_t(b.size());
+  std::memcpy(f + 1, b.constData(), size_t(b.size()));
+}
+
+QString valueText(const TConfigRecords& rec, const PathEntry& p) {
+  if (p.encoding == Encoding::Text) return xmlSafe(passport::fieldText(rec.INFO, InfoField(p.offset)));
+  const uint8_t* b = recordBytes(rec, p.record) + p.offset;
+  if (p.encoding == Encoding::ByteList) return ARRTOTEXT(b, p.size);
+  return QString::number(p.size == 2 ? zl::getLE16(b) : b[0]);
+}
+
+void storeValue(TConfigRecords& rec, const PathEntry& p, const QString& text) {
+  if (p.encoding == Encoding::Text) {
+    setInfoText(rec.INFO, p.offset, text);
+    return;
+  }
+  uint8_t* b = recordBytes(rec, p.record) + p.offset;
+  if (p.encoding == Encoding::ByteList) {
+    TEXTTOARR(text, b, p.size);
+  } else if (p.size == 2) {
+    zl::putLE16(b, uint16_t(textToNumber(text)));
+  } else {
+    b[0] = uint8_t(textToNumber(text));
+  }
+}
+
+QString syntaxError(const QString& msg, int line, int column) {
+  return QStringLiteral("ошибка разбора XML в строке %1, столбце %2: %3").arg(line).arg(column).arg(msg);
+}
+
+}  // namespace
+
+const std::vector<PathEntry>& pathTable() {
+  static const std::vector<PathEntry> table = buildTable();
+  return table;
+}
+
+QString ARRTOTEXT(const uint8_t* bytes, int n) {
+  QString s;
+  for (int i = 0; i < n; ++i) {
+    s += QString::number(bytes[i]);
+    s += QLatin1Char(';');
+  }
+  return s;
+}
+
+uint32_t textToNumber(const QString& text) {
+  bool ok = false;
+  const qlonglong v = text.trimmed().toLongLong(&ok, 10);
+  return ok ? uint32_t(uint64_t(v)) : 0u;
+}
+
+void TEXTTOARR(const QString& text, uint8_t* bytes, int n) {
+  const QString s = text.left(255);
+  qsizetype pos = 0;
+  for (int i = 0; i < n; ++i) {
+    const qsizetype semi = s.indexOf(QLatin1Char(';'), pos);
+    if (semi < 0) return;
+    bytes[i] = uint8_t(textToNumber(s.mid(pos, semi - pos)));
+    pos = semi + 1;
+  }
+}
+
+FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
+  FileResult r;
+  QDomDocument doc;
+  // An existing file is updated in place of its listed attributes.
+  {
+    QFile in(fileName);
+    if (in.exists() && in.open(QIODevice::ReadOnly)) {
+      QDomDocument old;
+      if (old.setContent(in.readAll()) && old.documentElement().tagName() == QLatin1String("CONFIG")) doc = old;
+    }
+  }
+  if (doc.documentElement().isNull()) {
+    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
+                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    doc.appendChild(doc.createElement(QStringLiteral("CONFIG")));
+  }
+  QDomElement root = doc.documentElement();
+  QStringList elements;
+  QString attr;
+  for (const PathEntry& p : pathTable()) {
+    splitPath(p.path, elements, attr);
+    QDomElement e = root;
+    for (const QString& name : elements) e = childElement(e, name, &doc);
+    e.setAttribute(attr, valueText(rec, p));
+  }
+
+  QSaveFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly)) {
+    r.error = out.errorString();
+    return r;
+  }
+  const QByteArray bytes = doc.toByteArray(1);
+  if (out.write(bytes) != bytes.size()) {
+    r.error = out.errorString();
+    out.cancelWriting();
+    return r;
+  }
+  if (!out.commit()) {
+    r.error = out.errorString();
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+FileResult readXmlConfigData(const QByteArray& data, TConfigRecords& rec, bool readInfo) {
+  FileResult r;
+  QDomDocument doc;
+  QString msg;
+  int line = 0, column = 0;
+  if (!doc.setContent(data, &msg, &line, &column)) {
+    r.error = syntaxError(msg, line, column);
+    return r;
+  }
+  const QDomElement root = doc.documentElement();
+  if (root.tagName() != QLatin1String("CONFIG")) {
+    r.error = QStringLiteral("корневой элемент \"%1\" вместо \"CONFIG\"").arg(root.tagName());
+    return r;
+  }
+  TConfigRecords next = rec;
+  QStringList elements;
+  QString attr;
+  for (const PathEntry& p : pathTable()) {
+    if (p.record == Record::Info && !readInfo) continue;
+    splitPath(p.path, elements, attr);
+    QDomElement e = root;
+    for (const QString& name : elements) {
+      e = childElement(e, name, nullptr);
+      if (e.isNull()) break;
+    }
+    storeValue(next, p, e.isNull() ? QString() : e.attribute(attr));
+  }
+  rec = next;
+  r.ok = true;
+  return r;
+}
+
+FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInfo) {
+  FileResult r;
+  QFile f(fileName);
+  if (!QFileInfo(fileName).isFile()) {
+    r.missing = true;
+    r.error = QStringLiteral("файл не найден");
+    return r;
+  }
+  if (!f.open(QIODevice::ReadOnly)) {
+    r.error = f.errorString();
+    return r;
+  }
+  return readXmlConfigData(f.readAll(), rec, readInfo);
+}
+
+}  // namespace configxml

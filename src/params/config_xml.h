@@ -1,0 +1,67 @@
+#pragma once
+// The XML configuration file: root element "CONFIG", every value an
+// attribute addressed by a path group/.../name. One table of paths drives
+// both the writer and the reader.
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "params/config_records.h"
+
+namespace configxml {
+
+// How a value is written as attribute text.
+enum class Encoding {
+  Number,    // decimal text of a byte or a 16-bit field
+  ByteList,  // ARRTOTEXT: every byte in decimal followed by ";"
+  Text,      // a passport string as it is
+};
+
+// Which record of TConfigRecords a path addresses.
+enum class Record { Context, ConfTx, CommTx, ConfRx, CommRx, Ln, Tcp, Info };
+
+struct PathEntry {
+  QString path;       // "context/clock/hour"
+  Record record;
+  int offset;         // byte offset in the record (Info: the field index)
+  int size;           // bytes (Number: 1 or 2; ByteList: array length; Text: unused)
+  Encoding encoding;
+};
+
+// Every path of the file in the order it is written.
+const std::vector<PathEntry>& pathTable();
+
+// "1;0;255;7;" for the bytes 1, 0, 255, 7.
+QString ARRTOTEXT(const uint8_t* bytes, int n);
+// Reads up to n numbers separated by ";" into bytes: each text before the
+// next ";" as decimal (0 when unreadable, low 8 bits kept); stops when no
+// ";" is left, the rest keeps its values. The text is cut to 255 characters
+// first.
+void TEXTTOARR(const QString& text, uint8_t* bytes, int n);
+// A number attribute: decimal, 0 when unreadable or missing.
+uint32_t textToNumber(const QString& text);
+
+// Result of a file operation: ok, or the reason (with line and column for
+// an XML syntax error).
+struct FileResult {
+  bool ok = false;
+  bool missing = false;  // reading: the file does not exist
+  QString error;
+};
+
+// Writes every path of the table into fileName. An existing well-formed
+// file with root "CONFIG" is updated: elements and attributes not in the
+// table stay as they are. The file is replaced in one step (a failed write
+// leaves the old file).
+FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec);
+
+// Reads every path of the table from fileName into rec; the passport
+// strings only when readInfo. All or nothing: on any failure rec is left
+// exactly as it was.
+FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInfo = true);
+
+// The same on document text, for callers that already hold the bytes.
+FileResult readXmlConfigData(const QByteArray& data, TConfigRecords& rec, bool readInfo = true);
+
+}  // namespace configxml
