@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "archive/archive_zip.h"
 #include "common/crc16.h"
 #include "common/ini_file.h"
 #include "journal/event_old.h"
 #include "journal/journal_files.h"
+#include "params/config_xml.h"
 #include "sim_unit.h"
 
 namespace {
@@ -184,6 +187,16 @@ int main(int argc, char** argv) {
   archive::packFolder(zip, folder);
   QFile z(zip);
   if (z.open(QIODevice::ReadOnly)) put("zip", QStringLiteral("params.zip"), z.readAll());
+
+  // ---- XML configuration as the program writes it (mode byte 0: XML)
+  TConfigRecords rec;
+  const QByteArray txBlock = replyData(par);
+  std::memcpy(&rec.PARAMCONFTX, txBlock.constData(), std::min<size_t>(sizeof(rec.PARAMCONFTX), size_t(txBlock.size())));
+  const QString xml = tmp.filePath(QStringLiteral("cfg.xml"));
+  if (configxml::WRITEXMLCFG(xml, rec).ok) {
+    QFile x(xml);
+    if (x.open(QIODevice::ReadOnly)) put("config", QStringLiteral("tx70.xml"), QByteArray(2, '\x08') + x.readAll());
+  }
 
   std::printf("%d seed files in %s\n", written, qPrintable(root));
   return written > 0 ? 0 : 1;
