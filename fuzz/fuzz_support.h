@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers shared by the fuzz targets: a reader over the fuzzer's bytes
+// and a scratch folder under the system's temporary folder.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzz {
+
+// Takes values off the front of the input; past the end every value is 0.
+class Bytes {
+ public:
+  Bytes(const uint8_t* data, size_t size) : p_(data), n_(size) {}
+  uint8_t u8() { return n_ ? (--n_, *p_++) : 0; }
+  uint16_t u16() { return uint16_t(u8() | (u8() << 8)); }
+  size_t left() const { return n_; }
+  QByteArray take(size_t n) {
+    if (n > n_) n = n_;
+    QByteArray b(reinterpret_cast<const char*>(p_), qsizetype(n));
+    p_ += n;
+    n_ -= n;
+    return b;
+  }
+  QByteArray rest() { return take(n_); }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
+};
+
+// One scratch folder for the whole run, emptied per input.
+inline QTemporaryDir& scratchRoot() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+inline QString writeScratchFile(const QString& name, const QByteArray& bytes) {
+  const QString path = scratchRoot().path() + QLatin1Char('/') + name;
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+  return path;
+}
+
+}  // namespace fuzz
