@@ -15,6 +15,7 @@
 #include "common/ini_file.h"
 #include "journal/event_old.h"
 #include "journal/journal_files.h"
+#include "journal/pix_list.h"
 #include "params/config_xml.h"
 #include "sim_unit.h"
 
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
   frameSeed("refused", 0, 1, 75, 0, 256, refused, 5);
   frameSeed("garbage_then_context", 0, 1, 73, 0, 108, QByteArray("\x00\x7f\x55", 3) + ctx, 17);
 
+  // ---- measurement pages (mode byte 0: a page as the unit sends it)
+  put("pix", QStringLiteral("fram_page64"), QByteArray(1, '\0') + replyData(fram));
+
   // ---- parameter replies and the event streams
   auto paramSeed = [](const QString& name, int ver, int block, uint16_t expected, const QByteArray& data) {
     QByteArray b;
@@ -187,6 +191,15 @@ int main(int argc, char** argv) {
   archive::packFolder(zip, folder);
   QFile z(zip);
   if (z.open(QIODevice::ReadOnly)) put("zip", QStringLiteral("params.zip"), z.readAll());
+
+  // ---- a measurement file (mode byte 1: a file)
+  QVector<TPIX> samples;
+  const QByteArray framData = replyData(fram);
+  CONVERT_BUF_TO_LIST(reinterpret_cast<const uint8_t*>(framData.constData()), int(framData.size()), samples);
+  if (WRITEPIXSTOFILE(tmp.path() + QLatin1Char('/'), QStringLiteral("izm_tx.br"), 70, samples)) {
+    QFile pf(tmp.filePath(QStringLiteral("izm_tx.br")));
+    if (pf.open(QIODevice::ReadOnly)) put("pix", QStringLiteral("izm_tx.br"), QByteArray(1, '\1') + pf.readAll());
+  }
 
   // ---- XML configuration as the program writes it (mode byte 0: XML)
   TConfigRecords rec;

@@ -1,5 +1,7 @@
 #include "journal/pix_list.h"
 
+#include "common/calendar.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -9,14 +11,6 @@ namespace pix {
 
 const QString kTextHeader = QStringLiteral("  №;     Дата;   Время;     Uлф, В;   Iлф, В;   Uпрм, В;");
 const QString kExportCaption = QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026");
-
-bool checkDay(int day, int month, int year) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (day < 1 || month < 1 || month > 12) return false;
-  int n = kDays[month - 1];
-  if (month == 2 && year % 4 == 0) n = 29;
-  return day <= n;
-}
 
 namespace {
 
@@ -30,7 +24,7 @@ PixRow pixRow(const TPIX& s, const QLocale& locale) {
   PixRow r;
   r.caption = QString::asprintf("%6.4d", int(s.NUM.get()));
   const TCP56& t = s.CP56;
-  if (checkDay(t.DAY, t.MONTH, t.YEAR))
+  if (CHECK_DAY(t.DAY, t.MONTH, t.YEAR))
     r.date = two(t.DAY) + QLatin1Char('\\') + two(t.MONTH) + QLatin1Char('\\') + two(t.YEAR % 100);
   const int msec = t.MSEC.get();
   if (t.HOUR <= 23 && t.MIN <= 59 && msec / 1000 <= 59)

@@ -13,10 +13,6 @@
 
 namespace pix {
 
-// Whether a day exists in a month (two-digit year; February has 29 days when
-// the year is divisible by 4).
-bool checkDay(int day, int month, int year);
-
 // Header line of the text lines of a display.
 extern const QString kTextHeader;
 // Caption written at the top of the text export.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "journal/pix_controller.h"
+#include "common/calendar.h"
 #include "journal/pix_list.h"
 #include "journal/pix_model.h"
 #include "link/link_mb.h"
@@ -140,11 +141,11 @@ TEST(PixRows, Formatting) {
 }
 
 TEST(PixRows, CheckDay) {
-  EXPECT_TRUE(pix::checkDay(29, 2, 24));
-  EXPECT_FALSE(pix::checkDay(29, 2, 23));
-  EXPECT_FALSE(pix::checkDay(31, 4, 24));
-  EXPECT_FALSE(pix::checkDay(0, 1, 24));
-  EXPECT_FALSE(pix::checkDay(1, 13, 24));
+  EXPECT_TRUE(CHECK_DAY(29, 2, 24));
+  EXPECT_FALSE(CHECK_DAY(29, 2, 23));
+  EXPECT_FALSE(CHECK_DAY(31, 4, 24));
+  EXPECT_FALSE(CHECK_DAY(0, 1, 24));
+  EXPECT_FALSE(CHECK_DAY(1, 13, 24));
 }
 
 TEST(PixModelTest, ColumnsAndFind) {
