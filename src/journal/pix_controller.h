@@ -72,6 +72,7 @@ class PixController : public QObject {
   std::function<QString()> loadAllFolder;
 
   PixModel& model() { return model_; }
+  Prompt& prompt() { return prompt_; }
   TPixStore& pixStore() { return store_.PIX; }
 
   // aReadPix: the first page request.

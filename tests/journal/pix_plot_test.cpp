@@ -22,7 +22,11 @@
 #include "common/crc16.h"
 #include "journal/pix_records.h"
 #include "journal/pix_series.h"
+#include "app/store.h"
+#include "journal/pix_controller.h"
 #include "journal/ui/pix_plot.h"
+#include "journal/ui/pix_widget.h"
+#include "link/link_mb.h"
 #include "sim/sim_unit.h"
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
@@ -390,6 +394,20 @@ TEST_F(PixPlotTest, InstalledUnderTheList) {
   tab.show();
   const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
   if (!shots.isEmpty()) tab.grab().save(shots + "/pix_tab.png");
+}
+
+// The measurement tab carries the plot under its list, and the plot shows
+// what the list shows after a read or a load.
+TEST_F(PixPlotTest, MeasurementTabCarriesThePlot) {
+  TStore store;
+  TLink_mb link;
+  TReq_mb req(&link);
+  PixController ctl(store, prompt, link, req);
+  PixWidget tab(ctl);
+  ASSERT_NE(tab.plot(), nullptr);
+  EXPECT_EQ(tab.plot()->model(), tab.ListPix->model());
+  ctl.REFRESHPIX(simSamples(SimKind::Tx, 30));
+  ASSERT_TRUE(zltest::waitFor([&] { return tab.plot()->seriesU()->count() == 30; }));
 }
 
 // The simulated unit's samples as the plot shows them. With ZL_SCREENSHOT_DIR

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/progress.h"
+#include "journal/ui/pix_plot.h"
 
 PixWidget::PixWidget(PixController& controller, QWidget* parent) : QWidget(parent), ctl_(controller) {
   setObjectName(QStringLiteral("TabPix"));
@@ -34,6 +35,8 @@ PixWidget::PixWidget(PixController& controller, QWidget* parent) : QWidget(paren
   }
   ListPix->horizontalHeader()->setStretchLastSection(true);
   v->addWidget(ListPix, 1);
+  // The plot of the samples under the list, following what the list shows.
+  plot_ = installPixPlot(ListPix, ctl_.prompt());
 
   auto* bottom = new QHBoxLayout;
   auto* gb = new QGroupBox(QStringLiteral("Поиск текста"), this);

@@ -15,6 +15,8 @@ class QPushButton;
 class QTableView;
 class QTabWidget;
 
+class PixPlot;
+
 class PixWidget : public QWidget, public PixView {
   Q_OBJECT
  public:
@@ -28,6 +30,7 @@ class PixWidget : public QWidget, public PixView {
   std::function<void()> bringToFront;
 
   QTableView* ListPix = nullptr;
+  PixPlot* plot() const { return plot_; }
   QLineEdit* edFindText1 = nullptr;
   QPushButton* btnFindText1 = nullptr;
   QProgressBar* progressBar = nullptr;
@@ -42,6 +45,7 @@ class PixWidget : public QWidget, public PixView {
   void btnFindText1Click();
 
  private:
+  PixPlot* plot_ = nullptr;
   PixController& ctl_;
 };
 
