@@ -128,8 +128,10 @@ void FileTreeBinding::pmXMLfiles() {
 }
 
 bool FileTreeBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == form_->TreeView1 && event->type() == QEvent::KeyRelease &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+  // The event is looked at before the window: while the main window is being
+  // destroyed its widgets still send events, and it is no longer a Tmain_form.
+  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && form_ &&
+      watched == form_->TreeView1) {
     pmDelTreeNode(true);
     return true;
   }

@@ -15,7 +15,8 @@
 #include "app/ui/progress.h"
 #include "journal/ui/pix_plot.h"
 
-PixWidget::PixWidget(PixController& controller, QWidget* parent) : QWidget(parent), ctl_(controller) {
+PixWidget::PixWidget(PixController& controller, QWidget* parent)
+    : QWidget(parent), ctl_(controller), ctlAlive_(&controller) {
   setObjectName(QStringLiteral("TabPix"));
   auto* v = new QVBoxLayout(this);
   ListPix = new QTableView(this);
@@ -62,6 +63,7 @@ PixWidget::PixWidget(PixController& controller, QWidget* parent) : QWidget(paren
 }
 
 PixWidget::~PixWidget() {
+  if (!ctlAlive_) return;  // the controller went first (the program's end)
   if (&ctl_.model() == ListPix->model()) ListPix->setModel(nullptr);
   ctl_.setView(nullptr);
 }

@@ -3,6 +3,7 @@
 // group "Поиск текста" and the reading progress bar. It talks to the
 // PixController; the hosting window (the version-7 journal window) gives it
 // its status panels. installPixTab adds it as a tab to a window.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -47,6 +48,7 @@ class PixWidget : public QWidget, public PixView {
  private:
   PixPlot* plot_ = nullptr;
   PixController& ctl_;
+  QPointer<PixController> ctlAlive_;  // cleared when the controller goes
 };
 
 // Adds the measurement tab to a window: into its QTabWidget when the central
