@@ -253,10 +253,7 @@ void ReadAllController::REQ_RD_ALL() {
       store_.FLAG_SAVE_PIX = false;
       setStage(ST_NONE);
       show();
-      if (store_.FLAG_SAVE_ALL)
-        finishReadAll();
-      else if (view_)
-        view_->setWaitCursor(false);
+      endSavingStage();
       return;
     case ST_SAVE_PARAM:
       call(steps.saveParams);
@@ -276,12 +273,18 @@ void ReadAllController::REQ_RD_ALL() {
       store_.FLAG_SAVE_EVENT = false;
       setStage(ST_NONE);
       show();
-      if (store_.FLAG_SAVE_ALL)
-        finishReadAll();
-      else if (view_)
-        view_->setWaitCursor(false);
+      endSavingStage();
       return;
   }
+}
+
+// The last saving stage of a sequence: the read-all is finished, a
+// single-purpose read just ends.
+void ReadAllController::endSavingStage() {
+  if (store_.FLAG_SAVE_ALL)
+    finishReadAll();
+  else if (view_)
+    view_->setWaitCursor(false);
 }
 
 void ReadAllController::finishReadAll() {

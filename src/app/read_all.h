@@ -158,6 +158,7 @@ class ReadAllController : public QObject {
   void setStage(TSTAGE_REQ s) { STAGE_REQ = s; }
   void progress(int percent);
   void status(int panel, const QString& text);
+  void endSavingStage();
   void finishReadAll();
   void endSequence();
   bool call(const std::function<bool()>& f) { return f && f(); }
