@@ -5,7 +5,11 @@
 // flat over the run.
 //
 //   soak [seconds (default 3600)] [seconds between read-alls (default 20)] [fault rate (default 0.02)]
+//
+// A read-all that made no archive is printed with the status texts it went
+// through; ZL_SOAK_LOG=path keeps the link's exchange log of the run.
 #include <QFile>
+#include <QTime>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,14 @@ int main(int argc, char** argv) {
   server.setFaults(faults);
   bench::LiveProgram p(server.port(), 30);
   TStore& store = p.store;
+  // ZL_SOAK_LOG=path keeps the exchange log of the run (for a read-all that
+  // made no archive).
+  const QString logPath = qEnvironmentVariable("ZL_SOAK_LOG");
+  if (!logPath.isEmpty()) {
+    QString err;
+    if (!p.ctl->setExchangeLogFile(logPath, &err, qint64(512) << 20))
+      std::fprintf(stderr, "exchange log: %s\n", qPrintable(err));
+  }
 
   if (!bench::waitFor([&] { return store.VER_PO == 70 && store.LINKED; }, 30000)) {
     std::fprintf(stderr, "the unit was not recognised\n");
@@ -65,6 +77,8 @@ int main(int argc, char** argv) {
   long rssMax = rssStart;
   int started = 0, ended = 0, minute = 0;
   bool wasRunning = false;
+  int archivesBefore = 0;
+  QString stages, lastStatus;
   QElapsedTimer total, sinceStart;
   total.start();
   sinceStart.start();
@@ -73,11 +87,26 @@ int main(int argc, char** argv) {
   while (total.elapsed() < qint64(seconds) * 1000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const bool running = p.readAllRunning();
-    if (wasRunning && !running) ++ended;
+    const QString st = p.form->statusText(1);
+    if (running && st != lastStatus) stages += QStringLiteral(" > ") + st;
+    lastStatus = st;
+    if (wasRunning && !running) {
+      ++ended;
+      const int made = p.archives();
+      // A read-all that made no archive shows its stages and its last status.
+      if (made > archivesBefore)
+        std::printf("  read-all %d ended %s: archive\n", started, qPrintable(QTime::currentTime().toString()));
+      else
+        std::printf("  read-all %d ended %s: NO archive;%s | %s\n", started,
+                    qPrintable(QTime::currentTime().toString()), qPrintable(stages), qPrintable(st));
+      std::fflush(stdout);
+      archivesBefore = made;
+    }
     wasRunning = running;
     if (!running && sinceStart.elapsed() >= qint64(every) * 1000) {
       p.form->actionList().execute(QStringLiteral("aReadAll"));
       ++started;
+      stages.clear();
       sinceStart.restart();
       wasRunning = p.readAllRunning();
     }

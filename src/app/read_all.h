@@ -140,8 +140,8 @@ class ReadAllController : public QObject {
   void journalV7Read();    // the journal of the current stage is read whole
   void journalsV7Saved();
   void pixRead();
-  // A request of the sequence stayed unanswered (after the link's resends);
-  // true when it ended the running sequence.
+  // A request stayed unanswered (after the link's resends); when it is the
+  // request the current stage waits for, the sequence ends (true).
   bool requestFailed(const QString& id);
 
   // ---- save offer
