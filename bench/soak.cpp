@@ -10,6 +10,7 @@
 // through; ZL_SOAK_LOG=path keeps the link's exchange log of the run.
 #include <QFile>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -84,8 +85,16 @@ int main(int argc, char** argv) {
   sinceStart.start();
   std::printf("%8d %10ld %9d %9d %8d\n", 0, rssStart, 0, 0, 0);
   std::fflush(stdout);
-  while (total.elapsed() < qint64(seconds) * 1000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The checks run on a timer, so the event loop sleeps between events as
+  // the program's own does (a loop around processEvents would spin a core).
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (total.elapsed() >= qint64(seconds) * 1000) {
+      tick.stop();
+      QCoreApplication::quit();
+      return;
+    }
     const bool running = p.readAllRunning();
     const QString st = p.form->statusText(1);
     if (running && st != lastStatus) stages += QStringLiteral(" > ") + st;
@@ -117,7 +126,9 @@ int main(int argc, char** argv) {
       std::printf("%8d %10ld %9d %9d %8d\n", minute, rss, p.archives(), started, ended);
       std::fflush(stdout);
     }
-  }
+  });
+  tick.start();
+  QCoreApplication::exec();
   const long rssEnd = rssKb();
   rssMax = std::max(rssMax, rssEnd);
   std::printf("resident memory, kB: start %ld, end %ld, maximum %ld; archives made: %d of %d read-alls started\n",
