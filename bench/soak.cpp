@@ -5,6 +5,7 @@
 // flat over the run.
 //
 //   soak [seconds (default 3600)] [seconds between read-alls (default 20)] [fault rate (default 0.02)]
+//        [fault kinds (default "silence,crc,split,garbage")]
 //
 // A read-all that made no archive is printed with the status texts it went
 // through; ZL_SOAK_LOG=path keeps the link's exchange log of the run.
@@ -51,11 +52,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "simulated unit did not start\n");
     return 1;
   }
+  // The kinds of fault, all by default: "silence,crc,split,garbage".
+  const QString kinds = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("silence,crc,split,garbage");
   SimFaults faults;
-  faults.silence.rate = rate;
-  faults.badCrc.rate = rate;
-  faults.split.rate = rate;
-  faults.garbage.rate = rate;
+  if (kinds.contains(QStringLiteral("silence"))) faults.silence.rate = rate;
+  if (kinds.contains(QStringLiteral("crc"))) faults.badCrc.rate = rate;
+  if (kinds.contains(QStringLiteral("split"))) faults.split.rate = rate;
+  if (kinds.contains(QStringLiteral("garbage"))) faults.garbage.rate = rate;
   server.setFaults(faults);
   bench::LiveProgram p(server.port(), 30);
   TStore& store = p.store;
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the unit was not recognised\n");
     return 1;
   }
-  std::printf("soak: %d s, a read-all every %d s, fault rate %.3f per reply\n", seconds, every, rate);
+  std::printf("soak: %d s, a read-all every %d s, fault rate %.3f per reply (%s)\n", seconds, every, rate,
+              qPrintable(kinds));
   std::printf("%8s %10s %9s %9s %8s\n", "minute", "rss, kB", "archives", "started", "ended");
   const long rssStart = rssKb();
   long rssMax = rssStart;

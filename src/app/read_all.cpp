@@ -399,6 +399,7 @@ bool ReadAllController::requestFailed(const QString& id) {
   if (!stageRequest(STAGE_REQ, id)) return false;
   const TSTAGE_REQ at = STAGE_REQ;
   endSequence();
+  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
   status(1, readall::noAnswerText(at));
   return true;
 }

@@ -72,6 +72,8 @@ struct ReadAllSteps {
   std::function<bool(int journal, bool all)> readJournalV7;
   // Journal window: the combined list of the three journals.
   std::function<void()> showJournalsV7;
+  // Journal window: a journal stage failed, the three-journal read is left.
+  std::function<void()> abandonJournalsV7;
   std::function<bool()> readPix;       // aReadPix
   // Saves (each reports its own errors).
   std::function<void()> saveParams;    // aFileSaveParam

@@ -106,6 +106,11 @@ class JournalController : public QObject {
   void aReadEventAll_v7();
   void runStageV7(int stage);  // 0..3 (ST_EV7_0 .. ST_EV7_3)
   int stageV7() const { return stage_; }
+  // The read-all that ran the sequence ended on a failure: the journals go
+  // back to new events, shown combined, and nothing is saved. Without this
+  // the source stayed "all events", and the next read replaced a journal's
+  // list with only the events that came after.
+  void abandonSequenceV7();
   // Redraw of the version-7 window; from file when no unit is linked.
   void REFRESHEVENTSLIST(bool fromFile);
   void redraw() { REFRESHEVENTSLIST(!store_.LINKED); }

@@ -318,9 +318,13 @@ TEST(ReadAllFailure, OnlyTheRunningStagesOwnRequestEndsTheSequence) {
       ok.run();
       EXPECT_EQ(ok.packed.size(), 2) << c.stageRequest;
     }
+    int abandoned = 0;
+    r.ra.steps.abandonJournalsV7 = [&] { ++abandoned; };
     EXPECT_TRUE(r.ra.requestFailed(c.fatal)) << c.stageRequest;
     EXPECT_EQ(r.view.status[1], readall::noAnswerText(at));
     EXPECT_FALSE(r.ra.running());
+    // Only a failed journal stage makes the journal window leave its sequence.
+    EXPECT_EQ(abandoned, at >= ST_EV7_0 && at <= ST_EV7_2 ? 1 : 0) << c.stageRequest;
   }
 }
 
