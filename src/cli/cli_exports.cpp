@@ -66,9 +66,9 @@ class PixExport : public UnitCommand {
   }
 
   void begin() override {
+    run_.setStage(QStringLiteral("measurements"), lastPercent_ = 30);
     if (run_.store.VER_PO < 70)
       return run_.fail(ExitUnit, QStringLiteral("units below version 7.0 keep no measurement samples"));
-    run_.setStage(QStringLiteral("measurements"), lastPercent_ = 30);
     reading_ = true;
     pix_->aReadPix();
   }
@@ -130,13 +130,13 @@ class JournalNew : public UnitCommand {
   }
 
   void begin() override {
+    run_.setStage(QStringLiteral("journal"), 30);
     if (run_.store.VER_PO < 70)
       return run_.fail(ExitUsage, QStringLiteral("units below version 7.0 keep one ring of events without a read "
                                                  "pointer: --new does not apply (use --all)"));
     if (!run_.result.unit.tcp)
       return run_.fail(ExitUnit,
                        QStringLiteral("version-7 units keep their journals over Ethernet only (use --tcp)"));
-    run_.setStage(QStringLiteral("journal"), 30);
     active_ = true;
   }
 

@@ -312,7 +312,7 @@ ParseResult parseCli(const QStringList& arguments) {
   if (o.command == Command::ParamsImport) {
     if (o.file.isEmpty()) return usage(QStringLiteral("no XML file given"), o.command);
     QString why;
-    if (!checkImportFile(o.file, &why)) return usage(why, o.command);
+    if (!checkImportFile(o.file, &why)) return usage(why + QStringLiteral("; nothing was sent"), o.command);
     if (!o.yes)
       return usage(QStringLiteral("params import writes to the unit: give --yes to confirm (nothing was sent)"),
                    o.command);

@@ -325,6 +325,8 @@ class ParamsImport : public UnitCommand {
     done_ << QStringLiteral("%1 (%2 bytes)").arg(cur_->name).arg(cur_->count);
     cur_.reset();
     contextMark_ = run_.main.contextsReceived();
+    if (todo_.empty()) return finish();
+    run_.setStage(QStringLiteral("write"), percent(0));  // the next block, after the next context
   }
 
   void detach() override {
