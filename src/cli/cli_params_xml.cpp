@@ -153,6 +153,7 @@ class ParamsExport : public UnitCommand {
   explicit ParamsExport(UnitRun& run) : run_(run) {}
 
   bool install() override {
+    run_.result.stage = QStringLiteral("file");
     target_ = fileForUnit(run_.options.file, run_.index);
     if (QFileInfo::exists(target_)) {
       // The window's save dialog asks before it replaces a file; then the
@@ -236,6 +237,7 @@ class ParamsImport : public UnitCommand {
   explicit ParamsImport(UnitRun& run) : run_(run) {}
 
   bool install() override {
+    run_.result.stage = QStringLiteral("file");
     QString why;
     if (!loadImportFile(run_.options.file, &file_, &why)) {
       run_.fail(ExitUsage, why + QStringLiteral("; nothing was sent"));
@@ -325,8 +327,8 @@ class ParamsImport : public UnitCommand {
     done_ << QStringLiteral("%1 (%2 bytes)").arg(cur_->name).arg(cur_->count);
     cur_.reset();
     contextMark_ = run_.main.contextsReceived();
-    if (todo_.empty()) return finish();
-    run_.setStage(QStringLiteral("write"), percent(0));  // the next block, after the next context
+    // The next block, or the end, once the next context shows the unit's mode.
+    if (!todo_.empty()) run_.setStage(QStringLiteral("write"), percent(0));
   }
 
   void detach() override {

@@ -309,6 +309,7 @@ TEST(CliParamsExport, AnExistingFileIsUpdatedOnlyWithYes) {
     EXPECT_EQ(r.code, c.code) << r.err.toStdString();
     if (c.code != 0) {
       EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(u.address() + ": file failed: ")) << r.err.toStdString();
       EXPECT_EQ(readAll(target), c.existing);
       EXPECT_EQ(u.server().framesReceived(), frames);  // not even connected
       continue;
