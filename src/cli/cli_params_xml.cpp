@@ -285,6 +285,7 @@ class ParamsImport : public UnitCommand {
 
   void begin() override {
     const TStore& s = run_.store;
+    run_.setStage(QStringLiteral("check"), 15);
     if (s.BTX != file_.tx || s.BRX != file_.rx || s.VER_PO != file_.verPo)
       return run_.fail(ExitUsage, QStringLiteral("%1 is for %2 %3 (context/version \"%4\"), the unit is %5 %6; nothing "
                                                  "was written")
@@ -401,6 +402,7 @@ class ParamsImport : public UnitCommand {
     for (const ImportBlock& b : todo_) outOfService = outOfService || b.page >= 0;
     outOfService = outOfService && s.REGIME() != 0;
     if (outOfService) {
+      run_.setStage(QStringLiteral("out of service"), percent(0));
       // "Вывести" asks for the service code; the command line takes it from the environment.
       const QString code = qEnvironmentVariable("ZARNIK_SERVICE_CODE");
       if (code.isEmpty()) {

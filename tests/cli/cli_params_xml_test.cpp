@@ -212,10 +212,13 @@ TEST(CliParamsImport, BadFilesAndRefusalsLeaveTheUnitUntouched) {
        {"--yes"}, {kCode}, "\"256\" is not a number of 0..255", false},
       {"missing value", withAttribute(edited, "ParamLN/CntAddrDL", QString()), {"--yes"}, {kCode},
        "ParamLN/CntAddrDL is missing", false},
-      {"wrong kind", withAttribute(edited, "context/version", rx70), {"--yes"}, {kCode}, "is for Rx 7.0", true},
-      {"wrong version", withAttribute(edited, "context/version", tx63), {"--yes"}, {kCode}, "is for Tx 6.3", true},
-      {"no service code", edited, {"--yes"}, {"ZARNIK_SERVICE_CODE="}, "needs the service code", true},
-      {"wrong service code", edited, {"--yes"}, {"ZARNIK_SERVICE_CODE=1234"}, "is not the service code", true},
+      {"wrong kind", withAttribute(edited, "context/version", rx70), {"--yes"}, {kCode},
+       "check failed: case.xml is for Rx 7.0 (context/version \"Rх 7.0\"), the unit is Tx 7.0", true},
+      {"wrong version", withAttribute(edited, "context/version", tx63), {"--yes"}, {kCode},
+       "check failed: case.xml is for Tx 6.3", true},
+      {"no service code", edited, {"--yes"}, {"ZARNIK_SERVICE_CODE="}, "out of service failed: the unit is in service (mode 2)", true},
+      {"wrong service code", edited, {"--yes"}, {"ZARNIK_SERVICE_CODE=1234"},
+       "out of service failed: ZARNIK_SERVICE_CODE is not the service code", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
