@@ -381,6 +381,8 @@ class ParamsImport : public UnitCommand {
     if (reads_.wanted.contains(QStringLiteral("rdParamTcp")) && file_.hasTcp)
       all.push_back({ParamBlock::Tcp, QStringLiteral("wrParamTcp"), QStringLiteral("rdParamTcp"),
                      QStringLiteral("Ethernet board"), -1});
+    else if (file_.hasTcp && s.VER_PO >= 70 && !run_.result.unit.tcp)
+      skipped_ << QStringLiteral("Ethernet board (it answers over Ethernet only)");
     const TPARAMTCP unitTcp = s.params.PARAMTCP;
     for (ImportBlock& b : all) {
       const std::optional<int> n = countOf(b.wr, s);
@@ -459,6 +461,10 @@ class ParamsImport : public UnitCommand {
     run_.result.text += QStringLiteral("file:       %1\nwritten:    %2\nunchanged:  %3\n")
                             .arg(run_.options.file, done_.isEmpty() ? none : done_.join(QStringLiteral(", ")),
                                  unchanged_.isEmpty() ? none : unchanged_.join(QStringLiteral(", ")));
+    if (!skipped_.isEmpty()) {
+      run_.result.text += QStringLiteral("not written: %1\n").arg(skipped_.join(QStringLiteral(", ")));
+      run_.result.json.insert(QStringLiteral("not_written"), QJsonArray::fromStringList(skipped_));
+    }
     if (!done_.isEmpty()) run_.result.text += QStringLiteral("read back:  equal to what was written\n");
     if (tookOut_) run_.result.text += QStringLiteral("the unit was taken out of service for the write and stays so\n");
     run_.result.message = done_.isEmpty() ? QStringLiteral("nothing to write: the unit holds these parameters")
@@ -474,7 +480,7 @@ class ParamsImport : public UnitCommand {
   bool planned_ = false;
   std::vector<ImportBlock> todo_;
   std::optional<ImportBlock> cur_;
-  QStringList done_, unchanged_;
+  QStringList done_, unchanged_, skipped_;
   bool expectVivod_ = false, vivodAcked_ = false, acked_ = false, haveReadBack_ = false, notSent_ = false;
   bool tookOut_ = false;
   QByteArray sent_, readBack_;

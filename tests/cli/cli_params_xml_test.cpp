@@ -280,6 +280,26 @@ TEST(CliParamsImport, UnitFallingSilentMidImportEndsWithExitOne) {
   EXPECT_FALSE(r.out.contains("read back:"));
 }
 
+// The Ethernet board answers over Ethernet only: a file with the board's
+// addresses, written to a unit over a serial line, leaves the board alone.
+TEST(CliParamsImport, EthernetBoardIsLeftAloneOverASerialLine) {
+  SimOnWire source(SimKind::Tx, "7.0", Wire::Tcp), target(SimKind::Tx, "7.0", Wire::Pty);
+  ASSERT_TRUE(source.ok() && target.ok());
+  QTemporaryDir tmp;
+  const QString xml = tmp.filePath("unit.xml");
+  ASSERT_EQ(run(QStringList{"params", "export", xml, "--data-dir", tmp.path()} + source.args()).code, 0);
+  QByteArray edited = withAttribute(readAll(xml), "ParamTcp/GateAddr", "10;0;0;254;");
+  edited = withAttribute(edited, "ParamCommTx/Delay_OffPA", "33");
+  ASSERT_TRUE(writeAll(xml, edited));
+  const ParamMemory before = paramMemory(target.unit());
+  const CliResult r = run(QStringList{"params", "import", xml, "--yes", "--data-dir", tmp.path()} + target.args(), {kCode});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains("not written: Ethernet board")) << r.out.toStdString();
+  const ParamMemory after = paramMemory(target.unit());
+  EXPECT_EQ(changed(before.block, after.block), (std::map<int, uint8_t>{{32 + 2, 33}}));
+  EXPECT_EQ(before.tcp, after.tcp);
+}
+
 // "params export" over an existing file: refused without --yes, refused for
 // a file that is no configuration file, and with --yes the file is updated
 // as the window updates it (what other tools wrote there stays).
