@@ -25,8 +25,8 @@ QString commandHelpText(Command c) {
           "version; nothing is sent otherwise. The unit's blocks are read, and each block that\n"
           "differs is written as the window writes an edited page: a unit in service is taken\n"
           "out of service first (the service code comes from the environment variable\n"
-          "ZARNIK_SERVICE_CODE and must equal the one in config.ini of the data folder, 9273\n"
-          "when none is set), the block is written and read back, and the command fails unless\n"
+          "ZARNIK_SERVICE_CODE and must equal the window's, in config.ini of the data folder),\n"
+          "the block is written and read back, and the command fails unless\n"
           "the read-back equals what was written. The unit stays out of service afterwards, as\n"
           "after the window's write.\n"
           "  --yes                confirm the write (without it nothing is sent)\n\n");
