@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/cli_passport.h"
+
 namespace cli {
 
 // Exit codes of the program.
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
-enum class Command { None, Info, ClockSync, JournalExport, ParamsSave };
+enum class Command { None, Info, ClockSync, JournalExport, ParamsSave, ReadAll, Show };
 
 // One unit to serve: over TCP (host, port) or a serial device.
 struct UnitAddress {
@@ -31,7 +33,9 @@ struct CliOptions {
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
   int timeoutMs = 30000;  // longest wait for one stage
-  QString file;           // journal export: the text file written (absolute)
+  QString file;           // journal export: the text file written (absolute); show: the file shown
+  // read-all: the passports given (--passport); one for every unit, or one for all.
+  std::vector<PassportFields> passports;
 };
 
 struct ParseResult {
