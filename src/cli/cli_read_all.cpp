@@ -1,6 +1,7 @@
 #include "cli/cli_read_all.h"
 
 #include "app/app_paths.h"
+#include "app/app_settings.h"
 #include "app/journal_link.h"
 #include "app/main_controller.h"
 #include "app/param_controller.h"
@@ -82,7 +83,11 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
   // waits for its question.
   for (auto it = setup_.passport.cbegin(); it != setup_.passport.cend(); ++it)
     if (it.key() != IF_DEVNUM) passport::setFieldText(store_.PASSPORT.INFO, InfoField(it.key()), it.value());
-  if (setup_.passport.contains(IF_USER)) store_.S_USER = setup_.passport.value(IF_USER);
+  // The user signed in: the passport's, or the one config.ini of the data
+  // folder remembers, as the window starts with it.
+  store_.S_USER = setup_.passport.contains(IF_USER)
+                      ? setup_.passport.value(IF_USER)
+                      : settings::load(AppPaths::configIniPath(), settings::defaults({}, {}, {})).main.s_user;
 }
 
 ReadAllRun::~ReadAllRun() {

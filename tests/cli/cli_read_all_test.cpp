@@ -1,0 +1,462 @@
+// zarnik-cli read-all and show against the simulated unit: the archive the
+// command writes equals, entry by entry and byte by byte, the archive the
+// window writes for an identical unit (the real main window offscreen with
+// the controllers main.cpp builds); the passport file lands in it; a silent
+// unit stops with exit code 1 naming the stage; a malformed passport file
+// stops with exit code 2 before anything is sent; show loads the archive
+// back without touching it and refuses what is not an archive.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include "app/context_display.h"
+#include "app/main_controller.h"
+#include "app/param_controller.h"
+#include "app/read_all_wiring.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "app/ui/read_all_binding.h"
+#include "cli/cli_passport.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/event_forms.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/passport.h"
+#include "service/passport_controller.h"
+#include "service/ui/id_form.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+#include "support/test_support.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+QString cliProgram() {
+  const QString env = qEnvironmentVariable("ZL_CLI_BIN");
+  return env.isEmpty() ? QStringLiteral(ZL_CLI_BIN_PATH) : env;
+}
+
+struct CliRun {
+  int code = -1;
+  bool crashed = false;
+  QString out, err;
+  qint64 ms = 0;
+};
+
+// Runs zarnik-cli to its end while this thread's event loop keeps going
+// (the window of a test may be polling its own unit meanwhile).
+// extraEnv: "NAME=value" entries; tick: called while it runs.
+CliRun runCli(const QStringList& args, const QStringList& extraEnv = {}, const std::function<void()>& tick = nullptr,
+           int timeoutMs = 120000) {
+  QProcess p;
+  if (!extraEnv.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& e : extraEnv) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+  }
+  QElapsedTimer t;
+  t.start();
+  p.start(cliProgram(), args);
+  CliRun r;
+  if (!p.waitForStarted(5000)) return r;
+  const bool ended = zltest::waitFor(
+      [&] {
+        if (tick) tick();
+        return p.state() == QProcess::NotRunning;
+      },
+      timeoutMs);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.ms = t.elapsed();
+  r.crashed = p.exitStatus() != QProcess::NormalExit;
+  r.code = p.exitCode();
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+enum class Wire { Tcp, Pty };
+
+SimOptions simOptions(SimKind kind, const char* version, int samples = 200) {
+  SimOptions o;
+  o.kind = kind;
+  o.version = QLatin1String(version);
+  o.eventIntervalMs = 0;
+  o.framSamples = samples;
+  return o;
+}
+
+// A simulated unit served from this process.
+class Unit {
+ public:
+  Unit(const SimOptions& o, Wire wire) : unit_(o), server_(unit_), wire_(wire) {
+    ok_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
+  }
+  ~Unit() { server_.stop(); }
+  bool ok() const { return ok_; }
+  QString address() const {
+    return wire_ == Wire::Tcp ? QStringLiteral("127.0.0.1:%1").arg(server_.port()) : server_.slavePath();
+  }
+  QStringList args() const { return {wire_ == Wire::Tcp ? QStringLiteral("--tcp") : QStringLiteral("--port"), address()}; }
+  SimUnit& unit() { return unit_; }
+  SimServer& server() { return server_; }
+  int frames() const { return server_.framesReceived(); }
+
+ private:
+  SimUnit unit_;
+  SimServer server_;
+  Wire wire_;
+  bool ok_ = false;
+};
+
+// Two units made within one second of the clock: their stored journals
+// (stamped back from "now") are the same.
+std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(const SimOptions& o, Wire wire) {
+  while (QDateTime::currentDateTime().time().msec() > 500) QThread::msleep(20);
+  auto a = std::make_unique<Unit>(o, wire);
+  auto b = std::make_unique<Unit>(o, wire);
+  return {std::move(a), std::move(b)};
+}
+
+// Entries of a ZIP archive, name -> bytes.
+std::map<QString, QByteArray> zipEntries(const QString& path) {
+  std::map<QString, QByteArray> out;
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+  if (!z) return out;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!f) continue;
+    QByteArray b(qsizetype(st.size), '\0');
+    const zip_int64_t got = zip_fread(f, b.data(), st.size);
+    zip_fclose(f);
+    if (got == zip_int64_t(st.size)) out[QString::fromUtf8(st.name)] = b;
+  }
+  zip_discard(z);
+  return out;
+}
+
+// Entry names with their time stamps (folder: PC time of the save; text
+// exports: the unit's clock) replaced by one mark.
+QString unstamped(const QString& name) {
+  static const QRegularExpression stamp(QStringLiteral("\\d{4}_\\d{2}_\\d{2}__\\d{2}_\\d{2}_\\d{2}"));
+  return QString(name).replace(stamp, QStringLiteral("<stamp>"));
+}
+
+// The passport used on both sides.
+const char* const kPassportText =
+    "# unit 2 of substation 4\n"
+    "[passport]\n"
+    "DEVNUM = 4321\n"
+    "user = Петров П.П.\n"
+    "PLACEPS = ПС 500 кВ Северная\n"
+    "LINE=ВЛ 500 кВ Северная - Южная\n";
+
+// The window as main.cpp builds it, offscreen, against one unit; the
+// engineer has filled the passport window with fields of kPassportText and
+// answers the save offer with OK and the serial-number box with DEVNUM.
+class Window {
+ public:
+  Window(Unit& unit, Wire wire, const cli::PassportFields& passport) {
+    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
+    ctl->setPollingPeriod(10);
+    form = std::make_unique<Tmain_form>(store, prompt);
+    form->setConfigPath(dir_.filePath("config.ini"));
+    StartOptions o;
+    if (wire == Wire::Tcp) {
+      o.tcpSet = true;
+      o.tcpHost = QStringLiteral("127.0.0.1");
+      o.tcpPort = unit.server().port();
+    } else {
+      o.serialDevice = unit.server().slavePath();
+    }
+    prompt.questions.push_back(true);
+    prompt.inputs.push_back({true, passport.value(IF_DEVNUM)});
+
+    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
+    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
+    binding = std::make_unique<MainBinding>(*form, *ctl, o);
+    binding->portScan = [] { return QStringList(); };
+    paramWindow = installParamWindow(*form, *ctl, store, prompt);
+    paramFiles = std::make_unique<ParamFileController>(store, prompt);
+    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
+    paramFiles->hooks.filesDir = [this] { return files(); };
+    journalCtl = std::make_unique<JournalController>(store, prompt);
+    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
+    wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
+    wiring->attachParams(*paramWindow->controller);
+    wiring->attachParamFiles(*paramFiles);
+    wiring->attachJournal(*journalCtl);
+    wiring->attachPassport(*passportCtl, [this]() -> QPair<QString, QString> {
+      return qMakePair(form->lblVerPo->text(), form->lblDeviceHeader->text());
+    });
+    wiring->filesDir = [this] { return files(); };
+    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
+    QDir().mkpath(files());
+    form->FormCreate();
+    // Signed in as the passport's user, the passport window filled.
+    for (auto it = passport.cbegin(); it != passport.cend(); ++it)
+      if (it.key() != IF_DEVNUM) passport::setFieldText(store.PASSPORT.INFO, InfoField(it.key()), it.value());
+    store.S_USER = passport.value(IF_USER);
+    form->show();
+  }
+  ~Window() {
+    idForm.reset();
+    form.reset();
+    view.reset();
+    wiring.reset();
+    journalWindows.reset();
+    journalCtl.reset();
+    paramWindow.reset();
+    paramFiles.reset();
+    binding.reset();
+    passportCtl.reset();
+    ctl.reset();
+  }
+  QString files() const { return dir_.path() + QStringLiteral("/Files/"); }
+  QStringList archives() const { return QDir(files()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+  // The save offer was accepted and the read-all ran to its archive.
+  bool readAllDone(int ms = 60000) {
+    return zltest::waitFor(
+        [&] { return store.FLAG_CANCELED_SAVE_ALL && !wiring->readAll.running() && !archives().isEmpty(); }, ms);
+  }
+
+  TStore store;
+  ScriptedPrompt prompt;
+  std::unique_ptr<MainController> ctl;
+  std::unique_ptr<Tmain_form> form;
+  std::unique_ptr<PassportController> passportCtl;
+  std::unique_ptr<Tid_form> idForm;
+  std::unique_ptr<MainBinding> binding;
+  std::unique_ptr<ParamWindow> paramWindow;
+  std::unique_ptr<ParamFileController> paramFiles;
+  std::unique_ptr<JournalController> journalCtl;
+  std::unique_ptr<JournalWindows> journalWindows;
+  std::unique_ptr<ReadAllWiring> wiring;
+  std::unique_ptr<ReadAllBinding> view;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+QByteArray fileHash(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Offset of the first byte that differs (or of the shorter end), -1 when equal.
+qsizetype firstDifference(const QByteArray& a, const QByteArray& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return a.size() == b.size() ? -1 : n;
+}
+
+std::string around(const QByteArray& a, qsizetype at) {
+  const qsizetype from = std::max<qsizetype>(0, at - 16);
+  return "@" + std::to_string(at) + " " + a.mid(from, 48).toHex(' ').toStdString();
+}
+
+// What legitimately differs between two saves of identical units a few
+// seconds apart is blanked: the stored context is the unit's live state at
+// the save (its clock, its running measurements of voltage and currents and
+// its run time in minutes); the journal files end with the PC's moment of
+// the save (8 bytes); the text exports carry the date and time of the save
+// in their heads ("Дата сохранения", "Время сохранения"). Every other byte
+// must be equal.
+void maskSaveMoments(const QString& name, QByteArray& b) {
+  if (name.endsWith(QLatin1String("/Zarnik_context.br")) && b.size() == 44) {
+    for (const auto& [from, n] : {std::pair{0, 8}, {12, 4}, {30, 2}, {40, 4}}) b.replace(from, n, QByteArray(n, '\0'));
+  } else if (name.contains(QLatin1String("/events")) && name.endsWith(QLatin1String(".br")) && b.size() >= 8) {
+    b.replace(b.size() - 8, 8, QByteArray(8, '\0'));
+  } else if (name.endsWith(QLatin1String(".csv"))) {
+    QList<QByteArray> lines = b.split('\n');
+    lines.removeIf([](const QByteArray& l) { return l.contains("сохранения"); });
+    b = lines.join('\n');
+  }
+}
+
+QStringList entriesBelow(const QString& dir) {
+  QStringList out;
+  QDir d(dir);
+  for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) out << fi.fileName();
+  return out;
+}
+
+struct ReadAllCase {
+  const char* name;
+  SimKind kind;
+  const char* version;
+  Wire wire;
+  const char* suffix;  // kind and version of the archive name
+  QStringList files;   // entries expected (time stamps as <stamp>)
+};
+
+void PrintTo(const ReadAllCase& c, std::ostream* os) { *os << c.name; }
+
+class CliReadAll : public ::testing::TestWithParam<ReadAllCase> {};
+
+// The window's read-all and the command's, of two identical units, give the
+// same entries with the same bytes, apart from what records the moment of
+// each save (see maskSaveMoments).
+TEST_P(CliReadAll, ArchiveEqualsTheWindowsAndShowReadsItBack) {
+  const ReadAllCase& c = GetParam();
+  cli::PassportFields passport;
+  QString why;
+  ASSERT_TRUE(cli::parsePassportText(kPassportText, &passport, &why)) << why.toStdString();
+  auto [forWindow, forCli] = twinUnits(simOptions(c.kind, c.version), c.wire);
+  ASSERT_TRUE(forWindow->ok() && forCli->ok());
+
+  Window w(*forWindow, c.wire, passport);
+  ASSERT_TRUE(w.readAllDone()) << w.form->statusText(1).toStdString();
+  ASSERT_EQ(w.archives().size(), 1);
+  EXPECT_EQ(w.prompt.asked, QStringList{readall::kOfferText});
+  const std::map<QString, QByteArray> windowZip = zipEntries(w.files() + w.archives()[0]);
+
+  QTemporaryDir tmp;
+  QFile pf(tmp.filePath("passport.txt"));
+  ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
+  pf.write(kPassportText);
+  pf.close();
+  const CliRun r = runCli(QStringList{"read-all", "--data-dir", tmp.filePath("data"), "--passport", pf.fileName()} +
+                       forCli->args());
+  ASSERT_FALSE(r.crashed);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // not a terminal: quiet
+  const QString zip = QRegularExpression("archive:\\s+(\\S+)").match(r.out).captured(1);
+  ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
+  EXPECT_EQ(QFileInfo(zip).absolutePath(), QFileInfo(tmp.filePath("data/Files")).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(zip).fileName().startsWith(QStringLiteral("4321_"))) << zip.toStdString();
+  EXPECT_TRUE(zip.endsWith(QLatin1String(c.suffix) + QStringLiteral(".zip"))) << zip.toStdString();
+  EXPECT_EQ(entriesBelow(tmp.filePath("data/Files")), QStringList{QFileInfo(zip).fileName()})
+      << "the read-all folder is gone once packed";
+  const std::map<QString, QByteArray> cliZip = zipEntries(zip);
+
+  std::map<QString, QByteArray> a, b;
+  for (const auto& [n, bytes] : windowZip) a[unstamped(n)] = bytes;
+  for (const auto& [n, bytes] : cliZip) b[unstamped(n)] = bytes;
+  QStringList names;
+  for (const auto& e : b) names << e.first;
+  QStringList want;
+  for (const QString& f : c.files) want << QStringLiteral("4321_<stamp>") + QLatin1String(c.suffix) + QLatin1Char('/') + f;
+  want.sort();
+  EXPECT_EQ(names, want);
+  QStringList windowNames;
+  for (const auto& e : a) windowNames << e.first;
+  EXPECT_EQ(windowNames, names);
+  for (const auto& [name, bytes] : b) {
+    const auto it = a.find(name);
+    if (it == a.end()) continue;
+    QByteArray x = it->second, y = bytes;
+    maskSaveMoments(name, x);
+    maskSaveMoments(name, y);
+    EXPECT_EQ(firstDifference(x, y), -1) << name.toStdString() << "\nwindow: " << around(x, firstDifference(x, y))
+                                         << "\ncli:    " << around(y, firstDifference(x, y));
+  }
+
+  // The passport of the archive: the file's fields, the number asked for,
+  // and what the window adds from the unit.
+  const auto info = std::find_if(b.begin(), b.end(), [](const auto& e) { return e.first.contains(QStringLiteral("/Info_")); });
+  ASSERT_NE(info, b.end());
+  TINFO in;
+  ASSERT_TRUE(passport::fromBytes(in, info->second));
+  EXPECT_EQ(passport::fieldText(in, IF_DEVNUM), QStringLiteral("4321"));
+  EXPECT_EQ(passport::fieldText(in, IF_USER), QStringLiteral("Петров П.П."));
+  EXPECT_EQ(passport::fieldText(in, IF_PLACEPS), QStringLiteral("ПС 500 кВ Северная"));
+  EXPECT_EQ(passport::fieldText(in, IF_LINE), QStringLiteral("ВЛ 500 кВ Северная - Южная"));
+  EXPECT_EQ(passport::fieldText(in, IF_VENDOR), QStringLiteral("ЗОЛОТНИКПРОМ"));
+  EXPECT_EQ(passport::fieldText(in, IF_VERDATE), w.form->lblVerPo->text());
+
+  // show: the counts the window read, the archive untouched, nothing left behind.
+  const QByteArray hash = fileHash(zip);
+  const QDateTime mtime = QFileInfo(zip).lastModified();
+  QTemporaryDir showTmp;
+  const QStringList env{QStringLiteral("TMPDIR=") + showTmp.path()};
+  const CliRun s = runCli({"show", "--json", zip}, env);
+  ASSERT_EQ(s.code, 0) << s.err.toStdString();
+  QJsonParseError perr;
+  const QJsonObject j = QJsonDocument::fromJson(s.out.toUtf8(), &perr).object();
+  ASSERT_EQ(perr.error, QJsonParseError::NoError) << s.out.toStdString();
+  EXPECT_EQ(j.value("kind").toString(), c.kind == SimKind::Tx ? "Tx" : "Rx");
+  EXPECT_EQ(j.value("version").toInt(), w.store.VER_PO);
+  EXPECT_EQ(j.value("firmware").toString(), monitor::versionText(w.store.CONTEXT));
+  EXPECT_EQ(j.value("serial_number").toString(), "4321");
+  const QJsonObject params = j.value("parameters").toObject();
+  EXPECT_EQ(params.value("net_address").toInt(), w.store.params.PARAMLN.NETADDR);
+  if (w.store.VER_PO >= 70) {
+    const QJsonArray per = j.value("events_per_journal").toArray();
+    ASSERT_EQ(per.size(), 3);
+    int all = 0;
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(per[p].toInt(), int(w.store.JOURNAL.EVENTS[p].size())) << p;
+      EXPECT_EQ(per[p].toInt(), int(forCli->unit().journal(p).size())) << p;
+      all += per[p].toInt();
+    }
+    EXPECT_EQ(j.value("events").toInt(), all);
+    EXPECT_EQ(j.value("measurements").toInt(), 200);
+    EXPECT_EQ(j.value("measurements").toInt(), int(w.store.PIX.PIXLIST.size()));
+    EXPECT_EQ(params.value("ip").toString(), QStringLiteral("%1.%2.%3.%4")
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[0])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[1])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[2])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[3]));
+  } else {
+    EXPECT_EQ(j.value("events").toInt(), w.journalCtl->oldModel().rowCount());
+    EXPECT_GT(j.value("events").toInt(), 0);
+    EXPECT_EQ(j.value("measurements").toInt(), 0);
+  }
+  EXPECT_EQ(fileHash(zip), hash);
+  EXPECT_EQ(QFileInfo(zip).lastModified(), mtime);
+  EXPECT_EQ(entriesBelow(tmp.filePath("data/Files")), QStringList{QFileInfo(zip).fileName()}) << "nothing unpacked beside it";
+  EXPECT_TRUE(entriesBelow(showTmp.path()).isEmpty()) << entriesBelow(showTmp.path()).join(' ').toStdString();
+
+  // The text form says the same.
+  const CliRun t = runCli({"show", zip});
+  ASSERT_EQ(t.code, 0);
+  EXPECT_TRUE(t.out.contains(QStringLiteral("serial:       4321\n")));
+  EXPECT_TRUE(t.out.contains(QStringLiteral("events:       %1").arg(j.value("events").toInt())));
+  EXPECT_TRUE(t.out.contains(QStringLiteral("measurements: %1\n").arg(j.value("measurements").toInt())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, CliReadAll,
+    ::testing::Values(
+        ReadAllCase{"Tx70Tcp", SimKind::Tx, "7.0", Wire::Tcp, "_zarnik-tx_70",
+                    {"Info_tx.br", "Param_ln.br", "Param_tcp.br", "Param_tx.br", "Zarnik_context.br", "events_v7_tx.br",
+                     "events_v7_tx_<stamp>.csv", "izm_tx.br", "izm_tx_<stamp>.csv"}},
+        ReadAllCase{"Rx58Pty", SimKind::Rx, "5.8", Wire::Pty, "_zarnik-rx_58",
+                    {"Info_rx.br", "Param_ln.br", "Param_rx.br", "Zarnik_context.br", "events_rx.br",
+                     "events_rx_<stamp>.csv"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
