@@ -262,7 +262,7 @@ class UnitJob : public QObject {
       } else if (o_.command == Command::ParamsSave) {
         startParams();
       } else if (readAll_) {
-        setStage(QStringLiteral("save offer"), 25);
+        setStage(QStringLiteral("save offer"), 20);
         readAll_->begin();
       } else {
         setStage(QStringLiteral("clock write"), 50);
@@ -465,8 +465,10 @@ class UnitJob : public QObject {
       r.message = zip;
       return succeed();
     }
+    // The window's stages and its percentage, over the last 80% of the run.
+    if (!readAll_->running()) return;
     const QString stage = QStringLiteral("read-all: ") + readAll_->stage();
-    if (stage != r.stage) setStage(stage, std::max(25, readAll_->percent()));
+    if (stage != r.stage) setStage(stage, 20 + readAll_->percent() * 80 / 100);
   }
 
   void succeed() {
