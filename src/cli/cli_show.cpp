@@ -182,7 +182,7 @@ ShowResult showFile(const QString& path) {
         events += store.JOURNAL.count(p, true);
       }
     } else {
-      events = journal.oldModel().rowCount();
+      events = journal.oldModel().display().rowsShown;  // the rows the window shows
     }
     const int samples = int(store.PIX.PIXLISTREAD.size());
     const QString firmware = monitor::versionText(store.CONTEXT);
