@@ -926,3 +926,28 @@ TEST(CliShow, WhatIsNotAnArchiveOfAUnitEndsWithExitTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CliReadAllUsage, TheNewCommandsHaveTheirHelp) {
+  const struct {
+    QStringList args;
+    const char* first;
+    const char* also;
+  } cases[] = {
+      {{"read-all", "--help"}, "Usage: zarnik-cli read-all", "Passport file:"},
+      {{"help", "read-all"}, "Usage: zarnik-cli read-all", "--passport FILE"},
+      {{"show", "-h"}, "Usage: zarnik-cli show ARCHIVE", "temporary"},
+      {{"help", "show"}, "Usage: zarnik-cli show ARCHIVE", "--json"},
+      {{"--help"}, "Usage: zarnik-cli COMMAND", "show ARCHIVE"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = runCli(c.args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith(QLatin1String(c.first))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(c.also))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Exit codes"))) << r.out.toStdString();
+  }
+}
+
+}  // namespace
