@@ -135,13 +135,25 @@ class Unit {
   bool ok_ = false;
 };
 
-// Two units made within one second of the clock: their stored journals
-// (stamped back from "now") are the same.
+// What a unit keeps in its journals, as bytes.
+QByteArray storedJournals(SimUnit& u) {
+  QByteArray b = u.eeprom(0, 2048);  // the old ring
+  for (int p = 0; p < 3; ++p) {
+    const QVector<TEVENT_V7> j = u.journal(p);
+    b += QByteArray(reinterpret_cast<const char*>(j.constData()), qsizetype(j.size() * sizeof(TEVENT_V7)));
+  }
+  return b;
+}
+
+// Two identical units: their stored journals are stamped back from the
+// moment each was made, to the millisecond, so a pair is made again until
+// both keep the same events.
 std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(const SimOptions& o, Wire wire) {
-  while (QDateTime::currentDateTime().time().msec() > 500) QThread::msleep(20);
-  auto a = std::make_unique<Unit>(o, wire);
-  auto b = std::make_unique<Unit>(o, wire);
-  return {std::move(a), std::move(b)};
+  for (int tries = 0;; ++tries) {
+    auto a = std::make_unique<Unit>(o, wire);
+    auto b = std::make_unique<Unit>(o, wire);
+    if (storedJournals(a->unit()) == storedJournals(b->unit()) || tries == 100) return {std::move(a), std::move(b)};
+  }
 }
 
 // Entries of a ZIP archive, name -> bytes.
@@ -336,6 +348,7 @@ TEST_P(CliReadAll, ArchiveEqualsTheWindowsAndShowReadsItBack) {
   ASSERT_TRUE(cli::parsePassportText(kPassportText, &passport, &why)) << why.toStdString();
   auto [forWindow, forCli] = twinUnits(simOptions(c.kind, c.version), c.wire);
   ASSERT_TRUE(forWindow->ok() && forCli->ok());
+  ASSERT_EQ(storedJournals(forWindow->unit()), storedJournals(forCli->unit()));
 
   Window w(*forWindow, c.wire, passport);
   ASSERT_TRUE(w.readAllDone()) << w.form->statusText(1).toStdString();
