@@ -31,6 +31,8 @@
 #include <unistd.h>
 
 #include "app/context_display.h"
+#include "common/crc16.h"
+#include "journal/pix_records.h"
 #include "app/main_controller.h"
 #include "app/param_controller.h"
 #include "app/read_all_wiring.h"
@@ -135,9 +137,23 @@ class Unit {
   bool ok_ = false;
 };
 
-// What a unit keeps in its journals, as bytes.
+// The unit's FRAM pages from the first page of samples on, as it answers "rdPix".
+QByteArray framPages(SimUnit& u, int pages) {
+  QByteArray all;
+  for (int page = START_PIX; page < START_PIX + pages; ++page) {
+    QByteArray f;
+    f.append(char(1)).append(char(FN_READ_DATA_SERIAL_FRAM)).append(char(page >> 8)).append(char(page & 0xFF));
+    f.append(char(4)).append(char(0));
+    const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
+    f.append(char(crc >> 8)).append(char(crc & 0xFF));
+    all += u.handleFrame(f);
+  }
+  return all;
+}
+
+// What a unit keeps in its journals and its measurement memory, as bytes.
 QByteArray storedJournals(SimUnit& u) {
-  QByteArray b = u.eeprom(0, 2048);  // the old ring
+  QByteArray b = u.eeprom(0, 2048) + framPages(u, 5);  // the old ring, 320 samples
   for (int p = 0; p < 3; ++p) {
     const QVector<TEVENT_V7> j = u.journal(p);
     b += QByteArray(reinterpret_cast<const char*>(j.constData()), qsizetype(j.size() * sizeof(TEVENT_V7)));
@@ -145,9 +161,9 @@ QByteArray storedJournals(SimUnit& u) {
   return b;
 }
 
-// Two identical units: their stored journals are stamped back from the
-// moment each was made, to the millisecond, so a pair is made again until
-// both keep the same events.
+// Two identical units: their stored journals and samples are stamped back
+// from the moment each was made, to the millisecond, so a pair is made again
+// until both keep the same events and samples.
 std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(const SimOptions& o, Wire wire) {
   for (int tries = 0;; ++tries) {
     auto a = std::make_unique<Unit>(o, wire);
