@@ -274,6 +274,7 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("80%"));
   ASSERT_TRUE(pr.finished());
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("100%"));
+  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("100%")) << "the journal window ends with it";
   // Transfer block, local network and the Ethernet board were read.
   EXPECT_GE(pr.sentCount("rdParamTx"), 2);  // the version change and the read-all
   EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
@@ -339,6 +340,7 @@ TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
   EXPECT_LE(pr.folders().size(), 1) << "what was saved so far is kept, nothing packed";
   EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
   EXPECT_FALSE(QApplication::overrideCursor());
+  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("Прогресс"));
 
   pr.server().setFaults(SimFaults{});
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000));
