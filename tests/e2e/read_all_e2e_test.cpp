@@ -19,6 +19,7 @@
 #include "app/main_controller.h"
 #include "app/param_controller.h"
 #include "app/read_all_wiring.h"
+#include "app/ui/app_assembly.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
@@ -81,13 +82,11 @@ class Program {
       : unit_(options(kind, version, framSamples)), server_(unit_) {
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    ctl->link().onLogLine = [this](const QString& l) {
+    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
+    app->controller->setPollingPeriod(10);
+    app->controller->link().onLogLine = [this](const QString& l) {
       if (l.contains(QStringLiteral("Передача:"))) sent << l;
     };
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
     StartOptions o;
     if (!connect) {
       // No unit: the program only looks at archives.
@@ -101,43 +100,22 @@ class Program {
     // The passport of a known unit, so the parameter save asks nothing.
     passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
     store.PASSPORT.S_NUM = QStringLiteral("77");
-    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
-    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
-    paramWindow = installParamWindow(*form, *ctl, store, prompt);
-    paramFiles = std::make_unique<ParamFileController>(store, prompt);
-    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
-    paramFiles->hooks.filesDir = [this] { return files(); };
-    journalCtl = std::make_unique<JournalController>(store, prompt);
-    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
-    wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
-    wiring->attachParams(*paramWindow->controller);
-    wiring->attachParamFiles(*paramFiles);
-    wiring->attachJournal(*journalCtl);
-    wiring->attachPassport(*passportCtl, {});
-    wiring->filesDir = [this] { return files(); };
-    wiring->readAll.Timer2.setInterval(50);
-    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
-    tree = std::make_unique<FileTreeBinding>(*form, prompt, [this] { return files(); });
-    wiring->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] { return tree->treeArchive(); };
     QDir().mkpath(files());
+    app->buildWindows(o, [this] { return files(); });
+    form = app->mainForm.get();
+    form->setConfigPath(dir_.filePath("config.ini"));
+    app->binding->portScan = [] { return QStringList(); };
+    journalCtl = app->journal.get();
+    journalWindows = app->journalWindows.get();
+    wiring = app->readAll.get();
+    wiring->readAll.Timer2.setInterval(50);
+    view = app->readAllBinding.get();
+    tree = app->fileTree.get();
     form->FormCreate();
     form->show();
   }
   ~Program() {
-    tree.reset();
-    idForm.reset();
-    form.reset();
-    view.reset();
-    wiring.reset();
-    journalWindows.reset();
-    journalCtl.reset();
-    paramWindow.reset();
-    paramFiles.reset();
-    binding.reset();
-    passportCtl.reset();
-    ctl.reset();
+    app.reset();
     server_.stop();
   }
   static SimOptions options(SimKind kind, const char* version, int framSamples) {
@@ -166,18 +144,13 @@ class Program {
 
   TStore store;
   ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<PassportController> passportCtl;
-  std::unique_ptr<Tid_form> idForm;
-  std::unique_ptr<MainBinding> binding;
-  std::unique_ptr<ParamWindow> paramWindow;
-  std::unique_ptr<ParamFileController> paramFiles;
-  std::unique_ptr<JournalController> journalCtl;
-  std::unique_ptr<JournalWindows> journalWindows;
-  std::unique_ptr<ReadAllWiring> wiring;
-  std::unique_ptr<ReadAllBinding> view;
-  std::unique_ptr<FileTreeBinding> tree;
+  std::unique_ptr<AppAssembly> app;
+  Tmain_form* form = nullptr;
+  JournalController* journalCtl = nullptr;
+  JournalWindows* journalWindows = nullptr;
+  ReadAllWiring* wiring = nullptr;
+  ReadAllBinding* view = nullptr;
+  FileTreeBinding* tree = nullptr;
   QStringList sent;
 
  private:
