@@ -11,8 +11,10 @@
 #include <QTreeView>
 #include <QTest>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -408,4 +410,82 @@ TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   // The next load from the menu asks with the dialog again (cancelled here).
   fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
   EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
+}
+
+// "Сохранить всё" with no unit connected saves what is loaded: the passport
+// window first while its mandatory fields are blank, then the XML file of
+// the loaded configuration, which loads back when dragged onto "Параметры".
+TEST(ReadAllE2E, SaveAllWithoutAUnitWritesTheLoadedConfiguration) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 20);
+  ASSERT_TRUE(pr.started());
+  pr.prompt.questions.push_back(true);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  ASSERT_TRUE(pr.finished());
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zip = pr.archives()[0];
+
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(fresh.started());
+  ASSERT_FALSE(fresh.store.LINKED);
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  ASSERT_EQ(fresh.store.VER_PO, 70);
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  const QByteArray conf = bytes(fresh.store.params.PARAMCONFTX), comm = bytes(fresh.store.params.PARAMCOMMTX);
+  ASSERT_EQ(conf, bytes(pr.store.params.PARAMCONFTX));
+  auto xmlFiles = [&] { return QDir(fresh.files()).entryList({QStringLiteral("*.xml")}, QDir::Files); };
+
+  // The passport lacks its mandatory fields: its window opens, nothing is written.
+  for (InfoField f : {IF_USER, IF_PLACEPS, IF_PLACEVL, IF_PLACEOW}) passport::setFieldText(fresh.store.PASSPORT.INFO, f, {});
+  fresh.prompt.messages.clear();
+  bool passportShown = false;
+  QTimer closer;  // the passport window is modal: looked at and closed
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != fresh.app->idForm.get()) return;
+    passportShown = true;
+    fresh.app->idForm->reject();
+  });
+  closer.start(20);
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  closer.stop();
+  EXPECT_TRUE(passportShown);
+  EXPECT_EQ(fresh.prompt.messages.value(0), QStringLiteral("Не заполнены обязательные поля паспортизации!"));
+  EXPECT_TRUE(xmlFiles().isEmpty());
+  EXPECT_FALSE(fresh.store.FLAG_SAVE_ALL);
+
+  // Filled: the XML file, named as the dialog proposes (cancelled: nothing).
+  const QStringList filled = {"Иванов", "ПС Северная", "ВЛ 220 кВ", "Энергосеть"};
+  const InfoField fields[] = {IF_USER, IF_PLACEPS, IF_PLACEVL, IF_PLACEOW};
+  for (int i = 0; i < 4; ++i) passport::setFieldText(fresh.store.PASSPORT.INFO, fields[i], filled[i]);
+  fresh.prompt.messages.clear();
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  EXPECT_EQ(fresh.prompt.saveCaptions.value(0), QStringLiteral("Сохранение XML файла"));
+  EXPECT_TRUE(xmlFiles().isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.isEmpty());
+  fresh.prompt.saveFiles.push_back(fresh.files() + QStringLiteral("saved_all.xml"));
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_EQ(xmlFiles(), QStringList{"saved_all.xml"});
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Сохранены все файлы"));
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\rsaved_all.xml\r")));
+  EXPECT_FALSE(fresh.store.FLAG_SAVE_ALL);
+
+  // The file holds the loaded parameters: dragged onto "Параметры" (XML
+  // mode on), it brings them back after they were spoilt.
+  fresh.store.params.PARAMCONFTX = TPARAMCONFTX{};
+  fresh.store.params.PARAMCOMMTX = TPARAMCOMMTX{};
+  ASSERT_NE(bytes(fresh.store.params.PARAMCONFTX), conf);
+  fresh.tree->actXml->trigger();
+  const QModelIndex node = fresh.tree->model.findNode(QStringLiteral("saved_all.xml"));
+  ASSERT_TRUE(node.isValid());
+  const QModelIndex params = fresh.tree->model.findNode(QStringLiteral("Параметры"));
+  std::unique_ptr<QMimeData> drag(fresh.tree->model.mimeData({node}));
+  ASSERT_TRUE(drag);
+  ASSERT_TRUE(fresh.tree->model.canDropMimeData(drag.get(), Qt::CopyAction, -1, 0, params));
+  ASSERT_TRUE(fresh.tree->model.dropMimeData(drag.get(), Qt::CopyAction, -1, 0, params));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), conf);
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCOMMTX), comm);
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\rsaved_all.xml\r")));
 }

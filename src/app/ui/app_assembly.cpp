@@ -73,6 +73,10 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   readAll->loadAll.steps.loadBin = [this](const QString& binName) {
     configFiles->controller().loadBinFile(binName + QStringLiteral(".bin"));
   };
+  // An XML file dragged onto "Параметры" loads as the tree names it.
+  fileTree->loadXml = [this](const QString& entry) { configFiles->controller().loadXmlFromTree(entry); };
+  // "Сохранить всё" without a unit ends with the XML file of what is loaded.
+  readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 }
