@@ -222,6 +222,8 @@ bool FileTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action
   }
   const QStringList files = localFiles(data);
   if (files.isEmpty() || (params && files.size() != 1)) return false;
+  // Onto "Параметры" only what the tree can load afterwards.
+  if (params && filetree::loadActionFor(QFileInfo(files[0]).fileName(), true).isEmpty()) return false;
   for (const QString& f : files) {
     const QString lower = f.toLower();
     if (!lower.endsWith(QLatin1String(".zip")) && !lower.endsWith(QLatin1String(".xml"))) return false;

@@ -307,6 +307,8 @@ TEST_F(TreeBinding, OutsideFilesAreCopiedInSafely) {
   EXPECT_FALSE(drop(urls({outside.filePath("notes.txt")}), "Files"));
   EXPECT_FALSE(drop(urls({outside.filePath("Params_X.zip"), outside.filePath("77_new.zip")}), "Параметры"));
   EXPECT_FALSE(drop(urls({outside.filePath("Params_X.zip")}), "События"));
+  write(outside.filePath("UPPER.ZIP"), "z");
+  EXPECT_FALSE(drop(urls({outside.filePath("UPPER.ZIP")}), "Параметры")) << "the tree would not know how to load it";
   auto* remote = new QMimeData;
   remote->setUrls({QUrl(QStringLiteral("https://example.org/a.zip"))});
   EXPECT_FALSE(drop(remote, "Files"));
