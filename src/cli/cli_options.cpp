@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "app/app_options.h"
+#include "cli/cli_command.h"
+#include "cli/cli_params_xml.h"
 #include "link/link_settings.h"
 
 namespace cli {
@@ -34,8 +36,15 @@ QString mainHelp() {
       "  clock sync    set the unit's clock from the PC\n"
       "  params save   read the parameter blocks and write the window's parameter archive\n"
       "                (ZIP) into Files/ of the data folder\n"
-      "  journal export FILE.csv\n"
-      "                read the unit's event journals and write the window's text export\n\n"
+      "  params export FILE.xml\n"
+      "                read the parameter blocks and write the window's XML configuration file\n"
+      "  params import FILE.xml --yes\n"
+      "                write the parameters of an XML configuration file to the unit and read\n"
+      "                them back\n"
+      "  journal export [--all|--new] FILE.csv\n"
+      "                read the unit's event journals and write the window's text export\n"
+      "  pix export FILE.csv\n"
+      "                read the measurement samples and write the window's text export\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
          QString::fromUtf8(kCommon);
 }
@@ -57,13 +66,16 @@ QString commandHelp(Command c) {
              QString::fromUtf8(kCommon);
     case Command::JournalExport:
       return QStringLiteral(
-                 "Usage: zarnik-cli journal export [--all] FILE.csv UNITS [options]\n"
+                 "Usage: zarnik-cli journal export [--all|--new] FILE.csv UNITS [options]\n"
                  "Reads all events of the unit as the window's \"save all events\" does and writes\n"
                  "the window's text export to FILE.csv (with several units: FILE.2.csv, FILE.3.csv ...).\n"
                  "Version-7 units keep their three journals over Ethernet only (--tcp); older units\n"
                  "keep one ring of events, read over either line. The journal files of the window\n"
                  "are kept in Files/ of the data folder as the window keeps them.\n"
-                 "  --all                all events (the default)\n\n") +
+                 "  --all                all events (the default)\n"
+                 "  --new                only the events the unit has not delivered before, as the\n"
+                 "                       window's \"Новые\" read (version-7 units); a second run\n"
+                 "                       right after the first gives none\n\n") +
              QString::fromUtf8(kCommon);
     case Command::ParamsSave:
       return QStringLiteral(
@@ -73,6 +85,9 @@ QString commandHelp(Command c) {
                  "and writes the window's parameter archive into Files/ of the data folder; prints\n"
                  "the archive's path.\n\n") +
              QString::fromUtf8(kCommon);
+    case Command::ParamsExport:
+    case Command::ParamsImport:
+    case Command::PixExport: return commandHelpText(c) + QString::fromUtf8(kCommon);
     case Command::None: break;
   }
   return mainHelp();
@@ -84,6 +99,9 @@ QString commandWords(Command c) {
     case Command::ClockSync: return QStringLiteral("clock sync");
     case Command::JournalExport: return QStringLiteral("journal export");
     case Command::ParamsSave: return QStringLiteral("params save");
+    case Command::ParamsExport: return QStringLiteral("params export");
+    case Command::ParamsImport: return QStringLiteral("params import");
+    case Command::PixExport: return QStringLiteral("pix export");
     case Command::None: break;
   }
   return QString();
@@ -166,6 +184,7 @@ ParseResult parseCli(const QStringList& arguments) {
       else if (w == QLatin1String("clock")) r.output = commandHelp(Command::ClockSync);
       else if (w == QLatin1String("journal")) r.output = commandHelp(Command::JournalExport);
       else if (w == QLatin1String("params")) r.output = commandHelp(Command::ParamsSave);
+      else if (w == QLatin1String("pix")) r.output = commandHelp(Command::PixExport);
     }
     return r;
   }
@@ -188,8 +207,10 @@ ParseResult parseCli(const QStringList& arguments) {
       r.output = commandHelp(o.command);
       return r;
     }
-    if (a.isEmpty() || a.first() != QLatin1String("save"))
-      return usage(QStringLiteral("\"params\" needs the word \"save\""), o.command);
+    if (!a.isEmpty() && a.first() == QLatin1String("export")) o.command = Command::ParamsExport;
+    else if (!a.isEmpty() && a.first() == QLatin1String("import")) o.command = Command::ParamsImport;
+    else if (a.isEmpty() || a.first() != QLatin1String("save"))
+      return usage(QStringLiteral("\"params\" needs the word \"save\", \"export\" or \"import\""), o.command);
     a.removeFirst();
   } else if (first == QLatin1String("journal")) {
     o.command = Command::JournalExport;
@@ -201,9 +222,21 @@ ParseResult parseCli(const QStringList& arguments) {
     if (a.isEmpty() || a.first() != QLatin1String("export"))
       return usage(QStringLiteral("\"journal\" needs the word \"export\""), o.command);
     a.removeFirst();
+  } else if (first == QLatin1String("pix")) {
+    o.command = Command::PixExport;
+    if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
+      r.exit = true;
+      r.output = commandHelp(o.command);
+      return r;
+    }
+    if (a.isEmpty() || a.first() != QLatin1String("export"))
+      return usage(QStringLiteral("\"pix\" needs the word \"export\""), o.command);
+    a.removeFirst();
   } else {
     return usage(QStringLiteral("unknown command \"%1\"").arg(first), Command::None);
   }
+  const bool takesFile = o.command == Command::JournalExport || o.command == Command::ParamsExport ||
+                         o.command == Command::ParamsImport || o.command == Command::PixExport;
 
   auto value = [&](int& i, QString* v) {
     const QString& opt = a[i];
@@ -225,9 +258,12 @@ ParseResult parseCli(const QStringList& arguments) {
       help = true;
     } else if (arg == QLatin1String("--json") && o.command == Command::Info) {
       o.json = true;
-    } else if (arg == QLatin1String("--all") && o.command == Command::JournalExport) {
-      // the only kind of export so far
-    } else if (o.command == Command::JournalExport && !arg.startsWith(QLatin1Char('-'))) {
+    } else if ((arg == QLatin1String("--all") || arg == QLatin1String("--new")) && o.command == Command::JournalExport) {
+      o.journalNew = arg == QLatin1String("--new");
+    } else if (arg == QLatin1String("--yes") &&
+               (o.command == Command::ParamsImport || o.command == Command::ParamsExport)) {
+      o.yes = true;
+    } else if (takesFile && !arg.startsWith(QLatin1Char('-'))) {
       if (!o.file.isEmpty()) return usage(QStringLiteral("one output file only"), o.command);
       o.file = QFileInfo(arg).absoluteFilePath();
     } else if (name == QLatin1String("--tcp") || name == QLatin1String("--port")) {
@@ -273,7 +309,14 @@ ParseResult parseCli(const QStringList& arguments) {
     return r;
   }
   if (o.units.empty()) return usage(QStringLiteral("no unit given (--tcp, --port or --units)"), o.command);
-  if (o.command == Command::JournalExport) {
+  if (o.command == Command::ParamsImport) {
+    if (o.file.isEmpty()) return usage(QStringLiteral("no XML file given"), o.command);
+    QString why;
+    if (!checkImportFile(o.file, &why)) return usage(why + QStringLiteral("; nothing was sent"), o.command);
+    if (!o.yes)
+      return usage(QStringLiteral("params import writes to the unit: give --yes to confirm (nothing was sent)"),
+                   o.command);
+  } else if (takesFile) {
     if (o.file.isEmpty()) return usage(QStringLiteral("no output file given"), o.command);
     if (!QFileInfo(QFileInfo(o.file).absolutePath()).isDir())
       return usage(QStringLiteral("no folder %1 for the output file").arg(QFileInfo(o.file).absolutePath()), o.command);

@@ -11,7 +11,7 @@ namespace cli {
 // Exit codes of the program.
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
-enum class Command { None, Info, ClockSync, JournalExport, ParamsSave };
+enum class Command { None, Info, ClockSync, JournalExport, ParamsSave, ParamsExport, ParamsImport, PixExport };
 
 // One unit to serve: over TCP (host, port) or a serial device.
 struct UnitAddress {
@@ -32,6 +32,8 @@ struct CliOptions {
   bool json = false;  // info: one JSON object
   int timeoutMs = 30000;  // longest wait for one stage
   QString file;           // journal export: the text file written (absolute)
+  bool journalNew = false;  // journal export --new: the events not read before
+  bool yes = false;         // params import --yes; params export --yes: update an existing file
 };
 
 struct ParseResult {

@@ -21,6 +21,7 @@
 #include "app/param_controller.h"
 #include "app/prompt.h"
 #include "app/store.h"
+#include "cli/cli_command.h"
 #include "archive/archive_names.h"
 #include "common/struct_lengths.h"
 #include "journal/journal_controller.h"
@@ -39,7 +40,10 @@ class SilentPrompt : public Prompt {
   QStringList messages;
   void message(const QString& text, const QString&) override { messages << text; }
   bool question(const QString&, const QString&) override { return false; }
-  PasswordAnswer password(const QString& userName) override { return {false, userName, userName}; }
+  PasswordAnswer password(const QString& userName) override {
+    return passwordAnswer ? passwordAnswer(userName) : PasswordAnswer{false, userName, userName};
+  }
+  std::function<PasswordAnswer(const QString&)> passwordAnswer;
   void about(const QString&) override {}
   TextAnswer offline(const QString& caption) override { return {false, caption}; }
   QString openFile(const QString&, const QString&, const QString&) override { return {}; }
@@ -185,6 +189,12 @@ class UnitJob : public QObject {
       if (id == QLatin1String("wrClock")) clockAck_ = true;
     };
     ctl_->hooks.startSaveOffer = [this] { structRead_ = true; };
+    run_ = std::make_unique<UnitRun>(UnitRun{
+        o_, index_, r, store_, *ctl_, prompt_, prompt_.messages, prompt_.passwordAnswer,
+        [this](const QString& s, int p) { setStage(s, p); }, [this](int c, const QString& w) { fail(c, w); },
+        [this] { succeed(); }, [this] { describe(); }});
+    cmd_ = makeUnitCommand(*run_);
+    if (cmd_ && !cmd_->install()) return;
     if (o_.command == Command::ParamsSave) {
       params_ = std::make_unique<ParamController>(store_, prompt_, *ctl_);
       params_->install();
@@ -194,7 +204,7 @@ class UnitJob : public QObject {
         if (paramsAsked_) paramsRead_.insert(id);
       };
     }
-    if (o_.command == Command::JournalExport) {
+    if (o_.command == Command::JournalExport && !cmd_) {
       journal_ = std::make_unique<JournalController>(store_, prompt_);
       attachJournal(*ctl_, *journal_);
       journal_->hooks.v7Saved = [this](const QString& dir, bool ok) {
@@ -239,6 +249,11 @@ class UnitJob : public QObject {
       return fail(ExitUnit, QStringLiteral("no answer within %1 s").arg(o_.timeoutMs / 1000));
 
     const bool haveContext = ctl_->contextsReceived() > 0 && store_.VER_PO != 0;
+    if (cmd_) {
+      if (r.stage != QLatin1String("context")) cmd_->step();
+      else if (haveContext) cmd_->begin();
+      return;
+    }
     if (r.stage == QLatin1String("context")) {
       if (!haveContext) return;
       if (o_.command == Command::Info) {
@@ -435,6 +450,7 @@ class UnitJob : public QObject {
         if (ctl_->connectionOpen()) ctl_->ports().CLOSE_COM();
         ctl_->setView(nullptr);
         if (journal_) detachJournal(*ctl_, *journal_);
+        if (cmd_) cmd_->detach();
       }
       QThread::currentThread()->quit();
     });
@@ -449,6 +465,8 @@ class UnitJob : public QObject {
   std::unique_ptr<CliView> view_;
   std::unique_ptr<JournalController> journal_;
   std::unique_ptr<ParamController> params_;
+  std::unique_ptr<UnitRun> run_;
+  std::unique_ptr<UnitCommand> cmd_;
   bool paramsAsked_ = false;
   QStringList paramsWanted_;
   QSet<QString> paramsRead_;
