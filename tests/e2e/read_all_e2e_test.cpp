@@ -357,20 +357,24 @@ TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
                 {"Param_ln.br", "izm_tx.br", "events_v7_tx.br"});
 }
 
+// Reads everything from pr's unit (the save offer accepted) and copies the
+// archive into the archive root of fresh, a program without a unit; the
+// archive's name, empty when any of it failed.
+static QString readAllInto(Program& pr, Program& fresh) {
+  if (!pr.started() || !fresh.started() || fresh.store.LINKED) return QString();
+  pr.prompt.questions.push_back(true);
+  if (!zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000) || !pr.finished() ||
+      pr.archives().size() != 1)
+    return QString();
+  const QString zip = pr.archives()[0];
+  return QFile::copy(pr.files() + zip, fresh.files() + zip) ? zip : QString();
+}
+
 TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
-  ASSERT_TRUE(pr.started());
-  pr.prompt.questions.push_back(true);
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
-  ASSERT_TRUE(pr.finished());
-  ASSERT_EQ(pr.archives().size(), 1);
-  const QString zip = pr.archives()[0];
-
   Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
-  ASSERT_TRUE(fresh.started());
-  QTest::qWait(200);
-  ASSERT_FALSE(fresh.store.LINKED);
-  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  const QString zip = readAllInto(pr, fresh);
+  ASSERT_FALSE(zip.isEmpty());
   fresh.prompt.openFiles.push_back(fresh.files() + zip);
   fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
   EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
@@ -417,17 +421,9 @@ TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
 // the loaded configuration, which loads back when dragged onto "Параметры".
 TEST(ReadAllE2E, SaveAllWithoutAUnitWritesTheLoadedConfiguration) {
   Program pr(SimKind::Tx, "7.0", Wire::Tcp, 20);
-  ASSERT_TRUE(pr.started());
-  pr.prompt.questions.push_back(true);
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
-  ASSERT_TRUE(pr.finished());
-  ASSERT_EQ(pr.archives().size(), 1);
-  const QString zip = pr.archives()[0];
-
   Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
-  ASSERT_TRUE(fresh.started());
-  ASSERT_FALSE(fresh.store.LINKED);
-  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  const QString zip = readAllInto(pr, fresh);
+  ASSERT_FALSE(zip.isEmpty());
   fresh.prompt.openFiles.push_back(fresh.files() + zip);
   fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
   ASSERT_EQ(fresh.store.VER_PO, 70);
