@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -343,6 +345,35 @@ TEST_F(TreeBinding, OutsideFilesAreCopiedInSafely) {
   EXPECT_TRUE(drop(urls({root() + "77_new.zip"}), "Параметры"));
   loads.removeAll(QStringLiteral("aViewParam:"));
   EXPECT_EQ(loads.value(0), QStringLiteral("aFileLoadAll:77_new.zip"));
+}
+
+// The same through the view, as a drag from a file manager ends: the
+// events land on the middle of the "Параметры" row, or on a window row that
+// takes nothing.
+TEST_F(TreeBinding, DropOnTheViewReachesTheModel) {
+  QTemporaryDir outside;
+  write(outside.filePath("Params_V.zip"), "params");
+  tree->FILLWINDOWSLIST(false);
+  auto dropAt = [&](const QString& node) {
+    const QPoint at = view()->visualRect(tree->model.findNode(node)).center();
+    std::unique_ptr<QMimeData> m(urls({outside.filePath("Params_V.zip")}));
+    QDragEnterEvent enter(at, Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view()->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view()->viewport(), &move);
+    const bool accepted = move.isAccepted();
+    QDropEvent drop(QPointF(at), Qt::CopyAction, m.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view()->viewport(), &drop);
+    QCoreApplication::processEvents();
+    return accepted;
+  };
+  EXPECT_FALSE(dropAt(QStringLiteral("События")));
+  EXPECT_FALSE(QFileInfo::exists(root() + "Params_V.zip"));
+  loads.clear();
+  EXPECT_TRUE(dropAt(QStringLiteral("Параметры")));
+  EXPECT_EQ(read(root() + "Params_V.zip"), QByteArray("params"));
+  loads.removeAll(QStringLiteral("aViewParam:"));
+  EXPECT_EQ(loads.value(0), QStringLiteral("aFileLoadParam:Params_V.zip"));
 }
 
 TEST(FileTreeImport, NamesStayInsideTheRoot) {
