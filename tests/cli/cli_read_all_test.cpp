@@ -34,21 +34,13 @@
 #include "common/crc16.h"
 #include "journal/pix_records.h"
 #include "app/main_controller.h"
-#include "app/param_controller.h"
 #include "app/read_all_wiring.h"
+#include "app/ui/app_assembly.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
-#include "app/ui/read_all_binding.h"
 #include "cli/cli_passport.h"
 #include "journal/journal_controller.h"
-#include "journal/ui/event_forms.h"
-#include "journal/ui/journal_install.h"
-#include "params/param_file_actions.h"
-#include "params/ui/param_files_binding.h"
-#include "params/ui/param_window.h"
 #include "service/passport.h"
-#include "service/passport_controller.h"
-#include "service/ui/id_form.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
@@ -209,16 +201,14 @@ const char* const kPassportText =
     "PLACEPS = ПС 500 кВ Северная\n"
     "LINE=ВЛ 500 кВ Северная - Южная\n";
 
-// The window as main.cpp builds it, offscreen, against one unit; the
-// engineer has filled the passport window with fields of kPassportText and
-// answers the save offer with OK and the serial-number box with DEVNUM.
+// The program as main.cpp builds it (AppAssembly), offscreen, against one
+// unit; the engineer signs in as the passport's user, fills the passport
+// window with the fields of kPassportText, and answers the save offer with
+// OK and the serial-number box with DEVNUM.
 class Window {
  public:
   Window(Unit& unit, Wire wire, const cli::PassportFields& passport) {
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
+    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
     StartOptions o;
     if (wire == Wire::Tcp) {
       o.tcpSet = true;
@@ -229,68 +219,31 @@ class Window {
     }
     prompt.questions.push_back(true);
     prompt.inputs.push_back({true, passport.value(IF_DEVNUM)});
-
-    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
-    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
-    paramWindow = installParamWindow(*form, *ctl, store, prompt);
-    paramFiles = std::make_unique<ParamFileController>(store, prompt);
-    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
-    paramFiles->hooks.filesDir = [this] { return files(); };
-    journalCtl = std::make_unique<JournalController>(store, prompt);
-    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
-    wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
-    wiring->attachParams(*paramWindow->controller);
-    wiring->attachParamFiles(*paramFiles);
-    wiring->attachJournal(*journalCtl);
-    wiring->attachPassport(*passportCtl, [this]() -> QPair<QString, QString> {
-      return qMakePair(form->lblVerPo->text(), form->lblDeviceHeader->text());
-    });
-    wiring->filesDir = [this] { return files(); };
-    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
     QDir().mkpath(files());
+    app->buildWindows(o, [this] { return files(); });
+    form = app->mainForm.get();
+    form->setConfigPath(dir_.filePath("config.ini"));
+    app->binding->portScan = [] { return QStringList(); };
     form->FormCreate();
-    // Signed in as the passport's user, the passport window filled.
     for (auto it = passport.cbegin(); it != passport.cend(); ++it)
       if (it.key() != IF_DEVNUM) passport::setFieldText(store.PASSPORT.INFO, InfoField(it.key()), it.value());
     store.S_USER = passport.value(IF_USER);
     form->show();
   }
-  ~Window() {
-    idForm.reset();
-    form.reset();
-    view.reset();
-    wiring.reset();
-    journalWindows.reset();
-    journalCtl.reset();
-    paramWindow.reset();
-    paramFiles.reset();
-    binding.reset();
-    passportCtl.reset();
-    ctl.reset();
-  }
+  ~Window() { app.reset(); }
   QString files() const { return dir_.path() + QStringLiteral("/Files/"); }
   QStringList archives() const { return QDir(files()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
   // The save offer was accepted and the read-all ran to its archive.
   bool readAllDone(int ms = 60000) {
     return zltest::waitFor(
-        [&] { return store.FLAG_CANCELED_SAVE_ALL && !wiring->readAll.running() && !archives().isEmpty(); }, ms);
+        [&] { return store.FLAG_CANCELED_SAVE_ALL && !app->readAll->readAll.running() && !archives().isEmpty(); },
+        ms);
   }
 
   TStore store;
   ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<PassportController> passportCtl;
-  std::unique_ptr<Tid_form> idForm;
-  std::unique_ptr<MainBinding> binding;
-  std::unique_ptr<ParamWindow> paramWindow;
-  std::unique_ptr<ParamFileController> paramFiles;
-  std::unique_ptr<JournalController> journalCtl;
-  std::unique_ptr<JournalWindows> journalWindows;
-  std::unique_ptr<ReadAllWiring> wiring;
-  std::unique_ptr<ReadAllBinding> view;
+  std::unique_ptr<AppAssembly> app;
+  Tmain_form* form = nullptr;
 
  private:
   QTemporaryDir dir_;
@@ -460,7 +413,7 @@ TEST_P(CliReadAll, ArchiveEqualsTheWindowsAndShowReadsItBack) {
                                                  .arg(w.store.params.PARAMTCP.IPADDR[2])
                                                  .arg(w.store.params.PARAMTCP.IPADDR[3]));
   } else {
-    EXPECT_EQ(j.value("events").toInt(), w.journalCtl->oldModel().display().rowsShown);
+    EXPECT_EQ(j.value("events").toInt(), w.app->journal->oldModel().display().rowsShown);
     EXPECT_GT(j.value("events").toInt(), 0);
     EXPECT_EQ(j.value("measurements").toInt(), 0);
   }
