@@ -1,37 +1,21 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <memory>
 
 #include "app/app_options.h"
 #include "app/app_paths.h"
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/qt_translations.h"
-#include "app/read_all_wiring.h"
 #include "app/store.h"
-#include "app/ui/main_binding.h"
+#include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
-#include "app/ui/read_all_binding.h"
-#include "archive/ui/file_tree_binding.h"
-#include "journal/ui/event_forms.h"
-#include "app/ui/shell_form.h"
 #include "app/ui/unix_signals.h"
-#include "common/string_tables.h"
-#include "journal/journal_controller.h"
-#include "journal/ui/journal_install.h"
-#include "params/param_file_actions.h"
-#include "params/ui/config_file_binding.h"
-#include "params/ui/param_files_binding.h"
-#include "params/ui/param_window.h"
-#include "service/ui/id_form.h"
-#include "service/ui/service_windows.h"
 
 namespace {
 
@@ -105,28 +89,25 @@ int main(int argc, char** argv) {
   PromptDialogs prompt;
 
   // The link and its ports (serial.ini is read here and written when it goes).
-  auto controller = std::make_unique<MainController>(store, prompt, AppPaths::serialIniPath());
+  AppAssembly program(store, prompt, AppPaths::serialIniPath());
   if (!opts.options.exchangeLogFile.isEmpty()) {
     QString err;
-    if (!controller->setExchangeLogFile(opts.options.exchangeLogFile, &err, opts.options.exchangeLogSize)) {
+    if (!program.controller->setExchangeLogFile(opts.options.exchangeLogFile, &err, opts.options.exchangeLogSize)) {
       std::fprintf(stderr, "%s\n", qPrintable(err));
       std::fflush(stderr);
     }
   }
 
-  // Windows in their fixed order; all live until the program ends.
-  auto mainForm = std::make_unique<Tmain_form>(store, prompt);
-  prompt.setParent(mainForm.get());
-  PassportController passportCtl(store, prompt, &AppPaths::filesDir);
-  auto idForm = std::make_unique<Tid_form>(passportCtl, mainForm.get());
-  installPassportWindow(mainForm->actionList(), *idForm, passportCtl);
-
+  // Windows in their fixed order, wired; all live until the program ends.
+  program.buildWindows(opts.options);
+  Tmain_form* mainForm = program.mainForm.get();
+  prompt.setParent(mainForm);
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
     QCoreApplication::quit();
   };
   // SIGINT/SIGTERM/SIGHUP: as closing the main window (settings are written when it goes).
-  QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm.get(), [&](int) {
+  QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm, [&](int) {
     quitRequested = true;
     prompt.setSuppressed(true);
     while (QWidget* modal = QApplication::activeModalWidget()) {
@@ -136,37 +117,6 @@ int main(int argc, char** argv) {
     mainForm->close();
   });
 
-  // The window's hooks and commands go to the controller; --tcp / --port
-  // override the stored connection while the settings are read.
-  auto binding = std::make_unique<MainBinding>(*mainForm, *controller, opts.options);
-  auto paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
-  ParamFileController paramFiles(store, prompt);
-  installParamFileActions(*mainForm, *controller, *paramWindow->controller, paramFiles, passportCtl, *idForm);
-  // XML and BIN configuration files.
-  auto configFiles = installConfigFiles(*mainForm, *controller, store, prompt, paramWindow->controller.get());
-  // The two journal windows and their controller.
-  auto journal = std::make_unique<JournalController>(store, prompt);
-  auto journalWindows = installJournalWindows(*mainForm, *controller, *journal);
-  // Read-all sequence and measurements (the measurement tab of the version-7 journal window).
-  auto readAll = std::make_unique<ReadAllWiring>(store, prompt, *controller);
-  readAll->attachParams(*paramWindow->controller);
-  readAll->attachParamFiles(paramFiles);
-  readAll->attachJournal(*journal);
-  readAll->attachPassport(passportCtl, [&]() -> QPair<QString, QString> {
-    return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
-  });
-  auto readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
-  // The tree of windows and archives; loads started in it take the selected archive.
-  auto fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, [] { return AppPaths::filesDir(); });
-  readAll->loadAll.steps.treeArchive = paramFiles.hooks.treeArchive = [&] { return fileTree->treeArchive(); };
-  // Load-all given an XML or BIN file hands it to the configuration files.
-  readAll->loadAll.steps.loadXml = [&] { configFiles->controller().loadXmlFile(store.XML_NAME + QStringLiteral(".xml")); };
-  readAll->loadAll.steps.loadBin = [&](const QString& binName) {
-    configFiles->controller().loadBinFile(binName + QStringLiteral(".bin"));
-  };
-  // Ttest_form and Tcalibr_form with the test and calibration procedures.
-  auto service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
-
   mainForm->FormCreate();
   int rc = 0;
   if (!quitRequested) {  // a signal may have come during a dialog at start
@@ -175,17 +125,5 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm->FormDestroy();  // config.ini written while the window can still report
-  idForm.reset();    // a child of the main window: goes first
-  mainForm.reset();
-  fileTree.reset();
-  readAllBinding.reset();
-  readAll.reset();
-  configFiles.reset();
-  service.reset();
-  binding.reset();
-  paramWindow.reset();
-  journalWindows.reset();
-  journal.reset();
-  controller.reset();  // serial.ini written
   return rc;
 }

@@ -164,6 +164,8 @@ void ReadAllWiring::attachJournal(JournalController& j) {
   loadAll.steps.loadJournalsV7 = [&j](const QString& folder) { j.loadV7FromFolder(folder); };
   loadAll.steps.loadOldJournal = [&j](const QString& folder) { j.loadOldFromFolder(folder); };
   j.hooks.oldJournalFailed = [this] { readAll.requestFailed(QStringLiteral("rdEvent")); };
+  // The journal window's progress label ends with the sequence.
+  connect(&readAll, &ReadAllController::finished, &j, [&j](bool packed) { j.readAllEnded(packed); });
 }
 
 QString ReadAllWiring::readAllFolder() { return filesDir() + folderName(false); }

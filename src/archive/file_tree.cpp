@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
+#include "archive/archive_names.h"
 #include "common/string_tables.h"
 
 namespace filetree {
@@ -64,9 +66,44 @@ QString deleteEntry(const QString& root, const QString& text, bool fromKey) {
   return QString();
 }
 
+QString loadActionFor(const QString& text, bool xmlToo) {
+  if (xmlToo && text.contains(QLatin1String(".xml"))) return QStringLiteral("aFileLoadXml");
+  if (!text.contains(QLatin1String(".zip"))) return QString();
+  return text.contains(QLatin1String("Params")) ? QStringLiteral("aFileLoadParam") : QStringLiteral("aFileLoadAll");
+}
+
+ImportResult importFile(const QString& root, const QString& path) {
+  const QFileInfo src(path);
+  const QString shown = src.fileName();
+  if (src.isSymLink() || !src.isFile())
+    return {QString(), QStringLiteral("Файл ") + shown + QStringLiteral(" не принят: это не обычный файл")};
+  const QString lower = shown.toLower();
+  if (!lower.endsWith(QLatin1String(".zip")) && !lower.endsWith(QLatin1String(".xml")))
+    return {QString(), QStringLiteral("Файл ") + shown + QStringLiteral(" не принят: нужен ZIP или XML файл")};
+  const QString name = archive::safeNamePart(shown);
+  const QDir dir(root);
+  const QString rootCanon = QFileInfo(dir.absolutePath()).canonicalFilePath();
+  if (!rootCanon.isEmpty() && QFileInfo(src.canonicalPath()).canonicalFilePath() == rootCanon)
+    return {shown, QString()};  // already an entry of the root
+  const QString dst = dir.absoluteFilePath(name);
+  const QFileInfo di(dst);
+  if (di.exists() || di.isSymLink())
+    return {QString(), QStringLiteral("Файл ") + name + QStringLiteral(" уже есть в папке ") + dir.absolutePath() +
+                           QStringLiteral(": не заменён")};
+  if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
+    return {QString(), QStringLiteral("Папка ") + dir.absolutePath() + QStringLiteral(" не создана")};
+  if (!QFile::copy(src.absoluteFilePath(), dst))
+    return {QString(), QStringLiteral("Файл ") + shown + QStringLiteral(" не скопирован в ") + dir.absolutePath()};
+  QFile out(dst);
+  if (out.open(QIODevice::ReadWrite)) out.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+  return {name, QString()};
+}
+
 }  // namespace filetree
 
 using filetree::TreeNode;
+
+const QString FileTreeModel::kEntryMime = QStringLiteral("application/x-zarniklinux-tree-entry");
 
 void FileTreeModel::setNodes(const QVector<TreeNode>& nodes) {
   beginResetModel();
@@ -121,15 +158,89 @@ QVariant FileTreeModel::data(const QModelIndex& index, int role) const {
   const TreeNode* n = node(index);
   if (!n) return {};
   if (role == Qt::DisplayRole) return n->text;
+  if (role == KindRole) return int(kind(index));
   return {};
 }
 
+FileTreeModel::NodeKind FileTreeModel::kind(const QModelIndex& index) const {
+  const TreeNode* n = node(index);
+  const quintptr id = index.internalId();
+  if (!n || id >= 0x10000) return PlaceholderNode;
+  if (id == 0) return n->text == filetree::kFilesNode ? FilesNode : WindowNode;
+  if (!isFilesEntry(index)) return FileNode;
+  return n->children.isEmpty() ? FileNode : FolderNode;
+}
+
 Qt::ItemFlags FileTreeModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::ItemIsDropEnabled;
+  if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (isFilesEntry(index)) f |= Qt::ItemIsDragEnabled;
-  if (index.internalId() == 0) f |= Qt::ItemIsDropEnabled;
+  if (isFilesEntry(index) && kind(index) == FileNode) f |= Qt::ItemIsDragEnabled;
+  if (index.internalId() == 0) {
+    const QString t = index.data().toString();
+    if (t == filetree::kFilesNode || t == STR_WIN[WIN_PARAM]) f |= Qt::ItemIsDropEnabled;
+  }
   return f;
+}
+
+QStringList FileTreeModel::mimeTypes() const { return {kEntryMime, QStringLiteral("text/uri-list")}; }
+
+QMimeData* FileTreeModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.size() != 1 || !isFilesEntry(indexes[0])) return nullptr;
+  auto* m = new QMimeData;
+  m->setData(kEntryMime, indexes[0].data().toString().toUtf8());
+  return m;
+}
+
+QModelIndex FileTreeModel::dropTarget(int row, const QModelIndex& parent) const {
+  if (!parent.isValid() || parent.internalId() != 0) return {};
+  const QString t = parent.data().toString();
+  if (t == filetree::kFilesNode) return parent;  // on "Files" or between its entries
+  if (t == STR_WIN[WIN_PARAM] && row < 0) return parent;
+  return {};
+}
+
+QStringList FileTreeModel::localFiles(const QMimeData* data) {
+  QStringList out;
+  if (!data || !data->hasUrls()) return out;
+  for (const QUrl& u : data->urls()) {
+    if (!u.isLocalFile()) return {};  // all or nothing
+    out << u.toLocalFile();
+  }
+  return out;
+}
+
+bool FileTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                    const QModelIndex& parent) const {
+  if (!data || action != Qt::CopyAction) return false;
+  const QModelIndex target = dropTarget(row, parent);
+  if (!target.isValid()) return false;
+  const bool params = target.data().toString() == STR_WIN[WIN_PARAM];
+  if (data->hasFormat(kEntryMime)) {
+    // An entry of this tree loads when it lands on "Параметры".
+    const QString text = QString::fromUtf8(data->data(kEntryMime));
+    return params && !filetree::loadActionFor(text, true).isEmpty();
+  }
+  const QStringList files = localFiles(data);
+  if (files.isEmpty() || (params && files.size() != 1)) return false;
+  // Onto "Параметры" only what the tree can load afterwards.
+  if (params && filetree::loadActionFor(QFileInfo(files[0]).fileName(), true).isEmpty()) return false;
+  for (const QString& f : files) {
+    const QString lower = f.toLower();
+    if (!lower.endsWith(QLatin1String(".zip")) && !lower.endsWith(QLatin1String(".xml"))) return false;
+  }
+  return true;
+}
+
+bool FileTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex& parent) {
+  if (!canDropMimeData(data, action, row, column, parent)) return false;
+  const bool params = dropTarget(row, parent).data().toString() == STR_WIN[WIN_PARAM];
+  if (data->hasFormat(kEntryMime))
+    emit entryDropped(QString::fromUtf8(data->data(kEntryMime)));
+  else
+    emit filesDropped(localFiles(data), params);
+  // Nothing changes in the model here: the window copies or loads and refills it.
+  return true;
 }
 
 bool FileTreeModel::isFilesEntry(const QModelIndex& index) const {

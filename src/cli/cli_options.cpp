@@ -7,6 +7,8 @@
 #include "app/app_options.h"
 #include "cli/cli_command.h"
 #include "cli/cli_params_xml.h"
+#include "cli/cli_read_all.h"
+#include "cli/cli_show.h"
 #include "link/link_settings.h"
 
 namespace cli {
@@ -44,7 +46,11 @@ QString mainHelp() {
       "  journal export [--all|--new] FILE.csv\n"
       "                read the unit's event journals and write the window's text export\n"
       "  pix export FILE.csv\n"
-      "                read the measurement samples and write the window's text export\n\n"
+      "                read the measurement samples and write the window's text export\n"
+      "  read-all      read everything the unit holds into the window's read-all archive\n"
+      "                (ZIP) in Files/ of the data folder\n"
+      "  show ARCHIVE  what a read-all or parameter archive (or an XML/BIN file) holds,\n"
+      "                loaded as \"Загрузить всё\" loads it; no unit needed\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
          QString::fromUtf8(kCommon);
 }
@@ -88,6 +94,8 @@ QString commandHelp(Command c) {
     case Command::ParamsExport:
     case Command::ParamsImport:
     case Command::PixExport: return commandHelpText(c) + QString::fromUtf8(kCommon);
+    case Command::ReadAll: return readAllHelp() + QString::fromUtf8(kCommon);
+    case Command::Show: return showHelp();
     case Command::None: break;
   }
   return mainHelp();
@@ -102,6 +110,8 @@ QString commandWords(Command c) {
     case Command::ParamsExport: return QStringLiteral("params export");
     case Command::ParamsImport: return QStringLiteral("params import");
     case Command::PixExport: return QStringLiteral("pix export");
+    case Command::ReadAll: return QStringLiteral("read-all");
+    case Command::Show: return QStringLiteral("show");
     case Command::None: break;
   }
   return QString();
@@ -185,11 +195,17 @@ ParseResult parseCli(const QStringList& arguments) {
       else if (w == QLatin1String("journal")) r.output = commandHelp(Command::JournalExport);
       else if (w == QLatin1String("params")) r.output = commandHelp(Command::ParamsSave);
       else if (w == QLatin1String("pix")) r.output = commandHelp(Command::PixExport);
+      else if (w == QLatin1String("read-all")) r.output = commandHelp(Command::ReadAll);
+      else if (w == QLatin1String("show")) r.output = commandHelp(Command::Show);
     }
     return r;
   }
   if (first == QLatin1String("info")) {
     o.command = Command::Info;
+  } else if (first == QLatin1String("read-all")) {
+    o.command = Command::ReadAll;
+  } else if (first == QLatin1String("show")) {
+    o.command = Command::Show;
   } else if (first == QLatin1String("clock")) {
     o.command = Command::ClockSync;
     if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
@@ -256,7 +272,8 @@ ParseResult parseCli(const QStringList& arguments) {
     QString v;
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       help = true;
-    } else if (arg == QLatin1String("--json") && o.command == Command::Info) {
+    } else if (arg == QLatin1String("--json") &&
+               (o.command == Command::Info || o.command == Command::ReadAll || o.command == Command::Show)) {
       o.json = true;
     } else if ((arg == QLatin1String("--all") || arg == QLatin1String("--new")) && o.command == Command::JournalExport) {
       o.journalNew = arg == QLatin1String("--new");
@@ -266,6 +283,15 @@ ParseResult parseCli(const QStringList& arguments) {
     } else if (takesFile && !arg.startsWith(QLatin1Char('-'))) {
       if (!o.file.isEmpty()) return usage(QStringLiteral("one output file only"), o.command);
       o.file = QFileInfo(arg).absoluteFilePath();
+    } else if (o.command == Command::Show && !arg.startsWith(QLatin1Char('-'))) {
+      if (!o.file.isEmpty()) return usage(QStringLiteral("one file only"), o.command);
+      o.file = QFileInfo(arg).absoluteFilePath();
+    } else if (name == QLatin1String("--passport") && o.command == Command::ReadAll) {
+      PassportFields p;
+      QString why;
+      if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--passport needs a file"), o.command);
+      if (!readPassportFile(v, &p, &why)) return usage(why, o.command);
+      o.passports.push_back(p);
     } else if (name == QLatin1String("--tcp") || name == QLatin1String("--port")) {
       if (!value(i, &v)) return usage(name + QStringLiteral(" needs a value"), o.command);
       UnitAddress u;
@@ -308,7 +334,17 @@ ParseResult parseCli(const QStringList& arguments) {
     r.output = commandHelp(o.command);
     return r;
   }
+  if (o.command == Command::Show) {
+    if (!o.units.empty()) return usage(QStringLiteral("show needs no unit"), o.command);
+    if (o.file.isEmpty()) return usage(QStringLiteral("no archive given"), o.command);
+    return r;
+  }
   if (o.units.empty()) return usage(QStringLiteral("no unit given (--tcp, --port or --units)"), o.command);
+  if (o.passports.size() > 1 && o.passports.size() != o.units.size())
+    return usage(QStringLiteral("%1 passport files for %2 units: give one for all or one for each")
+                     .arg(o.passports.size())
+                     .arg(o.units.size()),
+                 o.command);
   if (o.command == Command::ParamsImport) {
     if (o.file.isEmpty()) return usage(QStringLiteral("no XML file given"), o.command);
     QString why;

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/cli_passport.h"
+
 namespace cli {
 
 // Exit codes of the program.
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
-enum class Command { None, Info, ClockSync, JournalExport, ParamsSave, ParamsExport, ParamsImport, PixExport };
+enum class Command {
+  None, Info, ClockSync, JournalExport, ParamsSave, ParamsExport, ParamsImport, PixExport, ReadAll, Show
+};
 
 // One unit to serve: over TCP (host, port) or a serial device.
 struct UnitAddress {
@@ -31,9 +35,11 @@ struct CliOptions {
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
   int timeoutMs = 30000;  // longest wait for one stage
-  QString file;           // journal export: the text file written (absolute)
+  QString file;           // journal export: the text file written (absolute); show: the file shown
   bool journalNew = false;  // journal export --new: the events not read before
   bool yes = false;         // params import --yes; params export --yes: update an existing file
+  // read-all: the passports given (--passport); one for every unit, or one for all.
+  std::vector<PassportFields> passports;
 };
 
 struct ParseResult {

@@ -23,6 +23,7 @@
 #include "app/store.h"
 #include "cli/cli_command.h"
 #include "archive/archive_names.h"
+#include "cli/cli_read_all.h"
 #include "common/struct_lengths.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
@@ -38,8 +39,14 @@ namespace {
 class SilentPrompt : public Prompt {
  public:
   QStringList messages;
+  // read-all accepts its save offer and answers the serial-number box.
+  std::function<bool(const QString& text)> answer;
+  std::function<TextAnswer(const QString& label, const QString& defaultText)> input;
   void message(const QString& text, const QString&) override { messages << text; }
-  bool question(const QString&, const QString&) override { return false; }
+  bool question(const QString& text, const QString&) override { return answer && answer(text); }
+  TextAnswer inputText(const QString&, const QString& label, const QString& d) override {
+    return input ? input(label, d) : TextAnswer{false, d};
+  }
   PasswordAnswer password(const QString& userName) override {
     return passwordAnswer ? passwordAnswer(userName) : PasswordAnswer{false, userName, userName};
   }
@@ -79,6 +86,7 @@ class CliView : public MainView {
     if (v.lblRegime) regime = *v.lblRegime;
     if (v.lblDataTime) clock = *v.lblDataTime;
     if (v.lblDeviceHeader) header = *v.lblDeviceHeader;
+    if (v.lblVerPo) verPo = *v.lblVerPo;
   }
   monitor::WindowFacts windowFacts() const override { return {}; }
   void refreshVis() override {}
@@ -91,7 +99,7 @@ class CliView : public MainView {
   void showExchangeLog(const QStringList&) override {}
   void hideExchangeLog() override {}
 
-  QString regime, clock, header;
+  QString regime, clock, header, verPo;
 
  private:
   MainController& ctl_;
@@ -113,6 +121,8 @@ QString isoClock(const TCLOCK& c) {
 QDateTime clockTime(const TCLOCK& c) {
   return QDateTime(QDate(2000 + c.YEAR, c.MONTH, c.DAY), QTime(c.HOUR, c.MIN, c.SEC));
 }
+
+}  // namespace
 
 // Archive folders are named by the moment, the unit kind and version: units
 // of one kind served at once would share a folder within one second. Each
@@ -139,6 +149,8 @@ QDateTime claimFolderMoment(const TStore& store, bool paramOnly) {
     return t;
   }
 }
+
+namespace {
 
 QString exchangeLogFor(const QString& file, int index) {
   if (file.isEmpty() || index == 0) return file;
@@ -215,6 +227,7 @@ class UnitJob : public QObject {
       journal_->hooks.oldJournalRead = [this] { journalDone_ = journalOk_ = true; };
       journal_->hooks.oldJournalFailed = [this] { journalDone_ = true; };
     }
+    if (o_.command == Command::ReadAll) startReadAllRun();
 
     setStage(QStringLiteral("connect"), 5);
     ctl_->connectLinkPart();
@@ -243,6 +256,7 @@ class UnitJob : public QObject {
 
   void step() {
     if (done_) return;
+    if (readAll_ && r.stage != QLatin1String("context")) return stepReadAll();
     if (!unanswered_.isEmpty())
       return fail(ExitUnit, QStringLiteral("the unit did not answer (request %1)").arg(unanswered_));
     if (clock_.elapsed() - stageStart_ > o_.timeoutMs)
@@ -262,6 +276,9 @@ class UnitJob : public QObject {
         startJournal();
       } else if (o_.command == Command::ParamsSave) {
         startParams();
+      } else if (readAll_) {
+        setStage(QStringLiteral("save offer"), 20);
+        readAll_->begin();
       } else {
         setStage(QStringLiteral("clock write"), 50);
         ctl_->aWriteClock();
@@ -427,6 +444,48 @@ class UnitJob : public QObject {
     succeed();
   }
 
+  void startReadAllRun() {
+    ReadAllRun::Setup s;
+    if (!o_.passports.empty()) s.passport = o_.passports[o_.passports.size() == 1 ? 0 : size_t(index_)];
+    s.ethernet = r.unit.tcp;
+    s.labels = [this] { return qMakePair(view_->verPo, view_->header); };
+    s.claimMoment = [this] { return claimFolderMoment(store_, false); };
+    readAll_ = std::make_unique<ReadAllRun>(store_, prompt_, *ctl_, s);
+    prompt_.answer = [this](const QString& t) { return readAll_->answerQuestion(t); };
+    prompt_.input = [this](const QString& l, const QString& d) { return readAll_->answerInput(l, d); };
+  }
+
+  // The sequence ends the run: the unit's own requests retry as the window
+  // retries them, and a stage left without an answer stops it.
+  void stepReadAll() {
+    readAll_->poll();
+    if (readAll_->failed()) {
+      QString why = readAll_->failure();
+      if (!unanswered_.isEmpty()) why += QStringLiteral(" (request %1)").arg(unanswered_);
+      return fail(ExitUnit, why);
+    }
+    if (!readAll_->running() && !unanswered_.isEmpty())
+      return fail(ExitUnit, QStringLiteral("the unit did not answer (request %1)").arg(unanswered_));
+    unanswered_.clear();
+    if (clock_.elapsed() - stageStart_ > o_.timeoutMs)
+      return fail(ExitUnit, QStringLiteral("no answer within %1 s").arg(o_.timeoutMs / 1000));
+    if (readAll_->done()) {
+      describe();
+      const QString zip = readAll_->archive();
+      r.json.insert(QStringLiteral("archive"), zip);
+      r.json.insert(QStringLiteral("serial_number"), readAll_->serialNumber());
+      r.text += QStringLiteral("serial:     %1\narchive:    %2\n").arg(readAll_->serialNumber(), zip);
+      for (const QString& w : readAll_->warnings()) r.text += QStringLiteral("warning:    %1\n").arg(w);
+      if (!readAll_->warnings().isEmpty()) r.json.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(readAll_->warnings()));
+      r.message = zip;
+      return succeed();
+    }
+    // The window's stages and its percentage, over the last 80% of the run.
+    if (!readAll_->running()) return;
+    const QString stage = QStringLiteral("read-all: ") + readAll_->stage();
+    if (stage != r.stage) setStage(stage, 20 + readAll_->percent() * 80 / 100);
+  }
+
   void succeed() {
     setStage(QStringLiteral("done"), 100);
     r.exitCode = ExitOk;
@@ -467,6 +526,7 @@ class UnitJob : public QObject {
   std::unique_ptr<ParamController> params_;
   std::unique_ptr<UnitRun> run_;
   std::unique_ptr<UnitCommand> cmd_;
+  std::unique_ptr<ReadAllRun> readAll_;
   bool paramsAsked_ = false;
   QStringList paramsWanted_;
   QSet<QString> paramsRead_;

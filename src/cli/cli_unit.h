@@ -3,11 +3,13 @@
 // view that keeps what it is told and a prompt that never asks, driven
 // through the stages of one command. Every unit runs on a thread of its own
 // with its own link, so several units are served at once.
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
 #include <vector>
 
+#include "app/store.h"
 #include "cli/cli_options.h"
 
 namespace cli {
@@ -29,6 +31,11 @@ using ProgressHook = std::function<void(int unitIndex, const QString& stage, int
 // Serves every unit of the options at once and returns their results in the
 // order given. The exchange log of unit i goes to FILE (first) or FILE.<i+1>.
 std::vector<UnitResult> runUnits(const CliOptions& options, const ProgressHook& progress = nullptr);
+
+// A moment for the archive folder of a save of this unit (paramOnly: a
+// parameter archive) that no unit served here and no folder or ZIP in Files/
+// has: a later second when the current one is taken.
+QDateTime claimFolderMoment(const TStore& store, bool paramOnly);
 
 // The summary table of several results (one line per unit).
 QString summaryTable(const std::vector<UnitResult>& results);

@@ -51,7 +51,17 @@ void JournalController::sync() {
 
 void JournalController::setCntProgress(int v) {
   CNT_PROGRESS = v;
-  if (store_.FLAG_SAVE_ALL && port.mainProgressLabel) port.mainProgressLabel(QString::number(v) + QStringLiteral("%"));
+  stageProgress_ = v;
+  if (!store_.FLAG_SAVE_ALL) return;
+  const QString t = QString::number(v) + QStringLiteral("%");
+  if (port.mainProgressLabel) port.mainProgressLabel(t);
+  if (view_) view_->setProgressLabel(t);
+}
+
+void JournalController::readAllEnded(bool packed) {
+  CNT_PROGRESS = packed ? 100 : 0;
+  stageProgress_ = CNT_PROGRESS;
+  if (view_) view_->setProgressLabel(packed ? QStringLiteral("100%") : QStringLiteral("Прогресс"));
 }
 
 // ====================================================================== version-7 reading
@@ -137,7 +147,9 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
     const QString t = QString::asprintf("Прочитано %d событий", store_.FLAG_SAVE_EVENT_V7 ? j.EVENTS_ALL.size() : c);
     setStatus(JournalWindow::V7, 1, t);
     mainStatus(1, t);
-    CNT_PROGRESS = std::min(CNT_PROGRESS + 1, 40);
+    // Each block counts one up within its journal's share (40..49, 50..59,
+    // 60..69), so the figure never falls back when the next journal begins.
+    CNT_PROGRESS = std::min(CNT_PROGRESS + 1, std::max(40, stageProgress_ + 9));
     if (view_)
       view_->setProgressLabel(store_.FLAG_SAVE_ALL ? QString::number(CNT_PROGRESS) + QStringLiteral("%")
                                                    : QStringLiteral("Прогресс"));

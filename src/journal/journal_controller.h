@@ -105,6 +105,9 @@ class JournalController : public QObject {
   // The three-journal sequence.
   void aReadEventAll_v7();
   void runStageV7(int stage);  // 0..3 (ST_EV7_0 .. ST_EV7_3)
+  // The read-all ended: packed into its archive (the label reads "100%",
+  // as the main window's) or stopped (the label reads as outside a read).
+  void readAllEnded(bool packed);
   int stageV7() const { return stage_; }
   // The read-all that ran the sequence ended on a failure: the journals go
   // back to new events, shown combined, and nothing is saved. Without this
@@ -160,6 +163,9 @@ class JournalController : public QObject {
   TOldEventModel oldModel_;
   int stage_ = -1;
   int lastLamp_ = -1;
+  // The last value a stage gave CNT_PROGRESS: the blocks of a journal count
+  // up from it, at most to just below the next stage's value.
+  int stageProgress_ = 0;
   // Reads queued so far, and their number when the current stage began: a
   // reply counts for a stage only when its read was sent after the stage began.
   qint64 readSeq_ = 0;

@@ -47,7 +47,16 @@ class ScriptedPrompt : public Prompt {
     openFiles.pop_front();
     return f;
   }
-  QString saveFile(const QString&, const QString&, const QString&) override { return QString(); }
+  std::deque<QString> saveFiles;     // answers of saveFile(); cancelled when empty
+  QStringList saveCaptions, saveProposals;
+  QString saveFile(const QString& caption, const QString& dir, const QString&) override {
+    saveCaptions << caption;
+    saveProposals << dir;
+    if (saveFiles.empty()) return QString();
+    const QString f = saveFiles.front();
+    saveFiles.pop_front();
+    return f;
+  }
   TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override {
     inputCaptions << caption + QStringLiteral("|") + label;
     if (inputs.empty()) return {false, defaultText};

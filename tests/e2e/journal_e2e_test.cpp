@@ -14,89 +14,46 @@
 #include <memory>
 #include <set>
 
-#include "app/main_controller.h"
-#include "app/ui/main_binding.h"
-#include "app/ui/main_form.h"
 #include "journal/event_texts.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
 #include "journal/ui/event_forms.h"
 #include "journal/ui/journal_install.h"
-#include "sim_server.h"
-#include "sim_unit.h"
-#include "support/test_support.h"
-#include "tests/app/scripted_prompt.h"
+#include "main_rig.h"
 
 namespace {
 
 enum class Wire { Tcp, Pty };
 
-class JournalRig {
+class JournalRig : public MainRig {
  public:
   JournalRig(SimKind kind, const char* version, Wire wire, int history,
              const std::function<void(SimUnit&)>& prepare = {})
-      : unit_(options(kind, version, history)), server_(unit_) {
-    if (prepare) prepare(unit_);
-    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir.filePath("config.ini"));
-    StartOptions o;
-    if (wire == Wire::Tcp) {
-      o.tcpSet = true;
-      o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
-    } else {
-      o.serialDevice = server_.slavePath();
-    }
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
+      : MainRig(options(kind, version, history), wire == Wire::Tcp, prepare) {
+    if (!started()) return;
+    buildMain(wireOptions());
     journal = std::make_unique<JournalController>(store, prompt);
     windows = installJournalWindows(*form, *ctl, *journal);
     journal->port.filesDir = [this] { return dir.filePath(QStringLiteral("Files")) + QLatin1Char('/'); };
-    form->FormCreate();
-    form->show();
+    start();
   }
-  ~JournalRig() {
+  ~JournalRig() override {
     form.reset();
     binding.reset();
     windows.reset();
     journal.reset();
-    ctl.reset();
-    server_.stop();
   }
-  bool started() const { return started_; }
-  SimUnit& unit() { return unit_; }
-  SimServer& server() { return server_; }
-  void run(const char* action) { form->actionList().execute(QLatin1String(action)); }
-  bool moreContexts(int n, int ms = 10000) {
-    const qint64 target = ctl->contextsReceived() + n;
-    return zltest::waitFor([&] { return ctl->contextsReceived() >= target; }, ms);
-  }
+  bool moreContexts(int n, int ms = 10000) { return MainRig::moreContexts(n, ms); }
 
-  QTemporaryDir dir;
-  TStore store;
-  ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<MainBinding> binding;
   std::unique_ptr<JournalController> journal;
   std::unique_ptr<JournalWindows> windows;
 
  private:
   static SimOptions options(SimKind kind, const char* version, int history) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
+    SimOptions o = unitOptions(kind, version);
     o.historyEvents = history;
     return o;
   }
-  SimUnit unit_;
-  SimServer server_;
-  bool started_ = false;
 };
 
 // Adds n events of each class so that the journals hold 150, 90 and 40.

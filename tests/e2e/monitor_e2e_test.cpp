@@ -27,6 +27,7 @@
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
+#include "main_rig.h"
 #include "tests/app/scripted_prompt.h"
 
 namespace {
@@ -36,93 +37,37 @@ namespace {
 enum class Wire { Tcp, Pty, PtyLink };
 
 // The program's main window, controller and two service windows against one unit.
-class Monitor {
+class Monitor : public MainRig {
  public:
   Monitor(SimKind kind, const char* version, Wire wire, std::function<void(SimUnit&)> prepareUnit = {})
-      : unit_(options(kind, version)), server_(unit_) {
-    if (prepareUnit) prepareUnit(unit_);
-    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    ctl->link().onLogLine = [this](const QString& l) {
-      if (l.contains(QStringLiteral("Передача:"))) sent << l;
-    };
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
+      : MainRig(unitOptions(kind, version), wire == Wire::Tcp, prepareUnit) {
+    if (!started()) return;
+    StartOptions o = wireOptions();
+    if (wire == Wire::PtyLink) {
+      link_ = dir.filePath("ttyZL0");
+      QFile::link(server().slavePath(), link_);
+      o.serialDevice = link_;
+    }
+    buildMain(o);
     test = std::make_unique<TShellForm>(QStringLiteral("Ttest_form"), QStringLiteral("Тест"));
     calibr = std::make_unique<TShellForm>(QStringLiteral("Tcalibr_form"), QStringLiteral("Калибровка"));
-    StartOptions o;
-    if (wire == Wire::Tcp) {
-      o.tcpSet = true;
-      o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
-    } else if (wire == Wire::PtyLink) {
-      link_ = dir_.filePath("ttyZL0");
-      QFile::link(server_.slavePath(), link_);
-      o.serialDevice = link_;
-    } else {
-      o.serialDevice = server_.slavePath();
-    }
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
-    form->FormCreate();
-    form->show();
+    start();
   }
-  ~Monitor() {
+  ~Monitor() override {
     form.reset();  // writes config.ini through the binding
-    binding.reset();
-    ctl.reset();
-    server_.stop();
   }
 
-  bool started() const { return started_; }
   // The fixed port name now leads to another pseudo-terminal.
   void relink(const QString& target) {
     QFile::remove(link_);
     QFile::link(target, link_);
   }
   QString linkName() const { return link_; }
-  SimUnit& unit() { return unit_; }
-  SimServer& server() { return server_; }
-  QAction* action(const char* name) { return form->action(QLatin1String(name)); }
-  // Waits for n more context replies.
-  bool moreContexts(int n, int ms = 5000) {
-    const qint64 target = ctl->contextsReceived() + n;
-    return zltest::waitFor([&] { return ctl->contextsReceived() >= target; }, ms);
-  }
-  int sentCount(const QString& id) const {
-    int n = 0;
-    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
-    return n;
-  }
-  QString sentLine(const QString& id) const {
-    for (const QString& l : sent)
-      if (l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','))) return l;
-    return QString();
-  }
 
-  TStore store;
-  ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
   std::unique_ptr<TShellForm> test, calibr;
-  std::unique_ptr<MainBinding> binding;
-  QStringList sent;
 
  private:
-  static SimOptions options(SimKind kind, const char* version) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
-    return o;
-  }
-  QTemporaryDir dir_;
   QString link_;
-  SimUnit unit_;
-  SimServer server_;
-  bool started_ = false;
 };
 
 const QColor kBright(0, 255, 0);

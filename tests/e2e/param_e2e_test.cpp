@@ -16,66 +16,28 @@
 #include <QTest>
 #include <memory>
 
-#include "app/main_controller.h"
-#include "app/ui/main_binding.h"
-#include "app/ui/main_form.h"
+#include "main_rig.h"
 #include "params/ui/param_window.h"
-#include "sim_server.h"
-#include "sim_unit.h"
-#include "support/test_support.h"
-#include "tests/app/scripted_prompt.h"
 
 namespace {
 
 enum class Wire { Tcp, Pty };
 
-class Editor {
+class Editor : public MainRig {
  public:
-  Editor(SimKind kind, const char* version, Wire wire) : unit_(options(kind, version)), server_(unit_) {
-    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    ctl->link().onLogLine = [this](const QString& l) {
-      if (l.contains(QStringLiteral("Передача:"))) sent << l;
-    };
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
-    StartOptions o;
-    if (wire == Wire::Tcp) {
-      o.tcpSet = true;
-      o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
-    } else {
-      o.serialDevice = server_.slavePath();
-    }
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
+  Editor(SimKind kind, const char* version, Wire wire) : MainRig(unitOptions(kind, version), wire == Wire::Tcp) {
+    if (!started()) return;
+    buildMain(wireOptions());
     params = installParamWindow(*form, *ctl, store, prompt);
-    form->FormCreate();
-    form->show();
+    start();
   }
-  ~Editor() {
+  ~Editor() override {
     form.reset();
     binding.reset();
     params.reset();
-    ctl.reset();
-    server_.stop();
   }
 
-  bool started() const { return started_; }
-  SimUnit& unit() { return unit_; }
   Tparam_form& window() { return *params->form; }
-  int sentIndex(const QString& id, int from = 0) const {
-    for (int i = from; i < sent.size(); ++i)
-      if (sent[i].contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','))) return i;
-    return -1;
-  }
-  int sentCount(const QString& id) const {
-    int n = 0;
-    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
-    return n;
-  }
 
   // Connects, opens the window and waits until the blocks are read.
   bool ready(int ver) {
@@ -84,9 +46,9 @@ class Editor {
     const QString text = store.BTX ? QStringLiteral("Прочитаны из ПРЦ параметры Tx")
                                    : QStringLiteral("Прочитаны из ПРЦ параметры Rx");
     if (!zltest::waitFor([&] { return window().statusText(1) == text; }, 8000)) return false;
-    const int ln = unit_.profile().localNetCount();
+    const int ln = unit().profile().localNetCount();
     if (ln > 0) {
-      const QByteArray want = unit_.hostRam(RAM_LOCAL_NET, ln);
+      const QByteArray want = unit().hostRam(RAM_LOCAL_NET, ln);
       if (!zltest::waitFor([&] { return std::memcmp(&store.params.PARAMLN, want.constData(), size_t(ln)) == 0; }))
         return false;
     }
@@ -95,26 +57,7 @@ class Editor {
     return true;
   }
 
-  TStore store;
-  ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<MainBinding> binding;
   std::unique_ptr<ParamWindow> params;
-  QStringList sent;
-
- private:
-  static SimOptions options(SimKind kind, const char* version) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
-    return o;
-  }
-  QTemporaryDir dir_;
-  SimUnit unit_;
-  SimServer server_;
-  bool started_ = false;
 };
 
 // Changes a control as the user would; returns false when it cannot.

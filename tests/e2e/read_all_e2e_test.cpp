@@ -11,14 +11,17 @@
 #include <QTreeView>
 #include <QTest>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <map>
 #include <memory>
 
 #include "app/main_controller.h"
 #include "app/param_controller.h"
 #include "app/read_all_wiring.h"
+#include "app/ui/app_assembly.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
@@ -81,13 +84,11 @@ class Program {
       : unit_(options(kind, version, framSamples)), server_(unit_) {
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    ctl->link().onLogLine = [this](const QString& l) {
+    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
+    app->controller->setPollingPeriod(10);
+    app->controller->link().onLogLine = [this](const QString& l) {
       if (l.contains(QStringLiteral("Передача:"))) sent << l;
     };
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
     StartOptions o;
     if (!connect) {
       // No unit: the program only looks at archives.
@@ -101,43 +102,22 @@ class Program {
     // The passport of a known unit, so the parameter save asks nothing.
     passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
     store.PASSPORT.S_NUM = QStringLiteral("77");
-    passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files(); });
-    idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
-    paramWindow = installParamWindow(*form, *ctl, store, prompt);
-    paramFiles = std::make_unique<ParamFileController>(store, prompt);
-    installParamFileActions(*form, *ctl, *paramWindow->controller, *paramFiles, *passportCtl, *idForm);
-    paramFiles->hooks.filesDir = [this] { return files(); };
-    journalCtl = std::make_unique<JournalController>(store, prompt);
-    journalWindows = installJournalWindows(*form, *ctl, *journalCtl);
-    wiring = std::make_unique<ReadAllWiring>(store, prompt, *ctl);
-    wiring->attachParams(*paramWindow->controller);
-    wiring->attachParamFiles(*paramFiles);
-    wiring->attachJournal(*journalCtl);
-    wiring->attachPassport(*passportCtl, {});
-    wiring->filesDir = [this] { return files(); };
-    wiring->readAll.Timer2.setInterval(50);
-    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
-    tree = std::make_unique<FileTreeBinding>(*form, prompt, [this] { return files(); });
-    wiring->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] { return tree->treeArchive(); };
     QDir().mkpath(files());
+    app->buildWindows(o, [this] { return files(); });
+    form = app->mainForm.get();
+    form->setConfigPath(dir_.filePath("config.ini"));
+    app->binding->portScan = [] { return QStringList(); };
+    journalCtl = app->journal.get();
+    journalWindows = app->journalWindows.get();
+    wiring = app->readAll.get();
+    wiring->readAll.Timer2.setInterval(50);
+    view = app->readAllBinding.get();
+    tree = app->fileTree.get();
     form->FormCreate();
     form->show();
   }
   ~Program() {
-    tree.reset();
-    idForm.reset();
-    form.reset();
-    view.reset();
-    wiring.reset();
-    journalWindows.reset();
-    journalCtl.reset();
-    paramWindow.reset();
-    paramFiles.reset();
-    binding.reset();
-    passportCtl.reset();
-    ctl.reset();
+    app.reset();
     server_.stop();
   }
   static SimOptions options(SimKind kind, const char* version, int framSamples) {
@@ -166,18 +146,13 @@ class Program {
 
   TStore store;
   ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<PassportController> passportCtl;
-  std::unique_ptr<Tid_form> idForm;
-  std::unique_ptr<MainBinding> binding;
-  std::unique_ptr<ParamWindow> paramWindow;
-  std::unique_ptr<ParamFileController> paramFiles;
-  std::unique_ptr<JournalController> journalCtl;
-  std::unique_ptr<JournalWindows> journalWindows;
-  std::unique_ptr<ReadAllWiring> wiring;
-  std::unique_ptr<ReadAllBinding> view;
-  std::unique_ptr<FileTreeBinding> tree;
+  std::unique_ptr<AppAssembly> app;
+  Tmain_form* form = nullptr;
+  JournalController* journalCtl = nullptr;
+  JournalWindows* journalWindows = nullptr;
+  ReadAllWiring* wiring = nullptr;
+  ReadAllBinding* view = nullptr;
+  FileTreeBinding* tree = nullptr;
   QStringList sent;
 
  private:
@@ -274,6 +249,7 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("80%"));
   ASSERT_TRUE(pr.finished());
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("100%"));
+  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("100%")) << "the journal window ends with it";
   // Transfer block, local network and the Ethernet board were read.
   EXPECT_GE(pr.sentCount("rdParamTx"), 2);  // the version change and the read-all
   EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
@@ -365,6 +341,7 @@ TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
   EXPECT_LE(pr.folders().size(), 1) << "what was saved so far is kept, nothing packed";
   EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
   EXPECT_FALSE(QApplication::overrideCursor());
+  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("Прогресс"));
 
   pr.server().setFaults(SimFaults{});
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000));
@@ -406,20 +383,24 @@ TEST(ReadAllE2E, TransmitterFiveHasNoLocalNetworkStage) {
                 {"Param_ln.br", "izm_tx.br", "events_v7_tx.br"});
 }
 
+// Reads everything from pr's unit (the save offer accepted) and copies the
+// archive into the archive root of fresh, a program without a unit; the
+// archive's name, empty when any of it failed.
+static QString readAllInto(Program& pr, Program& fresh) {
+  if (!pr.started() || !fresh.started() || fresh.store.LINKED) return QString();
+  pr.prompt.questions.push_back(true);
+  if (!zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000) || !pr.finished() ||
+      pr.archives().size() != 1)
+    return QString();
+  const QString zip = pr.archives()[0];
+  return QFile::copy(pr.files() + zip, fresh.files() + zip) ? zip : QString();
+}
+
 TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
-  ASSERT_TRUE(pr.started());
-  pr.prompt.questions.push_back(true);
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
-  ASSERT_TRUE(pr.finished());
-  ASSERT_EQ(pr.archives().size(), 1);
-  const QString zip = pr.archives()[0];
-
   Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
-  ASSERT_TRUE(fresh.started());
-  QTest::qWait(200);
-  ASSERT_FALSE(fresh.store.LINKED);
-  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  const QString zip = readAllInto(pr, fresh);
+  ASSERT_FALSE(zip.isEmpty());
   fresh.prompt.openFiles.push_back(fresh.files() + zip);
   fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
   EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
@@ -459,4 +440,74 @@ TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   // The next load from the menu asks with the dialog again (cancelled here).
   fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
   EXPECT_FALSE(fresh.store.FLAG_LOAD_ALL);
+}
+
+// "Сохранить всё" with no unit connected saves what is loaded: the passport
+// window first while its mandatory fields are blank, then the XML file of
+// the loaded configuration, which loads back when dragged onto "Параметры".
+TEST(ReadAllE2E, SaveAllWithoutAUnitWritesTheLoadedConfiguration) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 20);
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  const QString zip = readAllInto(pr, fresh);
+  ASSERT_FALSE(zip.isEmpty());
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  ASSERT_EQ(fresh.store.VER_PO, 70);
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  const QByteArray conf = bytes(fresh.store.params.PARAMCONFTX), comm = bytes(fresh.store.params.PARAMCOMMTX);
+  ASSERT_EQ(conf, bytes(pr.store.params.PARAMCONFTX));
+  auto xmlFiles = [&] { return QDir(fresh.files()).entryList({QStringLiteral("*.xml")}, QDir::Files); };
+
+  // The passport lacks its mandatory fields: its window opens, nothing is written.
+  for (InfoField f : {IF_USER, IF_PLACEPS, IF_PLACEVL, IF_PLACEOW}) passport::setFieldText(fresh.store.PASSPORT.INFO, f, {});
+  fresh.prompt.messages.clear();
+  bool passportShown = false;
+  QTimer closer;  // the passport window is modal: looked at and closed
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != fresh.app->idForm.get()) return;
+    passportShown = true;
+    fresh.app->idForm->reject();
+  });
+  closer.start(20);
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  closer.stop();
+  EXPECT_TRUE(passportShown);
+  EXPECT_EQ(fresh.prompt.messages.value(0), QStringLiteral("Не заполнены обязательные поля паспортизации!"));
+  EXPECT_TRUE(xmlFiles().isEmpty());
+  EXPECT_FALSE(fresh.store.FLAG_SAVE_ALL);
+
+  // Filled: the XML file, named as the dialog proposes (cancelled: nothing).
+  const QStringList filled = {"Иванов", "ПС Северная", "ВЛ 220 кВ", "Энергосеть"};
+  const InfoField fields[] = {IF_USER, IF_PLACEPS, IF_PLACEVL, IF_PLACEOW};
+  for (int i = 0; i < 4; ++i) passport::setFieldText(fresh.store.PASSPORT.INFO, fields[i], filled[i]);
+  fresh.prompt.messages.clear();
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  EXPECT_EQ(fresh.prompt.saveCaptions.value(0), QStringLiteral("Сохранение XML файла"));
+  EXPECT_TRUE(xmlFiles().isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.isEmpty());
+  fresh.prompt.saveFiles.push_back(fresh.files() + QStringLiteral("saved_all.xml"));
+  fresh.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_EQ(xmlFiles(), QStringList{"saved_all.xml"});
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Сохранены все файлы"));
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\rsaved_all.xml\r")));
+  EXPECT_FALSE(fresh.store.FLAG_SAVE_ALL);
+
+  // The file holds the loaded parameters: dragged onto "Параметры" (XML
+  // mode on), it brings them back after they were spoilt.
+  fresh.store.params.PARAMCONFTX = TPARAMCONFTX{};
+  fresh.store.params.PARAMCOMMTX = TPARAMCOMMTX{};
+  ASSERT_NE(bytes(fresh.store.params.PARAMCONFTX), conf);
+  fresh.tree->actXml->trigger();
+  const QModelIndex node = fresh.tree->model.findNode(QStringLiteral("saved_all.xml"));
+  ASSERT_TRUE(node.isValid());
+  const QModelIndex params = fresh.tree->model.findNode(QStringLiteral("Параметры"));
+  std::unique_ptr<QMimeData> drag(fresh.tree->model.mimeData({node}));
+  ASSERT_TRUE(drag);
+  ASSERT_TRUE(fresh.tree->model.canDropMimeData(drag.get(), Qt::CopyAction, -1, 0, params));
+  ASSERT_TRUE(fresh.tree->model.dropMimeData(drag.get(), Qt::CopyAction, -1, 0, params));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), conf);
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCOMMTX), comm);
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\rsaved_all.xml\r")));
 }

@@ -10,57 +10,28 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/main_controller.h"
-#include "app/ui/main_binding.h"
-#include "app/ui/main_form.h"
+#include "main_rig.h"
 #include "service/ui/calibr_form.h"
 #include "service/ui/service_windows.h"
 #include "service/ui/test_form.h"
-#include "sim_server.h"
-#include "sim_unit.h"
-#include "support/test_support.h"
-#include "tests/app/scripted_prompt.h"
 
 namespace {
 
 enum class Wire { Tcp, Pty };
 
-class Service {
+class Service : public MainRig {
  public:
-  Service(SimKind kind, const char* version, Wire wire) : unit_(options(kind, version)), server_(unit_) {
-    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    if (!started_) return;
-    ctl = std::make_unique<MainController>(store, prompt, dir_.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
-    form = std::make_unique<Tmain_form>(store, prompt);
-    form->setConfigPath(dir_.filePath("config.ini"));
-    StartOptions o;
-    if (wire == Wire::Tcp) {
-      o.tcpSet = true;
-      o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
-    } else {
-      o.serialDevice = server_.slavePath();
-    }
-    binding = std::make_unique<MainBinding>(*form, *ctl, o);
-    binding->portScan = [] { return QStringList(); };
+  Service(SimKind kind, const char* version, Wire wire) : MainRig(unitOptions(kind, version), wire == Wire::Tcp) {
+    if (!started()) return;
+    buildMain(wireOptions());
     service = std::make_unique<ServiceWindows>(*form, *ctl, prompt);
-    form->FormCreate();
-    form->show();
+    start();
   }
-  ~Service() {
+  ~Service() override {
     form.reset();
     service.reset();
-    binding.reset();
-    ctl.reset();
-    server_.stop();
   }
 
-  bool started() const { return started_; }
-  SimUnit& unit() { return unit_; }
-  SimServer& server() { return server_; }
-  void run(const char* action) { form->actionList().execute(QLatin1String(action)); }
-  QAction* action(const char* name) { return form->action(QLatin1String(name)); }
   Ttest_form& testForm() { return service->testForm(); }
   Tcalibr_form& calibrForm() { return service->calibrForm(); }
 
@@ -70,7 +41,7 @@ class Service {
     if (!linked()) return false;
     prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
     run("aVivod");
-    return zltest::waitFor([&] { return store.REGIME() == 0 && unit_.regime() == 0; }, 8000);
+    return zltest::waitFor([&] { return store.REGIME() == 0 && unit().regime() == 0; }, 8000);
   }
   // The unit answers and the link has settled on the transport its
   // firmware speaks (the version change reopens the connection).
@@ -82,30 +53,12 @@ class Service {
   // The data of the unit's received writes to one address.
   QList<QByteArray> writesTo(int addr) const {
     QList<QByteArray> r;
-    for (const SimRamWrite& w : unit_.ramWrites())
+    for (const SimRamWrite& w : unit().ramWrites())
       if (w.addr == addr) r << w.data;
     return r;
   }
 
-  TStore store;
-  ScriptedPrompt prompt;
-  std::unique_ptr<MainController> ctl;
-  std::unique_ptr<Tmain_form> form;
-  std::unique_ptr<MainBinding> binding;
   std::unique_ptr<ServiceWindows> service;
-
- private:
-  static SimOptions options(SimKind kind, const char* version) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
-    return o;
-  }
-  QTemporaryDir dir_;
-  mutable SimUnit unit_;
-  SimServer server_;
-  bool started_ = false;
 };
 
 QByteArray bytes(std::initializer_list<int> b) {

@@ -3,6 +3,8 @@
 // filters and search, the file actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -213,6 +215,50 @@ TEST_F(Journal, AbandonedSequenceGoesBackToNewEvents) {
   const size_t n = tails.size();
   ctl.abandonSequenceV7();
   EXPECT_EQ(tails.size(), n);
+}
+
+// During a read-all the window's label counts up through the three
+// journals without falling back, and reads as the sequence ended.
+TEST_F(Journal, ProgressLabelThroughAReadAllAndAfterIt) {
+  std::vector<QString> labels;
+  store.FLAG_SAVE_ALL = true;
+  ctl.aReadEventAll_v7();
+  labels.push_back(view.label);
+  for (int page = 0; page < 3; ++page) {
+    ctl.aReadEvent_v7();
+    for (int b = 0; b < 12; ++b) {
+      reply(QByteArray(1024, '\0'), uint16_t(page * 256 + b));
+      labels.push_back(view.label);
+    }
+    reply(QByteArray(), uint16_t(page * 256 + 12));
+    labels.push_back(view.label);
+  }
+  EXPECT_EQ(labels.front(), QStringLiteral("40%"));
+  EXPECT_EQ(labels.back(), QStringLiteral("70%"));
+  int last = 0;
+  for (const QString& l : labels) {
+    ASSERT_TRUE(l.endsWith(QLatin1Char('%'))) << l.toStdString();
+    const int v = l.chopped(1).toInt();
+    EXPECT_GE(v, last) << "the figure never falls back";
+    last = v;
+  }
+  EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("49%")) != labels.end());
+  EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("59%")) != labels.end());
+  EXPECT_TRUE(std::find(labels.begin(), labels.end(), QStringLiteral("69%")) != labels.end());
+
+  struct Case {
+    bool packed;
+    const char* label;
+  };
+  for (const Case& c : {Case{true, "100%"}, Case{false, "Прогресс"}}) {
+    view.label = QStringLiteral("40%");
+    store.FLAG_SAVE_ALL = false;
+    ctl.readAllEnded(c.packed);
+    EXPECT_EQ(view.label, QString::fromUtf8(c.label));
+    // A read of new events afterwards shows the idle text.
+    reply(QByteArray(10, '\0'), 0);
+    EXPECT_EQ(view.label, QStringLiteral("Прогресс"));
+  }
 }
 
 TEST_F(Journal, FiltersSortAndSearch) {

@@ -58,18 +58,18 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
   ScriptedPrompt prompt;
   {
     AppWindows app(prompt, dir.path(), opt);
-    app.main->show();
+    app.mainForm->show();
     ASSERT_TRUE(zltest::waitFor([&] { return app.store.LINKED && app.store.VER_PO == 70; }, 15000));
-    app.main->PanelBrClick();  // with a unit linked: from the start view to the working view
+    app.mainForm->PanelBrClick();  // with a unit linked: from the start view to the working view
     settle(4000);  // the parameters are read, lamps and display lines settle
-    EXPECT_TRUE(save(app.main.get(), out + "/main_window.png"));
+    EXPECT_TRUE(save(app.mainForm.get(), out + "/main_window.png"));
 
     Tparam_form* params = app.paramWindow->form.get();
     params->show();
     EXPECT_TRUE(save(params, out + "/param_editor.png"));
     params->hide();
 
-    app.main->actionList().execute(QStringLiteral("aReadEvent_v7"));
+    app.mainForm->actionList().execute(QStringLiteral("aReadEvent_v7"));
     Tevent_form_v7* journal = app.journalWindows->v7.get();
     journal->show();
     ASSERT_TRUE(zltest::waitFor(

@@ -45,7 +45,7 @@ namespace {
 const QSet<QString>& latinNames() {
   static const QSet<QString> s = {"ZOD", "Tx", "Rx", "ZarnikLinux", "TCP", "IP", "COM", "USB", "ZIP", "XML",
                                   "BIN", "CSV", "PNG", "Ethernet", "Modbus", "Linux", "GPS", "MAC", "ASDU", "CP",
-                                  "NONE", "EVEN", "ODD", "mail", "Enter"};
+                                  "NONE", "EVEN", "ODD", "mail", "Enter", "CRC"};
   return s;
 }
 
@@ -251,7 +251,7 @@ TEST_F(RussianDialogs, FileDialogCaptions) {
 TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   ScriptedPrompt prompt;
   AppWindows app(prompt, dir_.path());
-  app.main->show();
+  app.mainForm->show();
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
   plot.setObjectName(QStringLiteral("PixPlot"));

@@ -1,11 +1,14 @@
 #include "archive/ui/file_tree_binding.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTreeView>
+
+#include "archive/ui/file_tree_icons.h"
 
 #include "app/prompt.h"
 #include "app/store.h"
@@ -21,6 +24,21 @@ FileTreeBinding::FileTreeBinding(Tmain_form& form, Prompt& prompt, std::function
   connect(tv, &QTreeView::clicked, this, &FileTreeBinding::nodeActivated);
   connect(tv->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& i) { nodeActivated(i); });
+  // A right click selects the node first.
+  connect(tv, &QWidget::customContextMenuRequested, this, [tv](const QPoint& p) {
+    const QModelIndex i = tv->indexAt(p);
+    if (i.isValid()) tv->setCurrentIndex(i);
+  });
+  tv->setItemDelegate(new FileTreeIconDelegate(tv));
+  tv->setDragEnabled(true);
+  tv->setAcceptDrops(true);
+  tv->setDropIndicatorShown(true);
+  tv->setDragDropMode(QAbstractItemView::DragDrop);
+  tv->setDefaultDropAction(Qt::CopyAction);
+  // Loads and copies run after the drop has ended, so that the source of a
+  // drag (another program) is never held by a message box.
+  connect(&model, &FileTreeModel::entryDropped, this, &FileTreeBinding::loadDroppedEntry, Qt::QueuedConnection);
+  connect(&model, &FileTreeModel::filesDropped, this, &FileTreeBinding::importDroppedFiles, Qt::QueuedConnection);
 
   actLoad = form.pmTree->addAction(QStringLiteral("Загрузить ZIP файл"), this, &FileTreeBinding::pmTreeLoadFile);
   actLoad->setObjectName(QStringLiteral("pmTreeLoadFile"));
@@ -55,6 +73,11 @@ void FileTreeBinding::FILLWINDOWSLIST(bool paramsOnly) {
   form_->TreeView1->expand(model.findNode(filetree::kFilesNode));
 }
 
+// Parameters-only mode: "Files" is the second top-level node.
+bool FileTreeBinding::paramsOnlyShown() const {
+  return model.rowCount() == 2 && model.index(1, 0).data().toString() == filetree::kFilesNode;
+}
+
 QModelIndex FileTreeBinding::selected() const { return form_->TreeView1->currentIndex(); }
 
 QString FileTreeBinding::treeArchive() const {
@@ -79,24 +102,61 @@ void FileTreeBinding::nodeActivated(const QModelIndex& index) {
 void FileTreeBinding::pmTreeLoadFile() {
   const QModelIndex i = selected();
   if (!model.isFilesEntry(i)) return;
-  const QString t = i.data().toString();
-  if (!t.contains(QLatin1String(".zip"))) return;
+  loadEntry(i.data().toString(), false);
+}
+
+void FileTreeBinding::loadEntry(const QString& text, bool xmlToo) {
+  const QString action = filetree::loadActionFor(text, xmlToo);
+  if (action.isEmpty() || !form_) return;
+  const QModelIndex node = model.findNode(text);
+  if (!model.isFilesEntry(node)) return;
+  form_->TreeView1->setCurrentIndex(node);
   FLAG_MOUSE_DROP = true;
-  form_->actionList().execute(t.contains(QLatin1String("Params")) ? QStringLiteral("aFileLoadParam")
-                                                                  : QStringLiteral("aFileLoadAll"));
+  if (action == QLatin1String("aFileLoadXml") && loadXml)
+    loadXml(text);
+  else
+    form_->actionList().execute(action);
   FLAG_MOUSE_DROP = false;
+}
+
+void FileTreeBinding::loadDroppedEntry(const QString& text) { loadEntry(text, true); }
+
+void FileTreeBinding::importDroppedFiles(const QStringList& paths, bool load) {
+  if (!form_) return;
+  QStringList errors, taken;
+  for (const QString& p : paths) {
+    const filetree::ImportResult r = filetree::importFile(filesDir_(), p);
+    if (r.entry.isEmpty())
+      errors << r.error;
+    else
+      taken << r.entry;
+  }
+  FILLWINDOWSLIST(paramsOnlyShown());
+  if (!errors.isEmpty()) prompt_.message(errors.join(QLatin1Char('\r')));
+  if (load && taken.size() == 1) {
+    loadEntry(taken[0], true);
+  } else if (!taken.isEmpty()) {
+    form_->setStatusText(1, QStringLiteral("Скопировано в папку Files: ") + taken.join(QStringLiteral(", ")));
+    form_->TreeView1->setCurrentIndex(model.findNode(taken.last()));
+  }
 }
 
 void FileTreeBinding::pmDelTreeNode(bool fromKey) {
   const QModelIndex i = selected();
   if (!model.isFilesEntry(i)) return;
+  // An archive may be the only copy of what was read: a file goes only when
+  // the engineer confirms it (a folder only when empty, and then it holds nothing).
+  const QFileInfo fi(filesDir_() + i.data().toString());
+  if ((fi.isFile() || fi.isSymLink()) &&
+      !prompt_.question(QStringLiteral("Удалить файл ") + i.data().toString() + QStringLiteral("?"),
+                        QStringLiteral("Удаление")))
+    return;
   const QString msg = filetree::deleteEntry(filesDir_(), i.data().toString(), fromKey);
   if (!msg.isEmpty()) {
     prompt_.message(msg);
     return;
   }
-  const bool paramsOnly = model.rowCount() == 2 && model.index(1, 0).data().toString() == filetree::kFilesNode;
-  FILLWINDOWSLIST(paramsOnly);
+  FILLWINDOWSLIST(paramsOnlyShown());
   form_->TreeView1->setCurrentIndex(model.findNode(filetree::kFilesNode));
 }
 
@@ -109,6 +169,12 @@ void FileTreeBinding::pmTreeCopyFile() {
   const QString dst = prompt_.saveFile(QStringLiteral("Сохранение ZIP файла"), filesDir_() + t + QStringLiteral(".bak"),
                                        QStringLiteral("Файлы zip(*.zip)"));
   if (dst.isEmpty()) return;
+  // A copy onto the file itself would remove the only copy first.
+  const QFileInfo di(dst);
+  if (di.exists() && di.canonicalFilePath() == QFileInfo(src).canonicalFilePath()) {
+    prompt_.message(QStringLiteral("Копирование не удалось"));
+    return;
+  }
   QFile::remove(dst);
   bool ok = QFile::copy(src, dst);
   if (ok) {

@@ -4,6 +4,9 @@
 // the pop-up menu and the Delete key load, delete and copy the entries of
 // the archive root. While a load runs from the tree, treeArchive() names
 // the selected archive (FLAG_MOUSE_DROP) and no file dialog is shown.
+// Entries dragged onto "Параметры" load; files dropped from outside are
+// copied into the archive root (onto "Files") or copied in and loaded (onto
+// "Параметры"). The nodes carry images by kind and state.
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -30,6 +33,12 @@ class FileTreeBinding : public QObject {
   void nodeActivated(const QModelIndex& index);
   // Pop-up commands.
   void pmTreeLoadFile();
+  // The drops (the model tells them; run after the drop has ended).
+  void loadDroppedEntry(const QString& text);
+  void importDroppedFiles(const QStringList& paths, bool load);
+  // The XML load of an archive-root entry (aFileLoadXml from the tree);
+  // unset: the command runs as from the menu.
+  std::function<void(const QString& entry)> loadXml;
   void pmDelTreeNode(bool fromKey = false);
   void pmTreeCopyFile();
   void pmXMLfiles();
@@ -45,6 +54,9 @@ class FileTreeBinding : public QObject {
 
  private:
   QModelIndex selected() const;
+  bool paramsOnlyShown() const;
+  // Selects the entry and runs its load command as from the tree.
+  void loadEntry(const QString& text, bool xmlToo);
   QPointer<Tmain_form> form_;
   Prompt& prompt_;
   std::function<QString()> filesDir_;

@@ -10,6 +10,7 @@
 
 #include "app/app_paths.h"
 #include "cli/cli_options.h"
+#include "cli/cli_show.h"
 #include "cli/cli_unit.h"
 
 namespace {
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
     return p.exitCode;
   }
   const cli::CliOptions& o = p.options;
+  if (o.command == cli::Command::Show) {  // no unit, no data folder
+    const cli::ShowResult s = cli::showFile(o.file);
+    if (s.exitCode != cli::ExitOk) {
+      put(stderr, QStringLiteral("zarnik-cli: show: %1\n").arg(s.error));
+      return s.exitCode;
+    }
+    put(stdout, o.json ? QString::fromUtf8(QJsonDocument(s.json).toJson(QJsonDocument::Indented)) : s.text);
+    return cli::ExitOk;
+  }
   if (!o.dataDir.isEmpty()) {
     QString why;
     if (!AppPaths::setDataDir(o.dataDir, &why)) {

@@ -1,0 +1,97 @@
+// read-all of several units at once from the command line: zarnik-cli's
+// runUnits (one thread, one link and one read-all sequence per unit) against
+// 1 and then N simulated Tx 7.0 units over TCP on 127.0.0.1 (default N = 8;
+// the first argument changes it, the second sets the measurement samples
+// each unit holds, default 2000). All archives go into one Files/ folder.
+// Prints the wall time of each run and the ratio N units / 1 unit (1.0
+// would be perfectly concurrent; N would be one unit after another). Each
+// run includes the window's one-second save offer. The simulated units serve
+// from threads of this process.
+//
+//   cli_readall_bench [units] [samples]
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "cli/cli_options.h"
+#include "cli/cli_unit.h"
+#include "service/passport.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+
+namespace {
+
+struct Sim {
+  explicit Sim(const SimOptions& o) : unit(o), server(unit) {}
+  SimUnit unit;
+  SimServer server;
+};
+
+double runMs(const std::vector<std::unique_ptr<Sim>>& sims, int count, int* failed) {
+  cli::CliOptions o;
+  o.command = cli::Command::ReadAll;
+  for (int i = 0; i < count; ++i) {
+    cli::UnitAddress u;
+    u.tcp = true;
+    u.host = QStringLiteral("127.0.0.1");
+    u.port = sims[size_t(i)]->server.port();
+    u.label = QStringLiteral("127.0.0.1:%1").arg(u.port);
+    o.units.push_back(u);
+    cli::PassportFields p;
+    p.insert(IF_DEVNUM, QString::number(100 + i));
+    o.passports.push_back(p);
+  }
+  QElapsedTimer t;
+  t.start();
+  const std::vector<cli::UnitResult> rs = cli::runUnits(o);
+  const double ms = double(t.elapsed());
+  *failed = 0;
+  for (const cli::UnitResult& r : rs) {
+    if (r.exitCode != cli::ExitOk) {
+      ++*failed;
+      std::fprintf(stderr, "%s: %s: %s\n", qPrintable(r.unit.label), qPrintable(r.stage), qPrintable(r.message));
+    }
+  }
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int n = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
+  const int samples = argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000;
+  QTemporaryDir tmp;
+  AppPaths::setDataDir(tmp.path());
+
+  std::vector<std::unique_ptr<Sim>> sims;
+  for (int i = 0; i < n; ++i) {
+    SimOptions o;
+    o.kind = SimKind::Tx;
+    o.version = QStringLiteral("7.0");
+    o.eventIntervalMs = 0;
+    o.framSamples = samples;
+    o.seed = uint32_t(i + 1);
+    sims.push_back(std::make_unique<Sim>(o));
+    if (!sims.back()->server.startTcp(0)) {
+      std::fprintf(stderr, "cannot start simulated unit %d\n", i);
+      return 1;
+    }
+  }
+
+  std::printf("zarnik-cli read-all, %d simulated Tx 7.0 units over TCP (%d samples each), %d cores\n", n, samples,
+              QThread::idealThreadCount());
+  int f1 = 0, fn = 0;
+  const double one = runMs(sims, 1, &f1);
+  const double all = runMs(sims, n, &fn);
+  const int archives = int(QDir(AppPaths::filesDir()).entryList({QStringLiteral("*.zip")}, QDir::Files).size());
+  std::printf("read-all        1 unit %7.0f ms   %d units %7.0f ms   ratio %.2f   (failed %d/%d, %d archives)\n", one,
+              n, all, all / one, f1 + fn, n + 1, archives);
+  return f1 + fn == 0 ? 0 : 1;
+}

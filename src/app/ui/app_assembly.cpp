@@ -1,0 +1,101 @@
+#include "app/ui/app_assembly.h"
+
+#include <QLabel>
+#include <QPair>
+
+#include "app/app_paths.h"
+#include "app/main_controller.h"
+#include "app/read_all_wiring.h"
+#include "app/store.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "app/ui/read_all_binding.h"
+#include "archive/ui/file_tree_binding.h"
+#include "journal/journal_controller.h"
+#include "journal/ui/event_forms.h"
+#include "journal/ui/journal_install.h"
+#include "params/param_file_actions.h"
+#include "params/ui/config_file_binding.h"
+#include "params/ui/param_files_binding.h"
+#include "params/ui/param_window.h"
+#include "service/passport_controller.h"
+#include "service/ui/id_form.h"
+#include "service/ui/service_windows.h"
+
+AppAssembly::AppAssembly(TStore& s, Prompt& p, const QString& serialIniPath) : store(s), prompt(p) {
+  // The link and its ports (serial.ini is read here and written when it goes).
+  controller = std::make_unique<MainController>(store, prompt, serialIniPath);
+}
+
+void AppAssembly::buildWindows(const StartOptions& options, std::function<QString()> filesDir) {
+  const bool ownRoot = !filesDir;
+  if (ownRoot) filesDir = [] { return AppPaths::filesDir(); };
+
+  // Windows in their fixed order; all live until the program ends.
+  mainForm = std::make_unique<Tmain_form>(store, prompt);
+  passport = std::make_unique<PassportController>(store, prompt, filesDir);
+  idForm = std::make_unique<Tid_form>(*passport, mainForm.get());
+  installPassportWindow(mainForm->actionList(), *idForm, *passport);
+
+  // The window's hooks and commands go to the controller; --tcp / --port
+  // override the stored connection while the settings are read.
+  binding = std::make_unique<MainBinding>(*mainForm, *controller, options);
+  paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
+  paramFiles = std::make_unique<ParamFileController>(store, prompt);
+  installParamFileActions(*mainForm, *controller, *paramWindow->controller, *paramFiles, *passport, *idForm);
+  if (!ownRoot) paramFiles->hooks.filesDir = filesDir;
+  // XML and BIN configuration files.
+  configFiles = installConfigFiles(*mainForm, *controller, store, prompt, paramWindow->controller.get(),
+                                   ownRoot ? QString() : filesDir());
+  // The two journal windows and their controller.
+  journal = std::make_unique<JournalController>(store, prompt);
+  journalWindows = installJournalWindows(*mainForm, *controller, *journal);
+  // Read-all sequence and measurements (the measurement tab of the version-7 journal window).
+  readAll = std::make_unique<ReadAllWiring>(store, prompt, *controller);
+  if (!ownRoot) readAll->filesDir = filesDir;
+  readAll->attachParams(*paramWindow->controller);
+  readAll->attachParamFiles(*paramFiles);
+  readAll->attachJournal(*journal);
+  readAll->attachPassport(*passport, [this]() -> QPair<QString, QString> {
+    if (!mainForm) return {};
+    return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
+  });
+  readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
+  // The tree of windows and archives; loads started in it take the selected archive.
+  fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, filesDir);
+  readAll->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] {
+    return fileTree ? fileTree->treeArchive() : QString();
+  };
+  // Load-all given an XML or BIN file hands it to the configuration files.
+  readAll->loadAll.steps.loadXml = [this] {
+    configFiles->controller().loadXmlFile(store.XML_NAME + QStringLiteral(".xml"));
+  };
+  readAll->loadAll.steps.loadBin = [this](const QString& binName) {
+    configFiles->controller().loadBinFile(binName + QStringLiteral(".bin"));
+  };
+  // An XML file dragged onto "Параметры" loads as the tree names it.
+  fileTree->loadXml = [this](const QString& entry) { configFiles->controller().loadXmlFromTree(entry); };
+  // "Сохранить всё" without a unit ends with the XML file of what is loaded.
+  readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
+  // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
+}
+
+// Torn down in the program's order: the passport window (a child of the
+// main window) first, the controller (serial.ini written) after the windows.
+AppAssembly::~AppAssembly() {
+  idForm.reset();
+  mainForm.reset();
+  fileTree.reset();
+  readAllBinding.reset();
+  readAll.reset();
+  configFiles.reset();
+  service.reset();
+  binding.reset();
+  paramWindow.reset();
+  journalWindows.reset();
+  journal.reset();
+  controller.reset();
+  paramFiles.reset();
+  passport.reset();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The program's windows and controllers, built and wired in the program's
+// fixed order (main window, parameter editor, journals, read-all and file
+// tree, test and calibration, passport) and torn down in the reverse of it.
+// The program (main.cpp) and the tests that want the whole program build it
+// here, so they cannot drift apart.
+//
+// Two steps: the constructor makes the link and its controller (serial.ini
+// is read then), so that the caller can set the controller up (exchange log,
+// polling period) before the windows exist; buildWindows() makes and wires
+// the windows. FormCreate() is left to the caller.
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/app_options.h"
+
+class ConfigFileBinding;
+class FileTreeBinding;
+class JournalController;
+class MainBinding;
+class MainController;
+class ParamFileController;
+class PassportController;
+class Prompt;
+class ReadAllBinding;
+class ReadAllWiring;
+class ServiceWindows;
+class Tid_form;
+class Tmain_form;
+struct JournalWindows;
+struct ParamWindow;
+struct TStore;
+
+class AppAssembly {
+ public:
+  AppAssembly(TStore& store, Prompt& prompt, const QString& serialIniPath);
+  ~AppAssembly();
+  AppAssembly(const AppAssembly&) = delete;
+  AppAssembly& operator=(const AppAssembly&) = delete;
+
+  // options: --tcp / --port and the like, applied while the settings are
+  // read. filesDir: the archive root ending in "/"; unset, the program's
+  // own (AppPaths::filesDir()).
+  void buildWindows(const StartOptions& options, std::function<QString()> filesDir = nullptr);
+
+  TStore& store;
+  Prompt& prompt;
+  std::unique_ptr<MainController> controller;
+  std::unique_ptr<Tmain_form> mainForm;
+  std::unique_ptr<PassportController> passport;
+  std::unique_ptr<Tid_form> idForm;
+  std::unique_ptr<MainBinding> binding;
+  std::unique_ptr<ParamWindow> paramWindow;
+  std::unique_ptr<ParamFileController> paramFiles;
+  std::unique_ptr<ConfigFileBinding> configFiles;
+  std::unique_ptr<JournalController> journal;
+  std::unique_ptr<JournalWindows> journalWindows;
+  std::unique_ptr<ReadAllWiring> readAll;
+  std::unique_ptr<ReadAllBinding> readAllBinding;
+  std::unique_ptr<FileTreeBinding> fileTree;
+  std::unique_ptr<ServiceWindows> service;
+};

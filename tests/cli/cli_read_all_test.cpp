@@ -1,0 +1,935 @@
+// zarnik-cli read-all and show against the simulated unit: the archive the
+// command writes equals, entry by entry and byte by byte, the archive the
+// window writes for an identical unit (the real main window offscreen with
+// the controllers main.cpp builds); the passport file lands in it; a silent
+// unit stops with exit code 1 naming the stage; a malformed passport file
+// stops with exit code 2 before anything is sent; show loads the archive
+// back without touching it and refuses what is not an archive.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include "app/context_display.h"
+#include "common/crc16.h"
+#include "journal/pix_records.h"
+#include "app/main_controller.h"
+#include "app/read_all_wiring.h"
+#include "app/ui/app_assembly.h"
+#include "app/ui/main_binding.h"
+#include "app/ui/main_form.h"
+#include "cli/cli_passport.h"
+#include "journal/journal_controller.h"
+#include "service/passport.h"
+#include "sim_server.h"
+#include "sim_unit.h"
+#include "support/test_support.h"
+#include "tests/app/scripted_prompt.h"
+
+namespace {
+
+QString cliProgram() {
+  const QString env = qEnvironmentVariable("ZL_CLI_BIN");
+  return env.isEmpty() ? QStringLiteral(ZL_CLI_BIN_PATH) : env;
+}
+
+struct CliRun {
+  int code = -1;
+  bool crashed = false;
+  QString out, err;
+  qint64 ms = 0;
+};
+
+// Runs zarnik-cli to its end while this thread's event loop keeps going
+// (the window of a test may be polling its own unit meanwhile).
+// extraEnv: "NAME=value" entries; tick: called while it runs.
+CliRun runCli(const QStringList& args, const QStringList& extraEnv = {}, const std::function<void()>& tick = nullptr,
+           int timeoutMs = 120000) {
+  QProcess p;
+  if (!extraEnv.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& e : extraEnv) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+  }
+  QElapsedTimer t;
+  t.start();
+  p.start(cliProgram(), args);
+  CliRun r;
+  if (!p.waitForStarted(5000)) return r;
+  const bool ended = zltest::waitFor(
+      [&] {
+        if (tick) tick();
+        return p.state() == QProcess::NotRunning;
+      },
+      timeoutMs);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+    return r;
+  }
+  r.ms = t.elapsed();
+  r.crashed = p.exitStatus() != QProcess::NormalExit;
+  r.code = p.exitCode();
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+enum class Wire { Tcp, Pty };
+
+SimOptions simOptions(SimKind kind, const char* version, int samples = 200) {
+  SimOptions o;
+  o.kind = kind;
+  o.version = QLatin1String(version);
+  o.eventIntervalMs = 0;
+  o.framSamples = samples;
+  return o;
+}
+
+// A simulated unit served from this process.
+class Unit {
+ public:
+  Unit(const SimOptions& o, Wire wire) : unit_(o), server_(unit_), wire_(wire) {
+    ok_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
+  }
+  ~Unit() { server_.stop(); }
+  bool ok() const { return ok_; }
+  QString address() const {
+    return wire_ == Wire::Tcp ? QStringLiteral("127.0.0.1:%1").arg(server_.port()) : server_.slavePath();
+  }
+  QStringList args() const { return {wire_ == Wire::Tcp ? QStringLiteral("--tcp") : QStringLiteral("--port"), address()}; }
+  SimUnit& unit() { return unit_; }
+  SimServer& server() { return server_; }
+  int frames() const { return server_.framesReceived(); }
+
+ private:
+  SimUnit unit_;
+  SimServer server_;
+  Wire wire_;
+  bool ok_ = false;
+};
+
+// The unit's FRAM pages from the first page of samples on, as it answers "rdPix".
+QByteArray framPages(SimUnit& u, int pages) {
+  QByteArray all;
+  for (int page = START_PIX; page < START_PIX + pages; ++page) {
+    QByteArray f;
+    f.append(char(1)).append(char(FN_READ_DATA_SERIAL_FRAM)).append(char(page >> 8)).append(char(page & 0xFF));
+    f.append(char(4)).append(char(0));
+    const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
+    f.append(char(crc >> 8)).append(char(crc & 0xFF));
+    all += u.handleFrame(f);
+  }
+  return all;
+}
+
+// What a unit keeps in its journals and its measurement memory, as bytes.
+QByteArray storedJournals(SimUnit& u) {
+  QByteArray b = u.eeprom(0, 2048) + framPages(u, 5);  // the old ring, 320 samples
+  for (int p = 0; p < 3; ++p) {
+    const QVector<TEVENT_V7> j = u.journal(p);
+    b += QByteArray(reinterpret_cast<const char*>(j.constData()), qsizetype(j.size() * sizeof(TEVENT_V7)));
+  }
+  return b;
+}
+
+// Two identical units: their stored journals and samples are stamped back
+// from the moment each was made, to the millisecond, so a pair is made again
+// until both keep the same events and samples.
+std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(const SimOptions& o, Wire wire) {
+  for (int tries = 0;; ++tries) {
+    auto a = std::make_unique<Unit>(o, wire);
+    auto b = std::make_unique<Unit>(o, wire);
+    if (storedJournals(a->unit()) == storedJournals(b->unit()) || tries == 100) return {std::move(a), std::move(b)};
+  }
+}
+
+// Entries of a ZIP archive, name -> bytes.
+std::map<QString, QByteArray> zipEntries(const QString& path) {
+  std::map<QString, QByteArray> out;
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+  if (!z) return out;
+  const zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
+    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!f) continue;
+    QByteArray b(qsizetype(st.size), '\0');
+    const zip_int64_t got = zip_fread(f, b.data(), st.size);
+    zip_fclose(f);
+    if (got == zip_int64_t(st.size)) out[QString::fromUtf8(st.name)] = b;
+  }
+  zip_discard(z);
+  return out;
+}
+
+// Entry names with their time stamps (folder: PC time of the save; text
+// exports: the unit's clock) replaced by one mark.
+QString unstamped(const QString& name) {
+  static const QRegularExpression stamp(QStringLiteral("\\d{4}_\\d{2}_\\d{2}__\\d{2}_\\d{2}_\\d{2}"));
+  return QString(name).replace(stamp, QStringLiteral("<stamp>"));
+}
+
+// The passport used on both sides.
+const char* const kPassportText =
+    "# unit 2 of substation 4\n"
+    "[passport]\n"
+    "DEVNUM = 4321\n"
+    "user = Петров П.П.\n"
+    "PLACEPS = ПС 500 кВ Северная\n"
+    "LINE=ВЛ 500 кВ Северная - Южная\n";
+
+// The program as main.cpp builds it (AppAssembly), offscreen, against one
+// unit; the engineer signs in as the passport's user, fills the passport
+// window with the fields of kPassportText, and answers the save offer with
+// OK and the serial-number box with DEVNUM.
+class Window {
+ public:
+  Window(Unit& unit, Wire wire, const cli::PassportFields& passport) {
+    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
+    StartOptions o;
+    if (wire == Wire::Tcp) {
+      o.tcpSet = true;
+      o.tcpHost = QStringLiteral("127.0.0.1");
+      o.tcpPort = unit.server().port();
+    } else {
+      o.serialDevice = unit.server().slavePath();
+    }
+    prompt.questions.push_back(true);
+    prompt.inputs.push_back({true, passport.value(IF_DEVNUM)});
+    QDir().mkpath(files());
+    app->buildWindows(o, [this] { return files(); });
+    form = app->mainForm.get();
+    form->setConfigPath(dir_.filePath("config.ini"));
+    app->binding->portScan = [] { return QStringList(); };
+    form->FormCreate();
+    for (auto it = passport.cbegin(); it != passport.cend(); ++it)
+      if (it.key() != IF_DEVNUM) passport::setFieldText(store.PASSPORT.INFO, InfoField(it.key()), it.value());
+    store.S_USER = passport.value(IF_USER);
+    form->show();
+  }
+  ~Window() { app.reset(); }
+  QString files() const { return dir_.path() + QStringLiteral("/Files/"); }
+  QStringList archives() const { return QDir(files()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
+  // The save offer was accepted and the read-all ran to its archive.
+  bool readAllDone(int ms = 60000) {
+    return zltest::waitFor(
+        [&] { return store.FLAG_CANCELED_SAVE_ALL && !app->readAll->readAll.running() && !archives().isEmpty(); },
+        ms);
+  }
+
+  TStore store;
+  ScriptedPrompt prompt;
+  std::unique_ptr<AppAssembly> app;
+  Tmain_form* form = nullptr;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+QByteArray fileHash(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Offset of the first byte that differs (or of the shorter end), -1 when equal.
+qsizetype firstDifference(const QByteArray& a, const QByteArray& b) {
+  const qsizetype n = std::min(a.size(), b.size());
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i]) return i;
+  return a.size() == b.size() ? -1 : n;
+}
+
+std::string around(const QByteArray& a, qsizetype at) {
+  const qsizetype from = std::max<qsizetype>(0, at - 16);
+  return "@" + std::to_string(at) + " " + a.mid(from, 48).toHex(' ').toStdString();
+}
+
+// What legitimately differs between two saves of identical units a few
+// seconds apart is blanked: the stored context is the unit's live state at
+// the save (its clock, its running measurements of voltage and currents and
+// its run time in minutes); the journal files end with the PC's moment of
+// the save (8 bytes); the text exports carry the date and time of the save
+// in their heads ("Дата сохранения", "Время сохранения"). Every other byte
+// must be equal.
+void maskSaveMoments(const QString& name, QByteArray& b) {
+  if (name.endsWith(QLatin1String("/Zarnik_context.br")) && b.size() == 44) {
+    for (const auto& [from, n] : {std::pair{0, 8}, {12, 4}, {30, 2}, {40, 4}}) b.replace(from, n, QByteArray(n, '\0'));
+  } else if (name.contains(QLatin1String("/events")) && name.endsWith(QLatin1String(".br")) && b.size() >= 8) {
+    b.replace(b.size() - 8, 8, QByteArray(8, '\0'));
+  } else if (name.endsWith(QLatin1String(".csv"))) {
+    QList<QByteArray> lines = b.split('\n');
+    lines.removeIf([](const QByteArray& l) { return l.contains("сохранения"); });
+    b = lines.join('\n');
+  }
+}
+
+QStringList entriesBelow(const QString& dir) {
+  QStringList out;
+  QDir d(dir);
+  for (const QFileInfo& fi : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) out << fi.fileName();
+  return out;
+}
+
+struct ReadAllCase {
+  const char* name;
+  SimKind kind;
+  const char* version;
+  Wire wire;
+  const char* suffix;  // kind and version of the archive name
+  QStringList files;   // entries expected (time stamps as <stamp>)
+};
+
+void PrintTo(const ReadAllCase& c, std::ostream* os) { *os << c.name; }
+
+class CliReadAll : public ::testing::TestWithParam<ReadAllCase> {};
+
+// The window's read-all and the command's, of two identical units, give the
+// same entries with the same bytes, apart from what records the moment of
+// each save (see maskSaveMoments).
+TEST_P(CliReadAll, ArchiveEqualsTheWindowsAndShowReadsItBack) {
+  const ReadAllCase& c = GetParam();
+  cli::PassportFields passport;
+  QString why;
+  ASSERT_TRUE(cli::parsePassportText(kPassportText, &passport, &why)) << why.toStdString();
+  auto [forWindow, forCli] = twinUnits(simOptions(c.kind, c.version), c.wire);
+  ASSERT_TRUE(forWindow->ok() && forCli->ok());
+  ASSERT_EQ(storedJournals(forWindow->unit()), storedJournals(forCli->unit()));
+
+  Window w(*forWindow, c.wire, passport);
+  ASSERT_TRUE(w.readAllDone()) << w.form->statusText(1).toStdString();
+  ASSERT_EQ(w.archives().size(), 1);
+  EXPECT_EQ(w.prompt.asked, QStringList{readall::kOfferText});
+  const std::map<QString, QByteArray> windowZip = zipEntries(w.files() + w.archives()[0]);
+
+  QTemporaryDir tmp;
+  QFile pf(tmp.filePath("passport.txt"));
+  ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
+  pf.write(kPassportText);
+  pf.close();
+  const CliRun r = runCli(QStringList{"read-all", "--data-dir", tmp.filePath("data"), "--passport", pf.fileName()} +
+                       forCli->args());
+  ASSERT_FALSE(r.crashed);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // not a terminal: quiet
+  const QString zip = QRegularExpression("archive:\\s+(\\S+)").match(r.out).captured(1);
+  ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
+  EXPECT_EQ(QFileInfo(zip).absolutePath(), QFileInfo(tmp.filePath("data/Files")).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(zip).fileName().startsWith(QStringLiteral("4321_"))) << zip.toStdString();
+  EXPECT_TRUE(zip.endsWith(QLatin1String(c.suffix) + QStringLiteral(".zip"))) << zip.toStdString();
+  EXPECT_EQ(entriesBelow(tmp.filePath("data/Files")), QStringList{QFileInfo(zip).fileName()})
+      << "the read-all folder is gone once packed";
+  const std::map<QString, QByteArray> cliZip = zipEntries(zip);
+
+  std::map<QString, QByteArray> a, b;
+  for (const auto& [n, bytes] : windowZip) a[unstamped(n)] = bytes;
+  for (const auto& [n, bytes] : cliZip) b[unstamped(n)] = bytes;
+  QStringList names;
+  for (const auto& e : b) names << e.first;
+  QStringList want;
+  for (const QString& f : c.files) want << QStringLiteral("4321_<stamp>") + QLatin1String(c.suffix) + QLatin1Char('/') + f;
+  want.sort();
+  EXPECT_EQ(names, want);
+  QStringList windowNames;
+  for (const auto& e : a) windowNames << e.first;
+  EXPECT_EQ(windowNames, names);
+  for (const auto& [name, bytes] : b) {
+    const auto it = a.find(name);
+    if (it == a.end()) continue;
+    QByteArray x = it->second, y = bytes;
+    maskSaveMoments(name, x);
+    maskSaveMoments(name, y);
+    EXPECT_EQ(firstDifference(x, y), -1) << name.toStdString() << "\nwindow: " << around(x, firstDifference(x, y))
+                                         << "\ncli:    " << around(y, firstDifference(x, y));
+  }
+
+  // The passport of the archive: the file's fields, the number asked for,
+  // and what the window adds from the unit.
+  const auto info = std::find_if(b.begin(), b.end(), [](const auto& e) { return e.first.contains(QStringLiteral("/Info_")); });
+  ASSERT_NE(info, b.end());
+  TINFO in;
+  ASSERT_TRUE(passport::fromBytes(in, info->second));
+  EXPECT_EQ(passport::fieldText(in, IF_DEVNUM), QStringLiteral("4321"));
+  EXPECT_EQ(passport::fieldText(in, IF_USER), QStringLiteral("Петров П.П."));
+  EXPECT_EQ(passport::fieldText(in, IF_PLACEPS), QStringLiteral("ПС 500 кВ Северная"));
+  EXPECT_EQ(passport::fieldText(in, IF_LINE), QStringLiteral("ВЛ 500 кВ Северная - Южная"));
+  EXPECT_EQ(passport::fieldText(in, IF_VENDOR), QStringLiteral("ЗОЛОТНИКПРОМ"));
+  EXPECT_EQ(passport::fieldText(in, IF_VERDATE), w.form->lblVerPo->text());
+
+  // show: the counts the window read, the archive untouched, nothing left behind.
+  const QByteArray hash = fileHash(zip);
+  const QDateTime mtime = QFileInfo(zip).lastModified();
+  QTemporaryDir showTmp;
+  const QStringList env{QStringLiteral("TMPDIR=") + showTmp.path()};
+  const CliRun s = runCli({"show", "--json", zip}, env);
+  ASSERT_EQ(s.code, 0) << s.err.toStdString();
+  QJsonParseError perr;
+  const QJsonObject j = QJsonDocument::fromJson(s.out.toUtf8(), &perr).object();
+  ASSERT_EQ(perr.error, QJsonParseError::NoError) << s.out.toStdString();
+  EXPECT_EQ(j.value("kind").toString(), c.kind == SimKind::Tx ? "Tx" : "Rx");
+  EXPECT_EQ(j.value("version").toInt(), w.store.VER_PO);
+  EXPECT_EQ(j.value("firmware").toString(), monitor::versionText(w.store.CONTEXT));
+  EXPECT_EQ(j.value("serial_number").toString(), "4321");
+  const QJsonObject params = j.value("parameters").toObject();
+  EXPECT_EQ(params.value("net_address").toInt(), w.store.params.PARAMLN.NETADDR);
+  if (w.store.VER_PO >= 70) {
+    const QJsonArray per = j.value("events_per_journal").toArray();
+    ASSERT_EQ(per.size(), 3);
+    int all = 0;
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(per[p].toInt(), int(w.store.JOURNAL.EVENTS[p].size())) << p;
+      EXPECT_EQ(per[p].toInt(), int(forCli->unit().journal(p).size())) << p;
+      all += per[p].toInt();
+    }
+    EXPECT_EQ(j.value("events").toInt(), all);
+    EXPECT_EQ(j.value("measurements").toInt(), 200);
+    EXPECT_EQ(j.value("measurements").toInt(), int(w.store.PIX.PIXLIST.size()));
+    EXPECT_EQ(params.value("ip").toString(), QStringLiteral("%1.%2.%3.%4")
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[0])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[1])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[2])
+                                                 .arg(w.store.params.PARAMTCP.IPADDR[3]));
+  } else {
+    EXPECT_EQ(j.value("events").toInt(), w.app->journal->oldModel().display().rowsShown);
+    EXPECT_GT(j.value("events").toInt(), 0);
+    EXPECT_EQ(j.value("measurements").toInt(), 0);
+  }
+  EXPECT_EQ(fileHash(zip), hash);
+  EXPECT_EQ(QFileInfo(zip).lastModified(), mtime);
+  EXPECT_EQ(entriesBelow(tmp.filePath("data/Files")), QStringList{QFileInfo(zip).fileName()}) << "nothing unpacked beside it";
+  EXPECT_TRUE(entriesBelow(showTmp.path()).isEmpty()) << entriesBelow(showTmp.path()).join(' ').toStdString();
+
+  // The text form says the same.
+  const CliRun t = runCli({"show", zip});
+  ASSERT_EQ(t.code, 0);
+  EXPECT_TRUE(t.out.contains(QStringLiteral("serial:       4321\n")));
+  EXPECT_TRUE(t.out.contains(QStringLiteral("events:       %1").arg(j.value("events").toInt())));
+  EXPECT_TRUE(t.out.contains(QStringLiteral("measurements: %1\n").arg(j.value("measurements").toInt())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, CliReadAll,
+    ::testing::Values(
+        ReadAllCase{"Tx70Tcp", SimKind::Tx, "7.0", Wire::Tcp, "_zarnik-tx_70",
+                    {"Info_tx.br", "Param_ln.br", "Param_tcp.br", "Param_tx.br", "Zarnik_context.br", "events_v7_tx.br",
+                     "events_v7_tx_<stamp>.csv", "izm_tx.br", "izm_tx_<stamp>.csv"}},
+        ReadAllCase{"Rx58Pty", SimKind::Rx, "5.8", Wire::Pty, "_zarnik-rx_58",
+                    {"Info_rx.br", "Param_ln.br", "Param_rx.br", "Zarnik_context.br", "events_rx.br",
+                     "events_rx_<stamp>.csv"}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Stands between the program and a simulated unit on TCP (its own thread,
+// plain sockets) and passes the frames on until the program sends a request
+// with the given function code (and begin address, when not -1); from then
+// on the unit is silent.
+class CutRelay {
+ public:
+  CutRelay(uint16_t unitPort, int function, int address) : function_(function), address_(address) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 1) != 0 ||
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, unitPort] { run(unitPort); });
+  }
+  ~CutRelay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listen_ >= 0) ::close(listen_);
+  }
+  bool ok() const { return port_ != 0; }
+  QString address() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  std::atomic<bool> cut{false};
+
+ private:
+  // One connection at a time, as the unit serves them: a new one (the
+  // program reconnects when the firmware chooses its line) replaces the old.
+  void run(uint16_t unitPort) {
+    int client = -1, unit = -1;
+    auto drop = [&] {
+      if (client >= 0) ::close(client);
+      if (unit >= 0) ::close(unit);
+      client = unit = -1;
+    };
+    char buf[4096];
+    while (!stop_) {
+      pollfd f[3] = {{listen_, POLLIN, 0}, {client, POLLIN, 0}, {unit, POLLIN, 0}};
+      if (::poll(f, 3, 50) <= 0) continue;
+      if (f[0].revents) {
+        drop();
+        client = ::accept(listen_, nullptr, nullptr);
+        unit = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(unitPort);
+        if (client < 0 || unit < 0 || ::connect(unit, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) drop();
+        continue;
+      }
+      if (client >= 0 && f[1].revents) {
+        const ssize_t n = ::read(client, buf, sizeof buf);
+        if (n <= 0) {
+          drop();
+          continue;
+        }
+        if (n >= 4 && uint8_t(buf[1]) == function_ &&
+            (address_ < 0 || ((uint8_t(buf[2]) << 8) | uint8_t(buf[3])) == address_))
+          cut = true;
+        if (!cut && ::write(unit, buf, size_t(n)) != n) drop();
+      }
+      if (unit >= 0 && f[2].revents) {
+        const ssize_t n = ::read(unit, buf, sizeof buf);
+        if (n <= 0) {
+          drop();
+          continue;
+        }
+        if (!cut && ::write(client, buf, size_t(n)) != n) drop();
+      }
+    }
+    drop();
+  }
+
+  int function_, address_;
+  int listen_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct SilentCase {
+  const char* name;
+  SimKind kind;
+  const char* version;
+  int function;  // -1: silent from the start
+  int address;
+  const char* stage;    // the stage the message names
+  const char* request;  // the request left without an answer
+};
+
+TEST(CliReadAllFailures, SilentUnitEndsWithExitOneNamingTheStage) {
+  const SilentCase cases[] = {
+      {"silent from the start", SimKind::Rx, "5.8", -1, -1, "context", "rdJKI"},
+      {"Tx 7.0 at the local network", SimKind::Tx, "7.0", 73, 592, "Параметры локальной сети", "rdParamLn"},
+      {"Tx 7.0 at the Ethernet board", SimKind::Tx, "7.0", 74, 0, "Параметры ПКД", "rdParamTcp"},
+      {"Tx 7.0 at the measurements", SimKind::Tx, "7.0", 89, -1, "Измерения", "rdPix"},
+  };
+  for (const SilentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFaults faults;
+    if (c.function < 0) faults.silence.rate = 1.0;
+    Unit u(simOptions(c.kind, c.version), c.function < 0 ? Wire::Pty : Wire::Tcp);
+    ASSERT_TRUE(u.ok());
+    u.server().setFaults(faults);
+    std::unique_ptr<CutRelay> relay;
+    QStringList unit = u.args();
+    if (c.function >= 0) {
+      relay = std::make_unique<CutRelay>(u.server().port(), c.function, c.address);
+      ASSERT_TRUE(relay->ok());
+      unit = QStringList{"--tcp", relay->address()};
+    }
+    QTemporaryDir tmp;
+    // The stage guard is far away: the link's own retries end the run.
+    const CliRun r = runCli(QStringList{"read-all", "--timeout", "600", "--data-dir", tmp.path()} + unit);
+    ASSERT_FALSE(r.crashed);
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    if (relay) {
+      EXPECT_TRUE(relay->cut);
+    }
+    if (c.function < 0) {
+      EXPECT_TRUE(r.err.contains(QStringLiteral("context failed: the unit did not answer (request rdJKI)")))
+          << r.err.toStdString();
+    } else {
+      EXPECT_TRUE(r.err.contains(QStringLiteral("read-all: %1 failed: ").arg(QString::fromUtf8(c.stage))))
+          << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(QStringLiteral("Нет ответа от аппарата: чтение прервано на этапе \"%1\"")
+                                     .arg(QString::fromUtf8(c.stage))))
+          << r.err.toStdString();
+      EXPECT_TRUE(r.err.contains(QStringLiteral("(request %1)").arg(QLatin1String(c.request)))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_LT(r.ms, 40000);
+    EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).isEmpty()) << "no archive of a broken read";
+  }
+}
+
+// A unit on a serial line falls silent while its old journal is read: the
+// page is retried as the window retries it, then the run stops naming the
+// stage. (The exchange log tells when the journal's first page went out.)
+TEST(CliReadAllFailures, SerialUnitSilentInTheOldJournal) {
+  Unit u(simOptions(SimKind::Rx, "5.8"), Wire::Pty);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString log = tmp.filePath("exchange.log");
+  bool silenced = false;
+  QElapsedTimer every;
+  every.start();
+  const CliRun r = runCli(QStringList{"read-all", "--timeout", "600", "--data-dir", tmp.path(), "--exchange-log", log} +
+                              u.args(),
+                          {}, [&] {
+                            if (silenced || every.elapsed() < 3) return;
+                            every.restart();
+                            QFile f(log);
+                            if (f.open(QIODevice::ReadOnly) && f.readAll().contains("Идент. № rdEvent,")) {
+                              SimFaults s;
+                              s.silence.rate = 1.0;
+                              u.server().setFaults(s);
+                              silenced = true;
+                            }
+                          });
+  ASSERT_TRUE(silenced);
+  ASSERT_FALSE(r.crashed);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains(QStringLiteral("read-all: Журнал событий failed: Нет ответа от аппарата: "
+                                            "чтение прервано на этапе \"Журнал событий\" (request rdEvent)")))
+      << r.err.toStdString();
+  EXPECT_LT(r.ms, 60000);
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_GE(f.readAll().count("Идент. № rdEvent,"), 4) << "the page is retried";
+  EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).isEmpty());
+}
+
+TEST(CliReadAllFailures, MalformedPassportEndsWithExitTwoAndNothingSent) {
+  Unit u(simOptions(SimKind::Tx, "7.0"), Wire::Tcp);
+  Unit v(simOptions(SimKind::Tx, "7.0"), Wire::Tcp);
+  ASSERT_TRUE(u.ok() && v.ok());
+  QTemporaryDir tmp;
+  auto file = [&](const char* name, const QByteArray& text) {
+    QFile f(tmp.filePath(QLatin1String(name)));
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+    return f.fileName();
+  };
+  const QString good = file("good.txt", "DEVNUM=1\n");
+  const struct {
+    QByteArray text;  // empty: use args as they are
+    QStringList extra;
+    const char* says;
+  } cases[] = {
+      {"DEVNUM 1234\n", {}, "line 1: expected KEY = value"},
+      {"# fine\nSERIAL=1234\n", {}, "line 2: unknown passport field \"SERIAL\""},
+      {"DEVNUM=1\ndevnum=2\n", {}, "line 2: DEVNUM given twice"},
+      {"= 1234\n", {}, "line 1: no key before \"=\""},
+      {"USER=" + QByteArray(255, 'x') + "\n", {}, "line 1: USER is longer than 254 bytes"},
+      {"USER=\xff\xfe\n", {}, "not UTF-8"},
+      {"DEVNUM=1\n[passport]\n", {}, "line 2: expected KEY = value"},
+      {QByteArray(70 * 1024, 'a'), {}, "not a passport file"},
+      {{}, {"--passport", tmp.filePath("missing.txt")}, "cannot read"},
+      {{}, {"--passport", tmp.path()}, "cannot read"},
+      {{}, {"--passport"}, "--passport needs a file"},
+      {{}, {"--passport", good, "--passport", good, "--passport", good}, "3 passport files for 2 units"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    QStringList args{"read-all", "--data-dir", tmp.filePath("data")};
+    args += u.args() + v.args();
+    if (!c.text.isEmpty()) args += QStringList{"--passport", file(qPrintable(QStringLiteral("p%1.txt").arg(++n)), c.text)};
+    args += c.extra;
+    const CliRun r = runCli(args);
+    EXPECT_EQ(r.code, 2) << c.says << " " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+  }
+  EXPECT_EQ(u.frames(), 0);
+  EXPECT_EQ(v.frames(), 0);
+  EXPECT_FALSE(QFileInfo::exists(tmp.filePath("data/Files")));
+}
+
+TEST(CliPassport, FileFormatAcceptsCommentsCaseAndAByteOrderMark) {
+  cli::PassportFields p;
+  QString why;
+  ASSERT_TRUE(cli::parsePassportText("\xEF\xBB\xBF[Passport]\n; maker's copy\n# unit 7\n\n  devnum =  0042 \r\n"
+                                     "PlaceVL=ВЛ = 220 кВ\nPHONE=\n",
+                                     &p, &why))
+      << why.toStdString();
+  EXPECT_EQ(p.size(), 3);
+  EXPECT_EQ(p.value(IF_DEVNUM), QStringLiteral("0042"));
+  EXPECT_EQ(p.value(IF_PLACEVL), QStringLiteral("ВЛ = 220 кВ"));  // the first "=" divides
+  EXPECT_TRUE(p.contains(IF_PHONE) && p.value(IF_PHONE).isEmpty());
+  ASSERT_TRUE(cli::parsePassportText("USER=" + QByteArray(127, 'x') + "\xd0\x96\n", &p, &why));  // 254 bytes
+  EXPECT_TRUE(cli::parsePassportText("", &p, &why));
+  EXPECT_TRUE(p.isEmpty());
+}
+
+// Units of one kind with one passport, served at once into one Files/
+// folder: an archive each, named apart; a silent one fails alone in the
+// summary table.
+TEST(CliReadAllUnits, UnitsAtOnceIntoOneFolderNeverShareAName) {
+  SimFaults silent;
+  silent.silence.rate = 1.0;
+  Unit a(simOptions(SimKind::Tx, "7.0"), Wire::Tcp), b(simOptions(SimKind::Tx, "7.0"), Wire::Tcp),
+      c(simOptions(SimKind::Tx, "7.0"), Wire::Tcp), d(simOptions(SimKind::Rx, "5.8"), Wire::Pty),
+      e(simOptions(SimKind::Tx, "7.0"), Wire::Tcp);
+  e.server().setFaults(silent);
+  ASSERT_TRUE(a.ok() && b.ok() && c.ok() && d.ok() && e.ok());
+  QTemporaryDir tmp;
+  QFile pf(tmp.filePath("passport.txt"));
+  ASSERT_TRUE(pf.open(QIODevice::WriteOnly));
+  pf.write("DEVNUM=77\n");
+  pf.close();
+  const CliRun r = runCli(QStringList{"read-all", "--data-dir", tmp.path(), "--passport", pf.fileName()} + a.args() +
+                          b.args() + c.args() + d.args() + e.args());
+  ASSERT_FALSE(r.crashed);
+  EXPECT_EQ(r.code, 1) << r.err.toStdString();
+  QSet<QString> zips;
+  for (const QRegularExpressionMatch& m : QRegularExpression("archive:\\s+(\\S+)").globalMatch(r.out)) zips.insert(m.captured(1));
+  EXPECT_EQ(zips.size(), 4) << r.out.toStdString();
+  const QStringList files = QDir(tmp.filePath("Files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  EXPECT_EQ(files.size(), 4) << files.join(' ').toStdString();
+  for (const QString& f : files) EXPECT_TRUE(f.startsWith("77_") && f.endsWith(".zip")) << f.toStdString();
+  const QStringList lines = r.out.split('\n');
+  const int head = lines.indexOf(QRegularExpression("^UNIT +RESULT +TIME +DETAIL$"));
+  ASSERT_GE(head, 0) << r.out.toStdString();
+  ASSERT_GE(lines.size(), head + 6);
+  const Unit* order[] = {&a, &b, &c, &d};
+  for (int i = 0; i < 4; ++i) {
+    const QString row = lines[head + 1 + i];
+    EXPECT_TRUE(row.startsWith(order[i]->address()) && row.contains(" ok ") && row.contains(".zip")) << row.toStdString();
+  }
+  EXPECT_TRUE(lines[head + 5].startsWith(e.address()) && lines[head + 5].contains("FAILED") &&
+              lines[head + 5].contains("rdJKI"))
+      << lines[head + 5].toStdString();
+}
+
+// On a terminal the progress lines name the stages with their percentages.
+TEST(CliReadAllProgress, StagesAndPercentagesOnATerminal) {
+  Unit u(simOptions(SimKind::Tx, "7.0"), Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  QTemporaryDir tmp;
+  QProcess p;
+  p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+  p.start(cliProgram(), QStringList{"read-all", "--data-dir", tmp.path()} + u.args());
+  QByteArray seen;
+  char buf[4096];
+  ASSERT_TRUE(zltest::waitFor(
+      [&] {
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) seen.append(buf, int(n));
+        return p.state() == QProcess::NotRunning;
+      },
+      60000));
+  ::close(slave);
+  QElapsedTimer drain;
+  drain.start();
+  while (drain.elapsed() < 2000) {  // what is still on its way, up to the end of the terminal
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n > 0) seen.append(buf, int(n));
+    else if (n < 0 && errno == EAGAIN) QThread::msleep(10);
+    else break;
+  }
+  ::close(master);
+  EXPECT_EQ(p.exitCode(), 0);
+  const QString text = QString::fromUtf8(seen);
+  for (const char* stage : {"connect 5%", "context 20%", "save offer 20%", "read-all: Параметры Tx 28%",
+                            "read-all: ЖС срабатываний вер.7 52%", "read-all: Измерения 84%", "done 100%"})
+    EXPECT_TRUE(text.contains(QStringLiteral("[%1] %2").arg(u.address(), QString::fromUtf8(stage)))) << text.toStdString();
+  EXPECT_TRUE(p.readAllStandardOutput().contains("archive:"));
+}
+
+}  // namespace
+
+#include "archive/archive_zip.h"
+#include "params/config_xml.h"
+
+namespace {
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return path;
+}
+
+// A ZIP archive holding the given entries, made with libzip (names as given,
+// even those a sound archiver would never write).
+bool makeZip(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& entries) {
+  int err = 0;
+  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!z) return false;
+  for (const auto& [name, data] : entries) {
+    zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+    if (!s || zip_file_add(z, name.constData(), s, ZIP_FL_OVERWRITE) < 0) {
+      if (s) zip_source_free(s);
+      zip_discard(z);
+      return false;
+    }
+  }
+  return zip_close(z) == 0;
+}
+
+// show of the other files "Загрузить всё" takes: a parameter archive (no
+// journals are loaded from it) and an XML configuration file.
+TEST(CliShow, ParameterArchiveAndXmlConfiguration) {
+  QTemporaryDir tmp;
+  // A parameter archive of a receiver 5.8, written by params save.
+  Unit u(simOptions(SimKind::Rx, "5.8"), Wire::Pty);
+  ASSERT_TRUE(u.ok());
+  const CliRun save = runCli(QStringList{"params", "save", "--data-dir", tmp.path()} + u.args());
+  ASSERT_EQ(save.code, 0) << save.err.toStdString();
+  const QString params = QRegularExpression("archive:\\s+(\\S+)").match(save.out).captured(1);
+  ASSERT_TRUE(QFileInfo(params).fileName().startsWith("Params_")) << save.out.toStdString();
+
+  // An XML configuration of a receiver 6.3 with a passport.
+  SimUnit rx63(simOptions(SimKind::Rx, "6.3"));
+  TConfigRecords rec;
+  const QByteArray ctx = rx63.hostRam(CONTEXT_REPLY_CONTEXT, sizeof(TCONTEXT));
+  ASSERT_EQ(ctx.size(), int(sizeof(TCONTEXT)));
+  std::memcpy(&rec.CONTEXT, ctx.constData(), sizeof(TCONTEXT));
+  rec.PARAMCONFRX.QUANTOUT = 12;
+  rec.PARAMCONFRX.OPTOCHAN = 1;
+  rec.PARAMLN.NETADDR = 9;
+  passport::setFieldText(rec.INFO, IF_DEVNUM, QStringLiteral("555"));
+  const QString xml = tmp.filePath("task_rx_63.xml");
+  ASSERT_TRUE(configxml::WRITEXMLCFG(xml, rec).ok);
+
+  const struct {
+    QString file;
+    const char* kind;
+    int version;
+    const char* serial;
+    int commandsOut;  // -1: not compared
+    int netAddress;
+  } cases[] = {
+      {params, "Rx", 58, "", -1, u.unit().hostRam(RAM_LOCAL_NET, 1).isEmpty() ? -1 : uint8_t(u.unit().hostRam(RAM_LOCAL_NET, 1)[0])},
+      {xml, "Rx", 63, "555", 12, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QByteArray hash = fileHash(c.file);
+    const QStringList beside = entriesBelow(QFileInfo(c.file).absolutePath());
+    QTemporaryDir showTmp;
+    const CliRun r = runCli({"show", "--json", c.file}, {QStringLiteral("TMPDIR=") + showTmp.path()});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(j.value("kind").toString(), QLatin1String(c.kind));
+    EXPECT_EQ(j.value("version").toInt(), c.version);
+    EXPECT_EQ(j.value("serial_number").toString(), QLatin1String(c.serial));
+    const QJsonObject p = j.value("parameters").toObject();
+    if (c.commandsOut >= 0) {
+      EXPECT_EQ(p.value("commands_out").toInt(), c.commandsOut);
+    }
+    EXPECT_EQ(p.value("net_address").toInt(), c.netAddress);
+    EXPECT_EQ(j.value("events").toInt(), 0);
+    EXPECT_EQ(j.value("measurements").toInt(), 0);
+    EXPECT_EQ(fileHash(c.file), hash);
+    EXPECT_EQ(entriesBelow(QFileInfo(c.file).absolutePath()), beside);
+    EXPECT_TRUE(entriesBelow(showTmp.path()).isEmpty());
+  }
+}
+
+// What is not an archive of a unit is refused with exit code 2 and the
+// reason; nothing is written outside the temporary folder, which goes too.
+TEST(CliShow, WhatIsNotAnArchiveOfAUnitEndsWithExitTwo) {
+  QTemporaryDir tmp;
+  QTemporaryDir showTmp;
+  const QString root = tmp.path() + QLatin1Char('/');
+  // A real read-all-like archive cut in half.
+  ASSERT_TRUE(makeZip(root + "whole.zip", {{"u/Zarnik_context.br", QByteArray(44, '\x07')},
+                                           {"u/events_v7_tx.br", QByteArray(40000, '\x11')}}));
+  QFile whole(root + "whole.zip");
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  writeFile(root + "cut.zip", bytes.left(bytes.size() / 2));
+  ASSERT_TRUE(makeZip(root + "notes.zip", {{"notes/readme.txt", "hello"}}));
+  ASSERT_TRUE(makeZip(root + "escape.zip", {{"../../escaped.br", "x"}, {"escape/../../escaped2.br", "y"}}));
+  QDir().mkpath(root + "folder.zip");
+  const struct {
+    QString file;
+    const char* says;
+  } cases[] = {
+      {writeFile(root + "garbage.zip", "this is not an archive\n"), "Not a zip archive"},
+      {writeFile(root + "empty.zip", ""), ": "},
+      {root + "cut.zip", ": "},
+      {root + "notes.zip", "holds no records of a unit"},
+      {root + "escape.zip", "holds no records of a unit"},
+      {writeFile(root + "garbage.xml", "<CONFIG><broken"), ": "},
+      {writeFile(root + "garbage.bin", QByteArray(100, '\x55')), ": "},
+      {root + "missing.zip", "no such file"},
+      {root + "folder.zip", "no such file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const CliRun r = runCli({"show", c.file}, {QStringLiteral("TMPDIR=") + showTmp.path()});
+    ASSERT_FALSE(r.crashed);
+    EXPECT_EQ(r.code, 2) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("zarnik-cli: show: ") + c.file)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+  }
+  EXPECT_TRUE(entriesBelow(showTmp.path()).isEmpty()) << entriesBelow(showTmp.path()).join(' ').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(tmp.path()).absolutePath() + "/escaped.br"));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(showTmp.path()).absolutePath() + "/escaped.br"));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(showTmp.path()).absolutePath() + "/escaped2.br"));
+  // Usage: no file, a unit, two files.
+  for (const QStringList& args : {QStringList{"show"}, QStringList{"show", root + "whole.zip", "--tcp", "127.0.0.1:1"},
+                                  QStringList{"show", root + "a.zip", root + "b.zip"}}) {
+    const CliRun r = runCli(args);
+    EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CliReadAllUsage, TheNewCommandsHaveTheirHelp) {
+  const struct {
+    QStringList args;
+    const char* first;
+    const char* also;
+  } cases[] = {
+      {{"read-all", "--help"}, "Usage: zarnik-cli read-all", "Passport file:"},
+      {{"help", "read-all"}, "Usage: zarnik-cli read-all", "--passport FILE"},
+      {{"show", "-h"}, "Usage: zarnik-cli show ARCHIVE", "temporary"},
+      {{"help", "show"}, "Usage: zarnik-cli show ARCHIVE", "--json"},
+      {{"--help"}, "Usage: zarnik-cli COMMAND", "show ARCHIVE"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = runCli(c.args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.startsWith(QLatin1String(c.first))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(c.also))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Exit codes"))) << r.out.toStdString();
+  }
+}
+
+}  // namespace
