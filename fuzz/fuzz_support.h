@@ -1,9 +1,10 @@
 #pragma once
 // Small helpers shared by the fuzz targets: a reader over the fuzzer's bytes
-// and a scratch folder under the system's temporary folder.
+// and a scratch folder of the process.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -32,9 +33,13 @@ class Bytes {
   size_t n_;
 };
 
-// One scratch folder for the whole run, emptied per input.
+// One scratch folder for the whole run, reused by every input; in memory
+// (/dev/shm) where the system has it, so file targets are not held up by
+// the disk.
 inline QTemporaryDir& scratchRoot() {
-  static QTemporaryDir dir;
+  static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                               ? QStringLiteral("/dev/shm/zl-fuzz-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/zl-fuzz-XXXXXX"));
   return dir;
 }
 

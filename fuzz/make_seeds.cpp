@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
   TJournalStore j;
   j.yearNow = 2026;
   QByteArray v7;
-  v7.append(char(1));
   tx.handleFrame(request(1, 86, 0, 1, QByteArray(1, '\x01')));  // all events
   for (int page = 0; page < 3; ++page) {
     for (int block = 0; block < 8; ++block) {
@@ -153,9 +152,9 @@ int main(int argc, char** argv) {
   put("event", QStringLiteral("v7_tx70"), v7);
   for (int p = 0; p < 3; ++p) j.EVENTSREAD[p] = j.EVENTS[p];
   QByteArray old;
-  old.append(char(2));
+  old.append(char(4));   // a receiver
   old.append(char(18));  // firmware 5.8
-  old.append(char(0));
+  old.append(char(0));   // tail
   TJournalStore jo;
   for (uint16_t a = 0; a < 2048; a += 128) {
     const QByteArray page = replyData(rx.handleFrame(request(1, 74, a, 128)));
@@ -164,7 +163,24 @@ int main(int argc, char** argv) {
     old += page;
     storeOldPage(jo, 58, a, page);
   }
-  put("event", QStringLiteral("old_rx58"), old);
+  put("event_old", QStringLiteral("old_rx58"), old);
+  // Firmware before 5.4 sends its ring with filler bytes between records.
+  SimOptions t5o;
+  t5o.kind = SimKind::Tx;
+  t5o.version = QStringLiteral("5.0");
+  t5o.eventIntervalMs = 0;
+  SimUnit tx5(t5o);
+  QByteArray old5;
+  old5.append(char(2));   // a transmitter
+  old5.append(char(10));  // firmware 5.0
+  old5.append(char(3));   // tail
+  for (uint16_t a = 0; a < 2048; a += 128) {
+    const QByteArray page = replyData(tx5.handleFrame(request(1, 74, a, 128)));
+    le16(old5, a);
+    old5.append(char(page.size()));
+    old5 += page;
+  }
+  put("event_old", QStringLiteral("old_tx50"), old5);
 
   // ---- journal files of both kinds
   put("journal_file", QStringLiteral("events_v7_tx.br"), eventsV7FileBytes(j, 70, now));

@@ -26,6 +26,10 @@ struct SimFaults {
   int splitPauseMs = 40;
   int garbageBytes = 5;  // never equal to the station address
   int slowMs = 400;
+  int onlyFunction = 0;  // when set, only replies to this function code are hit
+
+  // Whether a reply with this function code (exception bit ignored) may be hit.
+  bool applies(uint8_t func) const { return onlyFunction == 0 || (func & 0x7F) == onlyFunction; }
 
   bool any() const {
     return silence.active() || badCrc.active() || split.active() || garbage.active() || slow.active() ||

@@ -178,7 +178,7 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   QByteArray out = reply;
   {
     std::lock_guard<std::mutex> lk(mu_);
-    plan = injector_.next(faults_);
+    if (faults_.applies(reply.size() > 1 ? uint8_t(reply[1]) : 0)) plan = injector_.next(faults_);
     f = faults_;
     if (plan.garbage) {
       QByteArray junk;

@@ -67,12 +67,22 @@ namespace {
 
 constexpr int kOfferMs = 1000;
 
-bool sequenceRequest(const QString& id) {
-  static const char* const kIds[] = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp",
-                                     "rdEvent",   "rdEventBuf", "wrEventTail", "rdPix"};
-  for (const char* k : kIds)
-    if (id == QLatin1String(k)) return true;
-  return false;
+// The requests a stage waits for. Only their failure ends the sequence: the
+// idle polling keeps reading new journal blocks between and during the
+// stages, and one of those going unanswered says nothing about the stage.
+bool stageRequest(TSTAGE_REQ stage, const QString& id) {
+  switch (stage) {
+    case ST_PARAM_TX: return id == QLatin1String("rdParamTx");
+    case ST_PARAM_RX: return id == QLatin1String("rdParamRx");
+    case ST_PARAM_LN: return id == QLatin1String("rdParamLn");
+    case ST_PARAM_TCP: return id == QLatin1String("rdParamTcp");
+    case ST_EV: return id == QLatin1String("rdEvent");
+    case ST_EV7_0:
+    case ST_EV7_1:
+    case ST_EV7_2: return id == QLatin1String("rdEventBuf") || id == QLatin1String("wrEventTail");
+    case ST_PIX: return id == QLatin1String("rdPix");
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -386,9 +396,10 @@ void ReadAllController::pixRead() {
 }
 
 bool ReadAllController::requestFailed(const QString& id) {
-  if (STAGE_REQ == ST_NONE || !sequenceRequest(id)) return false;
+  if (!stageRequest(STAGE_REQ, id)) return false;
   const TSTAGE_REQ at = STAGE_REQ;
   endSequence();
+  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
   status(1, readall::noAnswerText(at));
   return true;
 }

@@ -72,6 +72,8 @@ struct ReadAllSteps {
   std::function<bool(int journal, bool all)> readJournalV7;
   // Journal window: the combined list of the three journals.
   std::function<void()> showJournalsV7;
+  // Journal window: a journal stage failed, the three-journal read is left.
+  std::function<void()> abandonJournalsV7;
   std::function<bool()> readPix;       // aReadPix
   // Saves (each reports its own errors).
   std::function<void()> saveParams;    // aFileSaveParam
@@ -140,8 +142,8 @@ class ReadAllController : public QObject {
   void journalV7Read();    // the journal of the current stage is read whole
   void journalsV7Saved();
   void pixRead();
-  // A request of the sequence stayed unanswered (after the link's resends);
-  // true when it ended the running sequence.
+  // A request stayed unanswered (after the link's resends); when it is the
+  // request the current stage waits for, the sequence ends (true).
   bool requestFailed(const QString& id);
 
   // ---- save offer

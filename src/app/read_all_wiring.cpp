@@ -146,6 +146,7 @@ void ReadAllWiring::attachJournal(JournalController& j) {
     return true;
   };
   s.saveJournalsV7 = nullptr;
+  s.abandonJournalsV7 = [&j] { j.abandonSequenceV7(); };
   j.hooks.v7JournalRead = [this](int) { readAll.journalV7Read(); };
   s.readOldJournal = [&j] {
     j.aReadEventAll();

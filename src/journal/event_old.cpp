@@ -45,13 +45,6 @@ TOldPageStep storeOldPage(TJournalStore& j, int verPo, uint16_t A, const QByteAr
 
 namespace {
 
-QString two(int v) { return v < 10 ? QStringLiteral("0") + QString::number(v) : QString::number(v); }
-QString three(int v) {
-  QString s = QString::number(v);
-  if (v < 10) s.prepend(QLatin1Char('0'));
-  if (v < 100) s.prepend(QLatin1Char('0'));
-  return s;
-}
 QString hex2(uint8_t v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
 }  // namespace
@@ -62,29 +55,31 @@ TOldDisplay REFRESHEVENTS(TJournalStore& j, uint8_t tail, bool btx, bool brx) {
   j.EVENTSSTRLST << QStringLiteral("Номер; Дата; Время; Событие;");
   for (int i = 0; i < MAX_EVENT - 1; ++i) {
     const TEVENT& e = j.EVENTSY[(i + tail) % MAX_EVENT];
-    const int N = out.rowsShown + 1;
-    QString line = QString::asprintf("%3d; ", N);
+    // Empty slots and events without a text take no row; the row is used
+    // again by the next slot.
+    QString text;
+    const bool known = e.TIP & j.MASKEVENTS;
+    if (known) {
+      text = eventText(e, btx, brx);
+      if (text.isEmpty()) continue;
+    } else if (e.TIP == 0) {
+      continue;
+    }
     const TCLOCK& c = e.CLOCK;
-    const QString date = two(c.DAY) + QStringLiteral(" \\ ") + two(c.MONTH) + QStringLiteral(" \\ ") + two(c.YEAR);
-    const QString time = two(c.HOUR) + QStringLiteral(" : ") + two(c.MIN) + QStringLiteral(" : ") + two(c.SEC) +
-                         QStringLiteral(".") + three(c.MSEC.get());
     TOldRow row;
     row.cells[0] = QString::asprintf("%3d", i + 1);
-    row.cells[1] = date;
-    row.cells[2] = time;
-    line += date + QStringLiteral("; ") + time + QStringLiteral("; ");
-    if (e.TIP & j.MASKEVENTS) {
-      const QString text = eventText(e, btx, brx);
-      if (text.isEmpty()) continue;  // the row is used again
-      row.cells[3] = text;
-      j.EVENTSSTRLST << line + text + QStringLiteral("; ");
-    } else if (e.TIP != 0) {
+    row.cells[1] = QString::asprintf("%02u \\ %02u \\ %02u", unsigned(c.DAY), unsigned(c.MONTH), unsigned(c.YEAR));
+    row.cells[2] = QString::asprintf("%02u : %02u : %02u.%03u", unsigned(c.HOUR), unsigned(c.MIN), unsigned(c.SEC),
+                                     unsigned(c.MSEC.get()));
+    if (known) {
+      j.EVENTSSTRLST << QString::asprintf("%3d; ", out.rowsShown + 1) + row.cells[1] + QStringLiteral("; ") +
+                            row.cells[2] + QStringLiteral("; ") + text + QStringLiteral("; ");
+      row.cells[3] = std::move(text);
+    } else {
       row.cells[3] = QStringLiteral("Неизвестное событие: тип = 0x") + hex2(e.TIP) + QStringLiteral(", код = 0x") +
                      hex2(e.EVENT) + QStringLiteral(", данные = 0x") + hex2(e.DATA);
-    } else {
-      continue;  // empty slot
     }
-    out.rows.push_back(row);
+    out.rows.push_back(std::move(row));
     ++out.rowsShown;
   }
   return out;

@@ -261,6 +261,17 @@ void JournalController::runStageV7(int stage) {
   sync();
 }
 
+void JournalController::abandonSequenceV7() {
+  if (stage_ < 0 || stage_ > 2) return;
+  stage_ = -1;
+  store_.FLAG_SAVE_EVENT_V7 = false;
+  store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // the read under way is abandoned
+  setEvPage(0);
+  setBufEv(0);
+  setAnyEv(true);
+  sync();
+}
+
 void JournalController::REFRESHEVENTSLIST(bool fromFile) {
   if (view_) view_->showEventsTab();
   TJournalStore& j = store_.JOURNAL;

@@ -109,6 +109,11 @@ class JournalController : public QObject {
   // as the main window's) or stopped (the label reads as outside a read).
   void readAllEnded(bool packed);
   int stageV7() const { return stage_; }
+  // The read-all that ran the sequence ended on a failure: the journals go
+  // back to new events, shown combined, and nothing is saved. Without this
+  // the source stayed "all events", and the next read replaced a journal's
+  // list with only the events that came after.
+  void abandonSequenceV7();
   // Redraw of the version-7 window; from file when no unit is linked.
   void REFRESHEVENTSLIST(bool fromFile);
   void redraw() { REFRESHEVENTSLIST(!store_.LINKED); }

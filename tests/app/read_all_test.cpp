@@ -282,6 +282,52 @@ TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
   }
 }
 
+// The idle polling reads new journal blocks between and during the stages;
+// one of those going unanswered, or a request of another stage, must not end
+// the stage that runs.
+TEST(ReadAllFailure, OnlyTheRunningStagesOwnRequestEndsTheSequence) {
+  struct Case {
+    const char* stageRequest;  // the stage runs while this request is pending
+    QStringList harmless;      // failures that leave it running
+    QString fatal;             // the failure that ends it
+  };
+  const Case cases[] = {
+      {"rdParamTx", {"rdEventBuf", "wrEventTail", "rdJKI", "rdPix", "rdParamLn"}, "rdParamTx"},
+      {"rdParamLn", {"rdEventBuf", "rdParamTx", "rdParamTcp"}, "rdParamLn"},
+      {"rdParamTcp", {"rdEventBuf", "rdParamLn"}, "rdParamTcp"},
+      {"ev7", {"rdPix", "rdParamTx", "rdJKI"}, "rdEventBuf"},
+      {"rdPix", {"rdEventBuf", "wrEventTail", "rdParamTcp"}, "rdPix"},
+  };
+  for (const Case& c : cases) {
+    Rig r(true, 70);
+    r.ra.aReadAll();
+    while (!r.pending.empty() && r.pending.front() != QLatin1String(c.stageRequest)) r.answerOne();
+    ASSERT_FALSE(r.pending.empty()) << c.stageRequest;
+    const TSTAGE_REQ at = r.ra.STAGE_REQ;
+    for (const QString& id : c.harmless) {
+      EXPECT_FALSE(r.ra.requestFailed(id)) << c.stageRequest << " / " << id.toStdString();
+      EXPECT_EQ(r.ra.STAGE_REQ, at) << id.toStdString();
+      EXPECT_TRUE(r.store.FLAG_SAVE_ALL) << id.toStdString();
+    }
+    // The stage goes on to the archive.
+    {
+      Rig ok(true, 70);
+      ok.ra.aReadAll();
+      while (!ok.pending.empty() && ok.pending.front() != QLatin1String(c.stageRequest)) ok.answerOne();
+      for (const QString& id : c.harmless) ok.ra.requestFailed(id);
+      ok.run();
+      EXPECT_EQ(ok.packed.size(), 2) << c.stageRequest;
+    }
+    int abandoned = 0;
+    r.ra.steps.abandonJournalsV7 = [&] { ++abandoned; };
+    EXPECT_TRUE(r.ra.requestFailed(c.fatal)) << c.stageRequest;
+    EXPECT_EQ(r.view.status[1], readall::noAnswerText(at));
+    EXPECT_FALSE(r.ra.running());
+    // Only a failed journal stage makes the journal window leave its sequence.
+    EXPECT_EQ(abandoned, at >= ST_EV7_0 && at <= ST_EV7_2 ? 1 : 0) << c.stageRequest;
+  }
+}
+
 TEST(ReadAllFailure, UnknownKindDoesNotHoldTheFlags) {
   Rig r(true, 70);
   r.store.BTX = r.store.BRX = false;

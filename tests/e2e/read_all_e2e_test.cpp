@@ -295,6 +295,32 @@ TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
   EXPECT_GT(pr.sentCount("rdPix"), 64);
 }
 
+// A journal block whose reply is lost or spoilt is asked again with the same
+// block counter, and the unit sends the same block: the read-all goes on and
+// the archive holds every event exactly once.
+TEST(ReadAllE2E, LostJournalBlockRepliesAreResentAndNoEventIsLost) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  const struct {
+    TSTAGE_REQ stage;
+    bool silence;  // else the CRC is spoilt
+  } faults[] = {{ST_EV7_0, true}, {ST_EV7_2, false}};
+  for (const auto& at : faults) {
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.wiring->readAll.STAGE_REQ == at.stage; }, 20000)) << at.stage;
+    SimFaults f;
+    f.onlyFunction = 75;  // journal block reads only
+    (at.silence ? f.silence : f.badCrc).count = 2;  // the first reply and the first resend
+    pr.server().setFaults(f);
+  }
+  ASSERT_TRUE(pr.finished(60000));
+  EXPECT_EQ(pr.server().faults().silence.count + pr.server().faults().badCrc.count, 0) << "the faults were used";
+  expectPixArchive(pr, 150);
+}
+
 TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
   Program pr(SimKind::Tx, "7.0", Wire::Tcp, 2000);
   ASSERT_TRUE(pr.started());

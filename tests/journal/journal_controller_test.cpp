@@ -186,6 +186,37 @@ TEST_F(Journal, ThreeJournalSequenceGoesOnPastAnEmptyJournalAndSaves) {
   EXPECT_EQ(ctl.stageV7(), -1);
 }
 
+// A read-all that fails in a journal stage leaves the sequence: the unit is
+// asked for new events again, and what arrives next adds to the journal
+// instead of replacing it; nothing is saved.
+TEST_F(Journal, AbandonedSequenceGoesBackToNewEvents) {
+  int saves = 0;
+  ctl.hooks.v7Saved = [&](const QString&, bool) { ++saves; };
+  ctl.aReadEventAll_v7();
+  ctl.aReadEvent_v7();
+  deliver(packEvents(events(40, 0x20)), 0);
+  ASSERT_EQ(ctl.stageV7(), 1);
+  ctl.aReadEvent_v7();
+  reply(packEvents(events(5, 0x10, 2)), 256 + 1);  // the operational journal, then the link fails
+  ctl.abandonSequenceV7();
+  EXPECT_EQ(ctl.stageV7(), -1);
+  EXPECT_FALSE(store.FLAG_SAVE_EVENT_V7);
+  EXPECT_EQ(ctl.rgBufEv, 0);
+  EXPECT_EQ(ctl.rgEvPage, 0);
+  EXPECT_TRUE(ctl.chkAnyEv);
+  ASSERT_FALSE(tails.empty());
+  EXPECT_EQ(tails.back(), (std::pair<uint16_t, uint8_t>{0, 0}));
+  // The unit is back: new events of the trip journal add to the 40 read.
+  ctl.aReadEvent_v7();
+  deliver(packEvents(events(3, 0x20, 9)), 0);
+  EXPECT_EQ(store.JOURNAL.EVENTS[0].size(), 43u);
+  EXPECT_EQ(saves, 0);
+  // Outside a sequence it changes nothing.
+  const size_t n = tails.size();
+  ctl.abandonSequenceV7();
+  EXPECT_EQ(tails.size(), n);
+}
+
 // During a read-all the window's label counts up through the three
 // journals without falling back, and reads as the sequence ended.
 TEST_F(Journal, ProgressLabelThroughAReadAllAndAfterIt) {
