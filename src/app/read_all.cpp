@@ -8,7 +8,10 @@ const QString kOfferText = QStringLiteral("Сохранить параметры
 
 TSTAGE_REQ adjustStage(TSTAGE_REQ stage, int verPo, bool ethernet) {
   if (stage == ST_PARAM_LN && verPo < 52 && verPo != 0) return ST_SAVE_PARAM;
-  if (stage == ST_EV && ethernet) return ST_EV7_0;
+  // Over Ethernet the journals are read as version-7 journals - but only a
+  // unit that knows them (firmware 7.0 on, or a version not yet known):
+  // older firmware refuses those requests and keeps its old journal.
+  if (stage == ST_EV && ethernet && (verPo >= 70 || verPo == 0)) return ST_EV7_0;
   // The Ethernet board answers only over Ethernet: in serial mode the
   // parameters read so far are saved and the journals follow.
   if (stage == ST_PARAM_TCP && !ethernet) return ST_SAVE_PARAM;
@@ -59,6 +62,25 @@ QString stageName(TSTAGE_REQ stage) {
 
 QString noAnswerText(TSTAGE_REQ stage) {
   return QStringLiteral("Нет ответа от аппарата: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
+}
+
+QString refusedText(TSTAGE_REQ stage) {
+  return QStringLiteral("Аппарат отклонил запрос: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
+}
+
+bool stageWaitsFor(TSTAGE_REQ stage, const QString& id) {
+  switch (stage) {
+    case ST_PARAM_TX: return id == QLatin1String("rdParamTx");
+    case ST_PARAM_RX: return id == QLatin1String("rdParamRx");
+    case ST_PARAM_LN: return id == QLatin1String("rdParamLn");
+    case ST_PARAM_TCP: return id == QLatin1String("rdParamTcp");
+    case ST_EV: return id == QLatin1String("rdEvent");
+    case ST_EV7_0:
+    case ST_EV7_1:
+    case ST_EV7_2: return id == QLatin1String("wrEventTail") || id == QLatin1String("rdEventBuf");
+    case ST_PIX: return id == QLatin1String("rdPix");
+    default: return false;
+  }
 }
 
 }  // namespace readall
@@ -390,6 +412,14 @@ bool ReadAllController::requestFailed(const QString& id) {
   const TSTAGE_REQ at = STAGE_REQ;
   endSequence();
   status(1, readall::noAnswerText(at));
+  return true;
+}
+
+bool ReadAllController::requestRefused(const QString& id) {
+  if (!readall::stageWaitsFor(STAGE_REQ, id)) return false;
+  const TSTAGE_REQ at = STAGE_REQ;
+  endSequence();
+  status(1, readall::refusedText(at));
   return true;
 }
 
