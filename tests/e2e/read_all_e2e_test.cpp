@@ -587,3 +587,29 @@ TEST(ReadAllE2E, RefusedStageEndsTheReadAllAndTheNextOneRuns) {
     expectPixArchive(pr, 100);
   }
 }
+
+// "Загрузить всё" of a parameter archive: the parameter load deletes the
+// unpacked folder itself, and the load-all reports no deletion error for it.
+TEST(ReadAllE2E, LoadAllOfAParameterArchiveEndsWithoutAnError) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 20);
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(pr.started() && fresh.started());
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr.form->actionList().execute(QStringLiteral("aReadParamAll"));
+  ASSERT_TRUE(pr.finished());
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zip = pr.archives()[0];
+  ASSERT_TRUE(zip.startsWith(QStringLiteral("Params_"))) << zip.toStdString();
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Загружены все файлы"));
+  EXPECT_NE(fresh.form->statusText(0), QStringLiteral("Ошибка удаления"));
+  EXPECT_TRUE(fresh.folders().isEmpty()) << "the unpacked copy is deleted";
+  EXPECT_TRUE(QFile::exists(fresh.files() + zip));
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), bytes(pr.store.params.PARAMCONFTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMLN), bytes(pr.store.params.PARAMLN));
+}
