@@ -243,6 +243,11 @@ QByteArray SimUnit::makeReply(uint8_t station, uint8_t func, const QByteArray& d
   return f;
 }
 
+void SimUnit::setRefusal(std::function<bool(uint8_t station, uint8_t func, int addr)> rule) {
+  std::lock_guard<std::mutex> lk(mu_);
+  refusal_ = std::move(rule);
+}
+
 QByteArray SimUnit::makeException(uint8_t station, uint8_t func, uint8_t code) {
   return makeReply(station, uint8_t(func | 0x80), QByteArray(1, char(code)));
 }
@@ -264,7 +269,9 @@ QByteArray SimUnit::handleFrame(const QByteArray& request) {
   const qint64 realNow = now();
   advanceLocked(realNow);
   QByteArray reply;
-  if (station == STATION_HOST) {
+  if (refusal_ && refusal_(station, func, addr)) {
+    reply = makeException(station, func, SIM_EXC_FUNCTION);
+  } else if (station == STATION_HOST) {
     // A journal block read repeated at once (the master's resend after a lost
     // reply) gets the same block again instead of the next one.
     if (func == FN_READ_DATA_HOST_EVENT_BUF && request == lastRequest_) return lastReply_;

@@ -108,6 +108,11 @@ class SimUnit {
   // The host-RAM writes received lately, oldest first (the last 256).
   QVector<SimRamWrite> ramWrites() const;
 
+  // Requests the unit refuses (answers with the function code OR 0x80), as
+  // firmware that does not serve them would: rule(station, func, addr).
+  // Unset: none beyond the unit's own.
+  void setRefusal(std::function<bool(uint8_t station, uint8_t func, int addr)> rule);
+
   // Reply frames as the unit builds them (exposed for tests).
   static QByteArray makeReply(uint8_t station, uint8_t func, const QByteArray& data);
   static QByteArray makeException(uint8_t station, uint8_t func, uint8_t code);
@@ -130,6 +135,7 @@ class SimUnit {
   SimOptions opt_;
   SimProfile profile_;
   std::function<qint64()> nowFn_;
+  std::function<bool(uint8_t, uint8_t, int)> refusal_;
   qint64 clockOffsetMs_ = 0;
   qint64 startReal_ = 0;
   qint64 nextEventReal_ = 0;

@@ -28,6 +28,10 @@ void attachJournal(MainController& m, JournalController& j) {
   p.queueEventBuf = [mp, jp](uint16_t addr) {
     prepareFromCatalog(mp->Req_rdEventBuf, "rdEventBuf", addr, [mp, jp](bool& repeat) {
       TLink_mb& link = mp->link();
+      if (isRefusal(link)) {  // an exception code, no journal block
+        if (mp->hooks.onRequestRefused) mp->hooks.onRequestRefused(QStringLiteral("rdEventBuf"));
+        return;
+      }
       const int n = link.BACK_LENGHT();
       QByteArray data;
       if (n > 0 && n <= 1024) {

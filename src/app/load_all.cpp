@@ -94,7 +94,10 @@ bool LoadAllController::aFileLoadAll() {
   }
   store_.FLAG_LOAD_ALL = false;
   status(1, QStringLiteral("Загружены все файлы"));
-  if (!archive::DELETEDIRWITHFILES(folder)) status(0, QStringLiteral("Ошибка удаления"));
+  // The parameter load deletes a parameter archive's folder itself: a
+  // folder already gone is no failure.
+  if (QFileInfo::exists(folder) && !archive::DELETEDIRWITHFILES(folder))
+    status(0, QStringLiteral("Ошибка удаления"));
   cursor(false);
   QString shown = dirName;
   while (shown.endsWith(QLatin1Char('/'))) shown.chop(1);

@@ -35,6 +35,15 @@ constexpr int kEventRetries = 5;
 
 const QString kTcp = QStringLiteral("TCP : порт=");
 
+// Reads whose replies are decoded into records (parameters, old-journal
+// pages, measurement pages): a refusal of one is never taken for data.
+bool refusalNotDecoded(const QString& id) {
+  static const char* const kIds[] = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp", "rdEvent", "rdPix"};
+  for (const char* k : kIds)
+    if (id == QLatin1String(k)) return true;
+  return false;
+}
+
 // Connect time-out of one automatic reconnection attempt: short, so that an
 // address that does not answer costs the window no more than a blink.
 constexpr int kReconnectConnectMs = 300;
@@ -640,7 +649,10 @@ void MainController::ONRDJKI(bool& again) {
   if (L > 0) link_.BLOCKREADDATA(B.data(), L, 0);
 
   bool lampsOn = true;
-  if (id == QLatin1String("rdTest")) {
+  if (isRefusal(link_) && refusalNotDecoded(id)) {
+    // The bytes are an exception code, not the records asked for.
+    if (hooks.onRequestRefused) hooks.onRequestRefused(id);
+  } else if (id == QLatin1String("rdTest")) {
     if (L >= 1) {
       store_.TEST_ANSWER = uint8_t(B[0]);
       if (hooks.onTestAnswer) hooks.onTestAnswer(store_.TEST_ANSWER);
@@ -787,7 +799,11 @@ void MainController::ONWRTICKET() {
              id == QLatin1String("wrParamLn") || id == QLatin1String("wrParamTcp")) {
     if (hooks.onParamWritten) hooks.onParamWritten(id);
   } else if (id == QLatin1String("wrEventTail")) {
-    if (hooks.onEventTailWritten) hooks.onEventTailWritten();
+    if (isRefusal(link_)) {
+      if (hooks.onRequestRefused) hooks.onRequestRefused(id);
+    } else if (hooks.onEventTailWritten) {
+      hooks.onEventTailWritten();
+    }
   }
 }
 

@@ -151,7 +151,15 @@ struct MainControllerHooks {
   // A request stayed unanswered after the link's resends (an old-journal
   // page only once its retries are used up).
   std::function<void(const QString& id)> onRequestFailed;
+  // The unit refused a request (a reply with bit 7 of its function byte
+  // set); such a reply is not decoded as data.
+  std::function<void(const QString& id)> onRequestRefused;
 };
+
+// The reply now in the link is a refusal: the unit answered with the
+// request's function code OR 0x80 (it does not know the request or will
+// not serve it). The link passes such replies on as they are.
+inline bool isRefusal(const TLink_mb& link) { return (link.BACK_CODE_FUNC() & 0x80) != 0; }
 
 class MainController : public QObject {
   Q_OBJECT

@@ -8,7 +8,10 @@ const QString kOfferText = QStringLiteral("Сохранить параметры
 
 TSTAGE_REQ adjustStage(TSTAGE_REQ stage, int verPo, bool ethernet) {
   if (stage == ST_PARAM_LN && verPo < 52 && verPo != 0) return ST_SAVE_PARAM;
-  if (stage == ST_EV && ethernet) return ST_EV7_0;
+  // Over Ethernet the journals are read as version-7 journals - but only a
+  // unit that knows them (firmware 7.0 on, or a version not yet known):
+  // older firmware refuses those requests and keeps its old journal.
+  if (stage == ST_EV && ethernet && (verPo >= 70 || verPo == 0)) return ST_EV7_0;
   // The Ethernet board answers only over Ethernet: in serial mode the
   // parameters read so far are saved and the journals follow.
   if (stage == ST_PARAM_TCP && !ethernet) return ST_SAVE_PARAM;
@@ -61,16 +64,14 @@ QString noAnswerText(TSTAGE_REQ stage) {
   return QStringLiteral("Нет ответа от аппарата: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
 }
 
-}  // namespace readall
+QString refusedText(TSTAGE_REQ stage) {
+  return QStringLiteral("Аппарат отклонил запрос: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
+}
 
-namespace {
-
-constexpr int kOfferMs = 1000;
-
-// The requests a stage waits for. Only their failure ends the sequence: the
-// idle polling keeps reading new journal blocks between and during the
-// stages, and one of those going unanswered says nothing about the stage.
-bool stageRequest(TSTAGE_REQ stage, const QString& id) {
+// The requests a stage waits for. Only their failure or refusal ends the
+// sequence: the idle polling keeps reading new journal blocks between and
+// during the stages, and one of those going wrong says nothing about the stage.
+bool stageWaitsFor(TSTAGE_REQ stage, const QString& id) {
   switch (stage) {
     case ST_PARAM_TX: return id == QLatin1String("rdParamTx");
     case ST_PARAM_RX: return id == QLatin1String("rdParamRx");
@@ -79,11 +80,17 @@ bool stageRequest(TSTAGE_REQ stage, const QString& id) {
     case ST_EV: return id == QLatin1String("rdEvent");
     case ST_EV7_0:
     case ST_EV7_1:
-    case ST_EV7_2: return id == QLatin1String("rdEventBuf") || id == QLatin1String("wrEventTail");
+    case ST_EV7_2: return id == QLatin1String("wrEventTail") || id == QLatin1String("rdEventBuf");
     case ST_PIX: return id == QLatin1String("rdPix");
     default: return false;
   }
 }
+
+}  // namespace readall
+
+namespace {
+
+constexpr int kOfferMs = 1000;
 
 }  // namespace
 
@@ -395,12 +402,16 @@ void ReadAllController::pixRead() {
   REQ_RD_ALL();
 }
 
-bool ReadAllController::requestFailed(const QString& id) {
-  if (!stageRequest(STAGE_REQ, id)) return false;
+bool ReadAllController::requestFailed(const QString& id) { return stageRequestEnded(id, &readall::noAnswerText); }
+
+bool ReadAllController::requestRefused(const QString& id) { return stageRequestEnded(id, &readall::refusedText); }
+
+bool ReadAllController::stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ)) {
+  if (!readall::stageWaitsFor(STAGE_REQ, id)) return false;
   const TSTAGE_REQ at = STAGE_REQ;
   endSequence();
   if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
-  status(1, readall::noAnswerText(at));
+  status(1, text(at));
   return true;
 }
 

@@ -48,6 +48,10 @@ int stageProgress(TSTAGE_REQ stage);
 QString stageName(TSTAGE_REQ stage);
 // Status text when a stage's request stayed unanswered.
 QString noAnswerText(TSTAGE_REQ stage);
+// Status text when the unit refused a stage's request.
+QString refusedText(TSTAGE_REQ stage);
+// The stage waits for the reply to this request.
+bool stageWaitsFor(TSTAGE_REQ stage, const QString& id);
 
 // Text and caption of the save offer.
 extern const QString kOfferText;
@@ -145,6 +149,9 @@ class ReadAllController : public QObject {
   // A request stayed unanswered (after the link's resends); when it is the
   // request the current stage waits for, the sequence ends (true).
   bool requestFailed(const QString& id);
+  // The unit refused the request the current stage waits for: the sequence
+  // ends as with an unanswered one; true when it did.
+  bool requestRefused(const QString& id);
 
   // ---- save offer
   void startSaveOffer();
@@ -163,6 +170,8 @@ class ReadAllController : public QObject {
   void endSavingStage();
   void finishReadAll();
   void endSequence();
+  // Ends the sequence when `id` is the running stage's own request.
+  bool stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ));
   bool call(const std::function<bool()>& f) { return f && f(); }
   void call(const std::function<void()>& f) {
     if (f) f();

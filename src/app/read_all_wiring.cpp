@@ -29,6 +29,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
   h.startSaveOffer = [this] { readAll.startSaveOffer(); };
   h.onRequestFailed = [this](const QString& id) { readAll.requestFailed(id); };
+  h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
   // Until a parameter controller takes the replies, a read block only advances the sequence.
   if (!h.onParamRead) h.onParamRead = [this](const QString& id, const QByteArray&) { readAll.paramRead(id); };
 
@@ -92,6 +93,7 @@ ReadAllWiring::~ReadAllWiring() {
   h.onPixPage = nullptr;
   h.startSaveOffer = nullptr;
   h.onRequestFailed = nullptr;
+  h.onRequestRefused = nullptr;
 }
 
 void ReadAllWiring::attachParams(ParamController& params) {

@@ -1,12 +1,19 @@
 // "Загрузить всё" with real archives in a temporary archive root: which loads
-// run for which archive, the unpacked copy deleted, the final box, and every
-// early exit leaving FLAG_LOAD_ALL cleared.
+// run for which archive, the unpacked copy deleted (and a failure to delete
+// it reported), the final box, and every early exit leaving FLAG_LOAD_ALL
+// cleared.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/load_all.h"
 #include "archive/archive_zip.h"
@@ -158,4 +165,73 @@ TEST(LoadAll, EarlyExitsClearTheFlag) {
   x.prompt.openFiles.push_back(x.root() + QStringLiteral("1234_task.xml"));
   x.la.aFileLoadAll();
   EXPECT_EQ(x.store.XML_NAME, x.root() + QStringLiteral("1234_task"));
+}
+
+namespace {
+
+// Nests directories below dir until the full path is longer than the system
+// takes (PATH_MAX): such a tree cannot be deleted by its path, whoever runs
+// the test. The chain's open descriptors, outermost first.
+std::vector<int> nestTooDeep(const QString& dir) {
+  std::vector<int> fds{::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY)};
+  const std::string name(200, 'd');
+  for (int i = 0; i < 24 && fds.back() >= 0; ++i) {
+    ::mkdirat(fds.back(), name.c_str(), 0700);
+    fds.push_back(::openat(fds.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  return fds;
+}
+
+// Moves every level of such a chain up into top, so it can be deleted again.
+void flatten(std::vector<int>& fds, const QString& top) {
+  const int t = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+  const std::string name(200, 'd');
+  for (size_t i = 1; i < fds.size(); ++i)
+    if (fds[i - 1] >= 0) ::renameat(fds[i - 1], name.c_str(), t, ("level" + std::to_string(i)).c_str());
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+  if (t >= 0) ::close(t);
+}
+
+}  // namespace
+
+// The unpacked copy is deleted after the load. The parameter load of a
+// "Params_" archive deletes it itself: no error for a folder already gone,
+// but a folder that cannot be deleted is reported.
+TEST(LoadAll, CleanUpReportsOnlyARealFailure) {
+  enum class Folder { LeftForLoadAll, DeletedByParamLoad, Undeletable };
+  struct Case {
+    const char* archive;
+    Folder folder;
+    bool error;
+  };
+  const Case cases[] = {
+      {"77_2026_03_05__14_07_09_zarnik-tx_70", Folder::LeftForLoadAll, false},
+      {"Params_77_2026_03_05__14_07_09_zarnik-tx_70", Folder::DeletedByParamLoad, false},
+      {"77_2026_03_05__14_07_09_zarnik-tx_70", Folder::Undeletable, true},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    const QString zip = r.makeArchive(QLatin1String(c.archive));
+    const QString folder = r.root() + QLatin1String(c.archive) + QLatin1Char('/');
+    std::vector<int> deep;
+    r.la.steps.loadParams = [&] {
+      ASSERT_TRUE(QDir(folder).exists());
+      if (c.folder == Folder::DeletedByParamLoad) {
+        ASSERT_TRUE(archive::DELETEDIRWITHFILES(folder));
+      }
+      if (c.folder == Folder::Undeletable) deep = nestTooDeep(folder);
+      r.store.VER_PO = 70;
+    };
+    r.prompt.openFiles.push_back(zip);
+    EXPECT_TRUE(r.la.aFileLoadAll()) << c.archive;
+    EXPECT_EQ(r.view.status[0], c.error ? QStringLiteral("Ошибка удаления")
+                                        : QStringLiteral("распакован ") + QLatin1String(c.archive) + ".zip")
+        << c.archive;
+    EXPECT_EQ(QDir(folder).exists(), c.error) << c.archive;
+    EXPECT_EQ(r.view.status[1], QStringLiteral("Загружены все файлы"));
+    ASSERT_EQ(r.prompt.messages.size(), 1);
+    EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\r")));
+    flatten(deep, r.root());
+  }
 }

@@ -126,8 +126,12 @@ TEST(ReadAllStages, Adjustment) {
   };
   const Case cases[] = {
       {ST_PARAM_LN, 51, false, ST_SAVE_PARAM}, {ST_PARAM_LN, 52, false, ST_PARAM_LN},
-      {ST_PARAM_LN, 0, false, ST_PARAM_LN},    {ST_EV, 58, true, ST_EV7_0},
+      {ST_PARAM_LN, 0, false, ST_PARAM_LN},    {ST_EV, 70, true, ST_EV7_0},
       {ST_EV, 58, false, ST_EV},               {ST_PARAM_TCP, 70, false, ST_SAVE_PARAM},
+      // Older firmware over Ethernet keeps its old journal (it refuses the
+      // version-7 requests); an unknown version is read as the newest.
+      {ST_EV, 58, true, ST_EV},                {ST_EV, 69, true, ST_EV},
+      {ST_EV, 0, true, ST_EV7_0},
       {ST_PARAM_TCP, 70, true, ST_PARAM_TCP},  {ST_PIX, 70, false, ST_PIX},
   };
   for (const Case& c : cases)
@@ -150,6 +154,8 @@ TEST(ReadAllStages, WholeSequencePerUnit) {
       {"Tx 5.0: no local network, old journal", true, 50, false,
        {"rdParamTx", "saveParams", "rdEvent", "saveEvent", "remove", "fillTree"}},
       {"Rx 5.8 over a serial line", false, 58, false,
+       {"rdParamRx", "rdParamLn", "saveParams", "rdEvent", "saveEvent", "remove", "fillTree"}},
+      {"Rx 6.3 over Ethernet: its old journal", false, 63, true,
        {"rdParamRx", "rdParamLn", "saveParams", "rdEvent", "saveEvent", "remove", "fillTree"}},
       {"Tx 7.0 left in serial mode: the board is skipped, journals follow", true, 70, false,
        {"rdParamTx", "rdParamLn", "saveParams", "ev7:0:all", "ev7:1:all", "ev7:2:all", "ev7:0:new", "showV7",
@@ -325,6 +331,56 @@ TEST(ReadAllFailure, OnlyTheRunningStagesOwnRequestEndsTheSequence) {
     EXPECT_FALSE(r.ra.running());
     // Only a failed journal stage makes the journal window leave its sequence.
     EXPECT_EQ(abandoned, at >= ST_EV7_0 && at <= ST_EV7_2 ? 1 : 0) << c.stageRequest;
+  }
+}
+
+// A refusal (function byte with bit 7 set) of the request a stage waits for
+// ends the sequence as an unanswered one does; a refusal of anything else
+// leaves it running.
+TEST(ReadAllFailure, RefusedStageEndsTheSequenceAndANewOneRuns) {
+  struct Case {
+    bool tx;
+    int ver;
+    bool eth;
+    const char* stage;    // the pending step the unit refuses
+    const char* refused;  // the request identifier of its refusal
+    const char* name;     // the stage named in the message
+    QStringList others;   // refusals the stage does not wait for
+  };
+  const Case cases[] = {
+      {true, 70, true, "rdParamTx", "rdParamTx", "Параметры Tx", {"rdParamLn", "rdJKI", "rdEventBuf"}},
+      {false, 58, false, "rdParamRx", "rdParamRx", "Параметры Rx", {"rdParamTx"}},
+      {true, 70, true, "rdParamLn", "rdParamLn", "Параметры локальной сети", {"rdParamTx"}},
+      {true, 70, true, "rdParamTcp", "rdParamTcp", "Параметры ПКД", {"rdParamLn"}},
+      {true, 70, true, "ev7", "wrEventTail", "ЖС срабатываний вер.7", {"rdEvent", "rdPix"}},
+      {true, 70, true, "ev7", "rdEventBuf", "ЖС срабатываний вер.7", {"rdParamTcp"}},
+      {false, 63, true, "rdEvent", "rdEvent", "Журнал событий", {"rdEventBuf", "wrEventTail"}},
+      {true, 70, true, "rdPix", "rdPix", "Измерения", {"rdEventBuf", "rdEvent"}},
+  };
+  for (const Case& c : cases) {
+    const QString what = QLatin1String(c.refused) + QLatin1Char(' ') + QString::number(c.ver);
+    Rig r(c.tx, c.ver);
+    r.ethernet = c.eth;
+    r.ra.aReadAll();
+    while (!r.pending.empty() && r.pending.front() != QLatin1String(c.stage)) r.answerOne();
+    ASSERT_FALSE(r.pending.empty()) << what.toStdString();
+    r.pending.clear();
+    for (const QString& o : c.others) EXPECT_FALSE(r.ra.requestRefused(o)) << what.toStdString() << " " << o.toStdString();
+    EXPECT_TRUE(r.ra.running());
+    EXPECT_TRUE(r.ra.requestRefused(QLatin1String(c.refused))) << what.toStdString();
+    EXPECT_EQ(r.view.status[1], QStringLiteral("Аппарат отклонил запрос: чтение прервано на этапе \"") +
+                                    QString::fromUtf8(c.name) + QLatin1Char('"'))
+        << what.toStdString();
+    EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
+    EXPECT_FALSE(r.ra.running()) << what.toStdString();
+    EXPECT_FALSE(r.view.wait);
+    EXPECT_FALSE(r.view.progressShown);
+    EXPECT_TRUE(r.packed.isEmpty()) << what.toStdString();
+    EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
+    EXPECT_FALSE(r.ra.requestRefused(QLatin1String(c.refused))) << "nothing left to end";
+    r.ra.aReadAll();
+    r.run();
+    EXPECT_EQ(r.packed.size(), 2) << what.toStdString();
   }
 }
 

@@ -511,3 +511,131 @@ TEST(ReadAllE2E, SaveAllWithoutAUnitWritesTheLoadedConfiguration) {
   EXPECT_EQ(bytes(fresh.store.params.PARAMCOMMTX), comm);
   EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\rsaved_all.xml\r")));
 }
+
+// A unit below firmware 7.0 reached over Ethernet: the version switches the
+// link to the serial line, the engineer switches Ethernet back on, and the
+// read-all reads the old journal its firmware keeps - it never asks for the
+// version-7 journals the unit would refuse.
+TEST(ReadAllE2E, OlderFirmwareOverTcpReadsItsOldJournal) {
+  struct Case {
+    SimKind kind;
+    const char* version;
+    int verPo;
+    const char* kindVersion;
+    QStringList present, absent;
+  };
+  const Case cases[] = {
+      {SimKind::Tx, "6.3", 63, "_zarnik-tx_63", {"Param_tx.br", "Param_ln.br", "events_tx.br"},
+       {"events_v7_tx.br", "izm_tx.br", "Param_tcp.br"}},
+      {SimKind::Rx, "5.8", 58, "_zarnik-rx_58", {"Param_rx.br", "Param_ln.br", "events_rx.br"},
+       {"events_v7_rx.br", "izm_rx.br", "Param_tcp.br"}},
+  };
+  for (const Case& c : cases) {
+    Program pr(c.kind, c.version, Wire::Tcp);
+    ASSERT_TRUE(pr.started());
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == c.verPo; }, 10000)) << c.version;
+    QTest::qWait(200);  // the version has switched the link to the serial line
+    const TLink_mb& link = pr.app->controller->link();
+    if (link.Mode_io != TLink_mb::ioTcp) pr.form->actionList().execute(QStringLiteral("aEthernet"));
+    const int contexts = pr.app->controller->contextsReceived();
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.app->controller->contextsReceived() > contexts + 2; }, 10000))
+        << c.version << " mode " << int(link.Mode_io);
+    ASSERT_EQ(link.Mode_io, TLink_mb::ioTcp);
+    ASSERT_TRUE(zltest::waitFor([&] { return !pr.wiring->readAll.Timer2.isActive(); }, 5000));
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished()) << c.version << " " << pr.form->statusText(1).toStdString();
+    EXPECT_EQ(pr.app->controller->link().Mode_io, TLink_mb::ioTcp);
+    EXPECT_EQ(pr.wiring->readAll.CNT_PROGRESS, 100) << c.version;
+    EXPECT_GE(pr.sentCount("rdEvent"), 1) << c.version;
+    EXPECT_EQ(pr.sentCount("wrEventTail"), 0) << c.version;
+    EXPECT_EQ(pr.sentCount("rdPix"), 0) << c.version;
+    expectEntries(pr, c.kindVersion, c.present, c.absent);
+  }
+}
+
+// The unit refuses a request a read-all stage waits for (its reply carries
+// the function code OR 0x80): the read-all ends at once naming the stage,
+// keeps what it saved, decodes nothing of the refusal, and the next read-all
+// runs through once the unit serves the request again.
+TEST(ReadAllE2E, RefusedStageEndsTheReadAllAndTheNextOneRuns) {
+  struct Case {
+    const char* what;
+    uint8_t func;
+    int addr;  // -1: any
+    const char* stage;
+    bool folderKept;  // the parameters were saved before the refusal
+  };
+  const Case cases[] = {
+      {"parameter read", FN_READ_DATA_HOST_RAM, RAM_PARAM_BLOCK, "Параметры Tx", false},
+      {"journal selection", FN_WRITE_TAIL_EVENT_BUF, -1, "ЖС срабатываний вер.7", true},
+      {"journal block", FN_READ_DATA_HOST_EVENT_BUF, -1, "ЖС срабатываний вер.7", true},
+      {"measurements", FN_READ_DATA_SERIAL_FRAM, -1, "Измерения", true},
+  };
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  for (const Case& c : cases) {
+    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 100);
+    ASSERT_TRUE(pr.started());
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+    // The parameters as read at the start.
+    const QByteArray zeros = bytes(TPARAMCONFTX{});
+    ASSERT_TRUE(zltest::waitFor([&] { return bytes(pr.store.params.PARAMCONFTX) != zeros; }, 10000));
+    const QByteArray conf = bytes(pr.store.params.PARAMCONFTX), comm = bytes(pr.store.params.PARAMCOMMTX);
+    bool hit = false;
+    pr.unit().setRefusal([&c, &hit](uint8_t, uint8_t func, int addr) {
+      const bool r = func == c.func && (c.addr < 0 || addr == c.addr);
+      hit = hit || r;
+      return r;
+    });
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished(10000)) << c.what;
+    EXPECT_TRUE(hit) << c.what;
+    EXPECT_EQ(pr.form->statusText(1), QStringLiteral("Аппарат отклонил запрос: чтение прервано на этапе \"") +
+                                          QString::fromUtf8(c.stage) + QLatin1Char('"'))
+        << c.what;
+    EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
+    EXPECT_FALSE(pr.store.FLAG_SAVE_ALL || pr.store.FLAG_SAVE_PARAM || pr.store.FLAG_SAVE_EVENT ||
+                 pr.store.FLAG_SAVE_EVENT_V7 || pr.store.FLAG_SAVE_PIX)
+        << c.what;
+    EXPECT_FALSE(QApplication::overrideCursor()) << c.what;
+    EXPECT_TRUE(pr.archives().isEmpty()) << c.what;
+    EXPECT_EQ(pr.folders().size(), c.folderKept ? 1 : 0) << c.what;
+    // The refusal's bytes were not taken for parameters.
+    EXPECT_EQ(bytes(pr.store.params.PARAMCONFTX), conf) << c.what;
+    EXPECT_EQ(bytes(pr.store.params.PARAMCOMMTX), comm) << c.what;
+
+    pr.unit().setRefusal(nullptr);
+    for (const QString& f : pr.folders()) QDir(pr.files() + f).removeRecursively();
+    pr.prompt.messages.clear();
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished()) << c.what;
+    expectPixArchive(pr, 100);
+  }
+}
+
+// "Загрузить всё" of a parameter archive: the parameter load deletes the
+// unpacked folder itself, and the load-all reports no deletion error for it.
+TEST(ReadAllE2E, LoadAllOfAParameterArchiveEndsWithoutAnError) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 20);
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(pr.started() && fresh.started());
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr.form->actionList().execute(QStringLiteral("aReadParamAll"));
+  ASSERT_TRUE(pr.finished());
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zip = pr.archives()[0];
+  ASSERT_TRUE(zip.startsWith(QStringLiteral("Params_"))) << zip.toStdString();
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Загружены все файлы"));
+  EXPECT_NE(fresh.form->statusText(0), QStringLiteral("Ошибка удаления"));
+  EXPECT_TRUE(fresh.folders().isEmpty()) << "the unpacked copy is deleted";
+  EXPECT_TRUE(QFile::exists(fresh.files() + zip));
+  auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
+  EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), bytes(pr.store.params.PARAMCONFTX));
+  EXPECT_EQ(bytes(fresh.store.params.PARAMLN), bytes(pr.store.params.PARAMLN));
+}
