@@ -35,8 +35,9 @@ constexpr int kEventRetries = 5;
 
 const QString kTcp = QStringLiteral("TCP : порт=");
 
-// Reads whose replies are decoded into records (parameters, old-journal
-// pages, measurement pages): a refusal of one is never taken for data.
+// Reads whose replies are decoded (parameters, old-journal pages,
+// measurement pages, the test and calibration answer byte, the context, the
+// structure lengths): a refusal of one is never taken for data.
 bool refusalNotDecoded(const QString& id) {
   static const char* const kIds[] = {"rdParamTx", "rdParamRx",   "rdParamLn", "rdParamTcp",  "rdEvent",
                                      "rdPix",     "rdTest",      "rdCalibr",  "rdLenStruct", "rdJKI"};
