@@ -35,10 +35,12 @@ constexpr int kEventRetries = 5;
 
 const QString kTcp = QStringLiteral("TCP : порт=");
 
-// Reads whose replies are decoded into records (parameters, old-journal
-// pages, measurement pages): a refusal of one is never taken for data.
+// Reads whose replies are decoded (parameters, old-journal pages,
+// measurement pages, the test and calibration answer byte, the context, the
+// structure lengths): a refusal of one is never taken for data.
 bool refusalNotDecoded(const QString& id) {
-  static const char* const kIds[] = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp", "rdEvent", "rdPix"};
+  static const char* const kIds[] = {"rdParamTx", "rdParamRx",   "rdParamLn", "rdParamTcp",  "rdEvent",
+                                     "rdPix",     "rdTest",      "rdCalibr",  "rdLenStruct", "rdJKI"};
   for (const char* k : kIds)
     if (id == QLatin1String(k)) return true;
   return false;
@@ -789,15 +791,23 @@ void MainController::ONWRPARAM(bool& send) {
 void MainController::ONWRTICKET() {
   setLamp(LinkLamp::Write, kGray);
   const QString id = link_.READ_REQ().ID;
+  // A refusal acknowledges nothing: the unit did not take the data.
+  const bool refused = isRefusal(link_);
   if (id == QLatin1String("wrVivod")) {
+    const QString text =
+        refused ? QStringLiteral("Аппарат отклонил запрос: вывод из работы не выполнен") : QStringLiteral("Выведен");
+    if (refused) setStatus(1, text);
     if (view_) {
-      const QString text = QStringLiteral("Выведен");
       view_->setWindowStatus(QStringLiteral("Ttest_form"), 1, text);
       view_->setWindowStatus(QStringLiteral("Tcalibr_form"), 1, text);
     }
   } else if (id == QLatin1String("wrParamTx") || id == QLatin1String("wrParamRx") ||
              id == QLatin1String("wrParamLn") || id == QLatin1String("wrParamTcp")) {
-    if (hooks.onParamWritten) hooks.onParamWritten(id);
+    if (!refused) {
+      if (hooks.onParamWritten) hooks.onParamWritten(id);
+    } else if (hooks.onParamWriteRefused) {
+      hooks.onParamWriteRefused(id);
+    }
   } else if (id == QLatin1String("wrEventTail")) {
     if (isRefusal(link_)) {
       if (hooks.onRequestRefused) hooks.onRequestRefused(id);

@@ -111,6 +111,8 @@ struct MainControllerHooks {
   std::function<QByteArray(const QString& id, int count)> paramPayload;
   // Acknowledged parameter write ("wrParam*").
   std::function<void(const QString& id)> onParamWritten;
+  // The unit refused a parameter write ("wrParam…"): nothing was written.
+  std::function<void(const QString& id)> onParamWriteRefused;
   // Without a unit, aExtend refills the editor from the records in memory.
   std::function<void()> refillParamEditor;
   // The two transmitter pages / the two receiver pages of the editor.

@@ -33,6 +33,7 @@ ParamController::~ParamController() {
   h.onParamRead = nullptr;
   h.paramPayload = nullptr;
   h.onParamWritten = nullptr;
+  h.onParamWriteRefused = nullptr;
   h.refillParamEditor = nullptr;
   h.setParamKindPages = nullptr;
   h.setPkdPageEnabled = nullptr;
@@ -44,6 +45,7 @@ void ParamController::install() {
   h.onParamRead = [this](const QString& id, const QByteArray& d) { onParamRead(id, d); };
   h.paramPayload = [this](const QString& id, int n) { return paramPayload(id, n); };
   h.onParamWritten = [this](const QString& id) { onParamWritten(id); };
+  h.onParamWriteRefused = [this](const QString& id) { onParamWriteRefused(id); };
   h.refillParamEditor = [this] { refillParamEditor(); };
   h.setParamKindPages = [this](bool tx, bool rx) { setParamKindPages(tx, rx); };
   h.setPkdPageEnabled = [this](bool on) { setPkdPageEnabled(on); };
@@ -73,6 +75,13 @@ FieldFacts ParamController::facts(bool rx) const {
 void ParamController::onParamRead(const QString& id, const QByteArray& data) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
+  if (!dropRead_.isEmpty() && id == dropRead_) {
+    // The unit still holds what it had; the window keeps the user's edits.
+    dropRead_.clear();
+    if (view_) view_->hideProgress();
+    return;
+  }
+  if (!readBackOf_.isEmpty() && id == QStringLiteral("rd") + readBackOf_.mid(2)) readBackOf_.clear();  // not sent
   const catalog::CatalogEntry* e = catalog::findRequest(id);
   const int expected = e ? catalog::requestCount(*e, store_).value_or(int(data.size())) : int(data.size());
   const DecodeResult r = decodeParamReply(store_.params, block, data, store_.VER_PO, expected);
@@ -110,6 +119,7 @@ QByteArray ParamController::paramPayload(const QString& id, int count) {
 void ParamController::onParamWritten(const QString& id) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
+  if (id == readBackOf_) readBackOf_.clear();
   if (saveXmlAfterWrite) saveXmlAfterWrite();
   switch (block) {
     case ParamBlock::Tx: setStatus(1, QStringLiteral("Записаны в ПРЦ параметры Tx")); break;
@@ -120,6 +130,25 @@ void ParamController::onParamWritten(const QString& id) {
   if (view_) view_->hideProgress();
   if ((block == ParamBlock::Tx || block == ParamBlock::Rx) && setConfDate)
     setConfDate(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss")));
+}
+
+void ParamController::onParamWriteRefused(const QString& id) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  const QString prefix = QStringLiteral("Аппарат отклонил запрос: ");
+  switch (block) {
+    case ParamBlock::Tx: setStatus(1, prefix + QStringLiteral("параметры Tx не записаны в ПРЦ")); break;
+    case ParamBlock::Rx: setStatus(1, prefix + QStringLiteral("параметры Rx не записаны в ПРЦ")); break;
+    case ParamBlock::Ln: setStatus(1, prefix + QStringLiteral("параметры локальной сети не записаны в ПРЦ")); break;
+    case ParamBlock::Tcp: setStatus(1, prefix + QStringLiteral("параметры ПКД не записаны в ПКД")); break;
+  }
+  if (view_) view_->hideProgress();
+  if (id == readBackOf_) {
+    // The page's edits stand: its marks come back, its read-back is not shown.
+    dropRead_ = QStringLiteral("rd") + id.mid(2);
+    readBackOf_.clear();
+    COMPEDIT(readBackPage_);
+  }
 }
 
 void ParamController::refillParamEditor() {
@@ -400,6 +429,11 @@ void ParamController::pageChanged() {
     if (store_.REGIME() != 0) main_.aVivod();
     if (p <= PAGE_RX_COMM) aWriteParam();
     else aWriteParamLn();
+    readBackOf_ = p > PAGE_RX_COMM ? QStringLiteral("wrParamLn")
+                  : store_.BTX    ? QStringLiteral("wrParamTx")
+                  : store_.BRX    ? QStringLiteral("wrParamRx")
+                                  : QString();
+    readBackPage_ = p;
   }
   if (p <= PAGE_RX_COMM) aReadParam();
   else aReadParamLn();

@@ -65,6 +65,9 @@ class ParamController : public QObject {
   void onParamRead(const QString& id, const QByteArray& data);
   QByteArray paramPayload(const QString& id, int count);
   void onParamWritten(const QString& id);
+  // The unit refused the write: the window says so, keeps its edits and
+  // marks, and the read-back queued with a page's write is not shown.
+  void onParamWriteRefused(const QString& id);
   // Refills every page from the records in memory (no link needed).
   void refillParamEditor();
   // Records were loaded from a file (.br, XML, BIN): edit copies start from
@@ -125,4 +128,9 @@ class ParamController : public QObject {
   MainController& main_;
   ParamView* view_ = nullptr;
   bool refreshing_ = false;
+  // The write a page change queued together with its read-back, and that page.
+  QString readBackOf_;
+  int readBackPage_ = -1;
+  // The read-back of a refused write: its reply is not taken into the window.
+  QString dropRead_;
 };

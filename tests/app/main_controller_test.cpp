@@ -595,6 +595,48 @@ TEST_F(HandlerTest, StructureLengthReply) {
   EXPECT_EQ(offers, int(std::size(cases)));
 }
 
+// A refusal (function code OR 0x80) carries an exception code, never the
+// answer byte, the context or the structure lengths asked for: nothing is
+// decoded, the refusal is passed on by its identifier.
+TEST_F(HandlerTest, RefusedRepliesAreNotDecoded) {
+  struct Case { const char* id; uint16_t count; int dataBytes; };
+  const Case cases[] = {
+      {"rdTest", 1, 1}, {"rdCalibr", 1, 1}, {"rdJKI", 108, 1}, {"rdJKI", 108, 108}, {"rdLenStruct", 16, 16},
+  };
+  int answers = 0, offers = 0;
+  QStringList refused;
+  ctl->hooks.onTestAnswer = [&](uint8_t) { ++answers; };
+  ctl->hooks.onCalibrAnswer = [&](uint8_t) { ++answers; };
+  ctl->hooks.startSaveOffer = [&] { ++offers; };
+  ctl->hooks.onRequestRefused = [&](const QString& id) { refused << id; };
+  store.BTX = true;
+  store.VER_PO = 70;
+  answer = false;
+  QByteArray data;
+  tr.onSend = [&](const QByteArray& f) { tr.feed(linktest::replyFrame(1, uint8_t(uint8_t(f[1]) | 0x80), data)); };
+  for (const Case& c : cases) {
+    refused.clear();
+    data = QByteArray(c.dataBytes, '\0');
+    data[0] = 2;  // an exception code
+    if (c.dataBytes == 16) {  // lengths a decoder would take as sound
+      data[0] = 28;
+      data[1] = char(114);
+      data[2] = 14;
+    }
+    const qint64 contexts = ctl->contextsReceived();
+    read(c.id, 0, c.count);
+    EXPECT_EQ(refused, QStringList{QLatin1String(c.id)}) << c.id;
+    EXPECT_EQ(answers, 0) << c.id;
+    EXPECT_EQ(store.TEST_ANSWER, 0) << c.id;
+    EXPECT_EQ(store.CALIBR_ANSWER, 0) << c.id;
+    EXPECT_EQ(ctl->contextsReceived(), contexts) << c.id;
+    EXPECT_EQ(offers, 0) << c.id;
+    EXPECT_EQ(store.LEN_STRS[0], 0) << c.id;
+    EXPECT_FALSE(store.FLAG_CHECK_STRUCT) << c.id;
+  }
+  ctl->hooks = {};
+}
+
 TEST_F(HandlerTest, UnansweredOldJournalPagesAreRetriedFourTimes) {
   answer = false;
   int ended = 0;

@@ -197,6 +197,32 @@ TEST(MonitorE2E, OutOfServiceNeedsTheServiceCode) {
   EXPECT_EQ(m.prompt.messages.size(), 1);
 }
 
+// The unit refuses "wrVivod" (function code OR 0x80): the service windows and
+// the main window say so, and the out-of-service state is not claimed.
+TEST(MonitorE2E, RefusedOutOfServiceIsNotClaimed) {
+  Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(m.started());
+  ASSERT_TRUE(m.moreContexts(3));
+  ASSERT_EQ(m.unit().regime(), 2);
+  int refusals = 0;
+  m.unit().setRefusal([&](uint8_t, uint8_t func, int addr) {
+    const bool r = func == FN_WRITE_DATA_HOST_RAM && addr == 906;
+    refusals += r;
+    return r;
+  });
+  const QString refused = QStringLiteral("Аппарат отклонил запрос: вывод из работы не выполнен");
+  m.prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
+  m.form->actionList().execute(QStringLiteral("aVivod"));
+  ASSERT_TRUE(zltest::waitFor([&] { return m.test->statusText(1) == refused; }));
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(m.calibr->statusText(1), refused);
+  EXPECT_EQ(m.form->statusText(1), refused);
+  ASSERT_TRUE(m.moreContexts(2));
+  EXPECT_EQ(m.unit().regime(), 2);
+  EXPECT_NE(m.form->lblRegime->text(), QStringLiteral("Режим : Выведен"));
+  EXPECT_EQ(m.form->led_write->ZlpLed(), GRAY_LED);
+}
+
 TEST(MonitorE2E, SilentUnitAndItsReturn) {
   Monitor m(SimKind::Tx, "7.0", Wire::Tcp);
   ASSERT_TRUE(m.started());

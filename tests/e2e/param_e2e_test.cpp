@@ -179,6 +179,92 @@ std::string caseName(const ::testing::TestParamInfo<WriteCase>& i) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, ParamWriteE2E, ::testing::ValuesIn(kWriteCases), caseName);
 
+// The unit refuses the parameter write (its function code OR 0x80): the
+// window says so, never "Записаны", keeps the edited value and its mark, and
+// the read-back queued with the write does not overwrite the edit. The unit's
+// memory is unchanged. Once the unit accepts, the same edit is written.
+TEST(ParamWriteRefusedE2E, RefusedWriteIsNotReportedAsWritten) {
+  struct Case {
+    SimKind kind;
+    const char* version;
+    int ver;
+    Wire wire;
+    const char* control;
+    int page;
+    int addr;  // unit address of the refused write
+    const char* refused;
+  };
+  const Case cases[] = {
+      {SimKind::Tx, "7.0", 70, Wire::Tcp, "spnTx_avtoreg", 0, RAM_PARAM_BLOCK,
+       "Аппарат отклонил запрос: параметры Tx не записаны в ПРЦ"},
+      {SimKind::Rx, "5.8", 58, Wire::Pty, "leDelayRele3", 3, RAM_PARAM_BLOCK,
+       "Аппарат отклонил запрос: параметры Rx не записаны в ПРЦ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    Editor e(c.kind, c.version, c.wire);
+    ASSERT_TRUE(e.started());
+    e.form->action("aExtend")->setChecked(c.page == 1);
+    ASSERT_TRUE(e.ready(c.ver));
+    const int count = e.unit().profile().paramBlockCount();
+    const QByteArray before = e.unit().hostRam(RAM_PARAM_BLOCK, count);
+    const bool working = e.unit().regime() != 0;
+    int refusals = 0;
+    e.unit().setRefusal([&](uint8_t, uint8_t func, int addr) {
+      const bool r = func == FN_WRITE_DATA_HOST_RAM && addr == c.addr;
+      refusals += r;
+      return r;
+    });
+
+    Tparam_form& w = e.window();
+    w.pages()->setCurrentIndex(c.page);
+    ASSERT_TRUE(changeControl(w, QLatin1String(c.control)));
+    const QByteArray edited = [&] {
+      e.params->controller->COMPEDIT(c.page);
+      return c.kind == SimKind::Tx ? QByteArray(reinterpret_cast<const char*>(&e.store.params.WRPARAMCONFTX),
+                                                sizeof e.store.params.WRPARAMCONFTX)
+                                   : QByteArray(reinterpret_cast<const char*>(&e.store.params.WRPARAMCONFRX),
+                                                sizeof e.store.params.WRPARAMCONFRX);
+    }();
+    const int mark = e.sent.size();
+    e.prompt.questions.push_back(true);
+    if (working) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
+    w.pages()->setCurrentIndex(c.page == 0 ? 1 : 0);
+
+    const QString wr = c.kind == SimKind::Tx ? QStringLiteral("wrParamTx") : QStringLiteral("wrParamRx");
+    const QString rd = c.kind == SimKind::Tx ? QStringLiteral("rdParamTx") : QStringLiteral("rdParamRx");
+    ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1) == QString::fromUtf8(c.refused); }, 8000))
+        << w.statusText(1).toStdString();
+    EXPECT_EQ(refusals, 1);
+    // The read-back goes out and is answered, but changes nothing in the window.
+    ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(rd, e.sentIndex(wr, mark) + 1) > 0; }, 8000));
+    QTest::qWait(300);
+    EXPECT_EQ(w.statusText(1), QString::fromUtf8(c.refused));
+    EXPECT_FALSE(w.statusText(1).startsWith(QStringLiteral("Записаны")));
+    EXPECT_EQ(e.unit().hostRam(RAM_PARAM_BLOCK, count), before) << "the unit's memory is unchanged";
+    EXPECT_TRUE(w.controlMarked(QLatin1String(c.control))) << "the edit keeps its mark";
+    EXPECT_TRUE(e.store.params.FLAGS_EDIT[c.page]);
+    e.params->controller->COMPEDIT(c.page);
+    const QByteArray still = c.kind == SimKind::Tx
+                                 ? QByteArray(reinterpret_cast<const char*>(&e.store.params.WRPARAMCONFTX),
+                                              sizeof e.store.params.WRPARAMCONFTX)
+                                 : QByteArray(reinterpret_cast<const char*>(&e.store.params.WRPARAMCONFRX),
+                                              sizeof e.store.params.WRPARAMCONFRX);
+    EXPECT_EQ(still, edited) << "the window keeps the edited value";
+
+    // The unit accepts now: the kept edit is written and read back.
+    e.unit().setRefusal(nullptr);
+    const int again = e.sent.size();
+    e.prompt.questions.push_back(true);
+    w.pages()->setCurrentIndex(c.page);
+    w.pages()->setCurrentIndex(c.page == 0 ? 1 : 0);
+    ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(rd, e.sentIndex(wr, again) + 1) > 0; }, 8000));
+    ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1).startsWith(QStringLiteral("Прочитаны")); }, 8000));
+    EXPECT_NE(e.unit().hostRam(RAM_PARAM_BLOCK, count), before);
+    EXPECT_FALSE(w.controlMarked(QLatin1String(c.control)));
+  }
+}
+
 // A local-network write sends the bytes its firmware knows and changes only the edited one.
 TEST(ParamLnE2E, WriteLengthsByVersion) {
   // From 6.3 on the unit reports its structure lengths; the simulated 6.3 keeps
