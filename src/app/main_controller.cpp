@@ -838,6 +838,7 @@ void MainController::ONEVENT_ERR(bool&) {
     }
   }
   if (!retried && hooks.onRequestFailed) hooks.onRequestFailed(id);
+  if (id.startsWith(QLatin1String("rdParam")) && hooks.onParamReadFailed) hooks.onParamReadFailed(id);
   if (hooks.onNoAnswer) hooks.onNoAnswer(id);
 }
 

@@ -152,6 +152,8 @@ struct MainControllerHooks {
   std::function<void()> readAll;
   // A request stayed unanswered after the link's resends (an old-journal
   // page only once its retries are used up).
+  // A parameter read that got no answer after the link's resends.
+  std::function<void(const QString& id)> onParamReadFailed;
   std::function<void(const QString& id)> onRequestFailed;
   // The unit refused a request (a reply with bit 7 of its function byte
   // set); such a reply is not decoded as data.

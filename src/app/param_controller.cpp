@@ -34,6 +34,7 @@ ParamController::~ParamController() {
   h.paramPayload = nullptr;
   h.onParamWritten = nullptr;
   h.onParamWriteRefused = nullptr;
+  h.onParamReadFailed = nullptr;
   h.refillParamEditor = nullptr;
   h.setParamKindPages = nullptr;
   h.setPkdPageEnabled = nullptr;
@@ -46,6 +47,7 @@ void ParamController::install() {
   h.paramPayload = [this](const QString& id, int n) { return paramPayload(id, n); };
   h.onParamWritten = [this](const QString& id) { onParamWritten(id); };
   h.onParamWriteRefused = [this](const QString& id) { onParamWriteRefused(id); };
+  h.onParamReadFailed = [this](const QString& id) { onParamReadFailed(id); };
   h.refillParamEditor = [this] { refillParamEditor(); };
   h.setParamKindPages = [this](bool tx, bool rx) { setParamKindPages(tx, rx); };
   h.setPkdPageEnabled = [this](bool on) { setPkdPageEnabled(on); };
@@ -149,6 +151,12 @@ void ParamController::onParamWriteRefused(const QString& id) {
     readBackOf_.clear();
     COMPEDIT(readBackPage_);
   }
+}
+
+void ParamController::onParamReadFailed(const QString& id) {
+  // The read-back of a refused write went unanswered: the next read of the
+  // block is the user's own and is shown.
+  if (id == dropRead_) dropRead_.clear();
 }
 
 void ParamController::refillParamEditor() {

@@ -68,6 +68,7 @@ class ParamController : public QObject {
   // The unit refused the write: the window says so, keeps its edits and
   // marks, and the read-back queued with a page's write is not shown.
   void onParamWriteRefused(const QString& id);
+  void onParamReadFailed(const QString& id);
   // Refills every page from the records in memory (no link needed).
   void refillParamEditor();
   // Records were loaded from a file (.br, XML, BIN): edit copies start from

@@ -265,6 +265,41 @@ TEST(ParamWriteRefusedE2E, RefusedWriteIsNotReportedAsWritten) {
   }
 }
 
+// The read-back after a refused write goes unanswered: the user's next read
+// of the block is shown, not swallowed in its place.
+TEST(ParamWriteRefusedE2E, UnansweredReadBackDoesNotSwallowTheNextRead) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(e.started());
+  ASSERT_TRUE(e.ready(70));
+  e.unit().setRefusal([](uint8_t, uint8_t func, int addr) {
+    return func == FN_WRITE_DATA_HOST_RAM && addr == RAM_PARAM_BLOCK;
+  });
+  SimFaults silentReads;
+  silentReads.onlyFunction = FN_READ_DATA_HOST_RAM;
+  silentReads.silence.rate = 1.0;
+
+  Tparam_form& w = e.window();
+  w.pages()->setCurrentIndex(0);
+  ASSERT_TRUE(changeControl(w, QStringLiteral("spnTx_avtoreg")));
+  e.prompt.questions.push_back(true);
+  if (e.unit().regime() != 0) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
+  e.server().setFaults(silentReads);
+  w.pages()->setCurrentIndex(1);
+  const QString refused = QStringLiteral("Аппарат отклонил запрос: параметры Tx не записаны в ПРЦ");
+  ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1) == refused; }, 8000)) << w.statusText(1).toStdString();
+  // The read-back (and the polling) go unanswered until the link gives up.
+  ASSERT_TRUE(zltest::waitFor([&] { return !e.store.LINKED; }, 15000));
+
+  e.server().setFaults(SimFaults{});
+  e.unit().setRefusal(nullptr);
+  ASSERT_TRUE(zltest::waitFor([&] { return e.store.LINKED; }, 15000));
+  QTest::qWait(300);
+  e.form->actionList().execute(QStringLiteral("aReadParam"));
+  EXPECT_TRUE(zltest::waitFor(
+      [&] { return w.statusText(1) == QStringLiteral("Прочитаны из ПРЦ параметры Tx"); }, 8000))
+      << w.statusText(1).toStdString();
+}
+
 // A local-network write sends the bytes its firmware knows and changes only the edited one.
 TEST(ParamLnE2E, WriteLengthsByVersion) {
   // From 6.3 on the unit reports its structure lengths; the simulated 6.3 keeps
