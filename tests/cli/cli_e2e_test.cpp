@@ -18,75 +18,16 @@
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
+#include "cli_run_support.h"
 
 namespace {
 
-QString cliBin() {
-  const QString env = qEnvironmentVariable("ZL_CLI_BIN");
-  return env.isEmpty() ? QStringLiteral(ZL_CLI_BIN_PATH) : env;
-}
+using clirun::cliBin;
+using clirun::Wire;
+using CliRun = clirun::CliResult;
+using Unit = clirun::SimOnWire;
 
-struct CliRun {
-  int code = -1;
-  bool crashed = false;
-  QString out, err;
-  qint64 ms = 0;
-};
-
-CliRun runCli(const QStringList& args, int timeoutMs = 120000) {
-  QProcess p;
-  QElapsedTimer t;
-  t.start();
-  p.start(cliBin(), args);
-  CliRun r;
-  if (!p.waitForStarted(5000)) return r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.ms = t.elapsed();
-  r.crashed = p.exitStatus() != QProcess::NormalExit;
-  r.code = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
-
-enum class Wire { Tcp, Pty };
-
-// A simulated unit served in this process.
-class Unit {
- public:
-  Unit(SimKind kind, const char* version, Wire wire, const SimFaults& faults = {}) : unit_(options(kind, version)), server_(unit_) {
-    server_.setFaults(faults);
-    ok_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    wire_ = wire;
-  }
-  ~Unit() { server_.stop(); }
-  bool ok() const { return ok_; }
-  QString address() const {
-    return wire_ == Wire::Tcp ? QStringLiteral("127.0.0.1:%1").arg(server_.port()) : server_.slavePath();
-  }
-  QStringList args() const {
-    return {wire_ == Wire::Tcp ? QStringLiteral("--tcp") : QStringLiteral("--port"), address()};
-  }
-  SimUnit& unit() { return unit_; }
-  int frames() const { return server_.framesReceived(); }
-
- private:
-  static SimOptions options(SimKind kind, const char* version) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
-    return o;
-  }
-  SimUnit unit_;
-  SimServer server_;
-  Wire wire_;
-  bool ok_ = false;
-};
+CliRun runCli(const QStringList& args) { return clirun::run(args); }
 
 struct InfoCase {
   const char* name;

@@ -45,54 +45,16 @@
 #include "sim_unit.h"
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
+#include "cli_run_support.h"
 
 namespace {
 
-QString cliProgram() {
-  const QString env = qEnvironmentVariable("ZL_CLI_BIN");
-  return env.isEmpty() ? QStringLiteral(ZL_CLI_BIN_PATH) : env;
-}
+QString cliProgram() { return clirun::cliBin(); }
+using CliRun = clirun::CliResult;
 
-struct CliRun {
-  int code = -1;
-  bool crashed = false;
-  QString out, err;
-  qint64 ms = 0;
-};
-
-// Runs zarnik-cli to its end while this thread's event loop keeps going
-// (the window of a test may be polling its own unit meanwhile).
-// extraEnv: "NAME=value" entries; tick: called while it runs.
-CliRun runCli(const QStringList& args, const QStringList& extraEnv = {}, const std::function<void()>& tick = nullptr,
-           int timeoutMs = 120000) {
-  QProcess p;
-  if (!extraEnv.isEmpty()) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& e : extraEnv) env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    p.setProcessEnvironment(env);
-  }
-  QElapsedTimer t;
-  t.start();
-  p.start(cliProgram(), args);
-  CliRun r;
-  if (!p.waitForStarted(5000)) return r;
-  const bool ended = zltest::waitFor(
-      [&] {
-        if (tick) tick();
-        return p.state() == QProcess::NotRunning;
-      },
-      timeoutMs);
-  if (!ended) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
-  r.ms = t.elapsed();
-  r.crashed = p.exitStatus() != QProcess::NormalExit;
-  r.code = p.exitCode();
-  r.out = QString::fromUtf8(p.readAllStandardOutput());
-  r.err = QString::fromUtf8(p.readAllStandardError());
-  return r;
+// Runs zarnik-cli while this thread's event loop keeps going.
+CliRun runCli(const QStringList& args, const QStringList& extraEnv = {}, const std::function<void()>& tick = nullptr) {
+  return clirun::runLooping(args, extraEnv, tick);
 }
 
 enum class Wire { Tcp, Pty };

@@ -10,9 +10,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstring>
+#include <functional>
 
 #include "sim_server.h"
 #include "sim_unit.h"
+#include "support/test_support.h"
 
 namespace clirun {
 
@@ -40,19 +42,24 @@ inline QProcessEnvironment environment(const QStringList& extra) {
   return e;
 }
 
-inline CliResult finish(QProcess& p, const QElapsedTimer& t, int timeoutMs) {
+// What an ended run left: its code, output and time.
+inline CliResult collect(QProcess& p, const QElapsedTimer& t) {
   CliResult r;
-  if (!p.waitForFinished(timeoutMs)) {
-    p.kill();
-    p.waitForFinished();
-    return r;
-  }
   r.ms = t.elapsed();
   r.crashed = p.exitStatus() != QProcess::NormalExit;
   r.code = p.exitCode();
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+inline CliResult finish(QProcess& p, const QElapsedTimer& t, int timeoutMs) {
+  if (!p.waitForFinished(timeoutMs)) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return collect(p, t);
 }
 
 inline CliResult run(const QStringList& args, const QStringList& env = {}, int timeoutMs = 120000) {
@@ -65,12 +72,39 @@ inline CliResult run(const QStringList& args, const QStringList& env = {}, int t
   return finish(p, t, timeoutMs);
 }
 
+// Runs zarnik-cli to its end while this thread's event loop keeps going (a
+// window of the test may be polling its own unit meanwhile); tick is called
+// while it runs.
+inline CliResult runLooping(const QStringList& args, const QStringList& env = {},
+                            const std::function<void()>& tick = nullptr, int timeoutMs = 120000) {
+  QProcess p;
+  p.setProcessEnvironment(environment(env));
+  QElapsedTimer t;
+  t.start();
+  p.start(cliBin(), args);
+  if (!p.waitForStarted(5000)) return {};
+  const bool ended = zltest::waitFor(
+      [&] {
+        if (tick) tick();
+        return p.state() == QProcess::NotRunning;
+      },
+      timeoutMs);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished();
+    return {};
+  }
+  return collect(p, t);
+}
+
 enum class Wire { Tcp, Pty };
 
 // A simulated unit served in this process.
 class SimOnWire {
  public:
-  SimOnWire(SimKind kind, const char* version, Wire wire) : unit_(options(kind, version)), server_(unit_), wire_(wire) {
+  SimOnWire(SimKind kind, const char* version, Wire wire, const SimFaults& faults = {})
+      : unit_(options(kind, version)), server_(unit_), wire_(wire) {
+    server_.setFaults(faults);
     ok_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
   }
   ~SimOnWire() { server_.stop(); }
@@ -83,6 +117,7 @@ class SimOnWire {
   }
   SimUnit& unit() { return unit_; }
   SimServer& server() { return server_; }
+  int frames() const { return server_.framesReceived(); }
 
  private:
   static SimOptions options(SimKind kind, const char* version) {
