@@ -78,8 +78,8 @@ void attachJournal(MainController& m, JournalController& j) {
     mp->Req_rdEEPROM.Beg_adress = jp->onOldPage(page, begin, again);
   };
   h.onEventReadFailed = [jp] { jp->onOldReadFailed(); };
-  h.readEventV7Page = [jp] { jp->aReadEvent_v7(); };
-  h.eventTailPayload = [jp] { return jp->eventTailPayload(); };
+  h.readEventV7Page = [jp](bool ethernet) { jp->idleRead(ethernet); };
+  h.eventTailPayload = [jp](uint16_t addr) { return jp->eventTailPayload(addr); };
   h.onEventTailWritten = [jp] { jp->onEventTailWritten(); };
 }
 

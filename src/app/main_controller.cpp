@@ -341,10 +341,41 @@ void MainController::linkClosed(const QString& status, const QString& hint) {
   reconnectTimer_.stop();
   state_ = LinkState::Off;
   tcpFailed_ = false;
+  verifyPending_ = paramCheckPending_ = false;
   setStatus(0, status);
   setLinkLook(QStringLiteral("Подключить"), hint);
   showNoLink(kGray);
   dropQueuedWrites();
+  emit linkDown(QStringLiteral("связь отключена"));
+}
+
+// ---- the unit session
+
+void MainController::connectionOpened() {
+  if (autoSwitch_) {
+    // The program reopened the link itself: the unit that answers now is
+    // checked against the session before anything of it is taken.
+    verifyPending_ = true;
+    paramCheckPending_ = false;
+    return;
+  }
+  newSession();
+}
+
+void MainController::newSession() {
+  verifyPending_ = paramCheckPending_ = false;
+  identity_ = session::Identity{};
+  ++sessionNumber_;
+  if (store_.UNIT_DATA) session::clearUnitData(store_);
+  emit sessionStarted();
+}
+
+void MainController::recordParamBlock(const QString& id, const QByteArray& block) {
+  identity_.btx = store_.BTX;
+  identity_.brx = store_.BRX;
+  identity_.verPo = store_.VER_PO;
+  identity_.blockId = id;
+  identity_.block = block;
 }
 
 void MainController::linkTcpToggle() {
@@ -356,7 +387,7 @@ void MainController::linkTcpToggle() {
       link_.TcpAddr = view_->tcpAddrText().trimmed();
       link_.TcpPort = view_->tcpPortText().trimmed();
     }
-    openTcp(false);
+    if (openTcp(false)) connectionOpened();
   }
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), state_ != LinkState::Off);
 }
@@ -443,6 +474,7 @@ void MainController::serialToggle(const std::function<bool()>& isOpen, const std
   }
   openPort_ = port;
   serialOpened(summary(), mode);
+  connectionOpened();
   mark();
 }
 
@@ -514,6 +546,8 @@ void MainController::connectionLost(int error, const QString& systemText) {
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), true);
   showNoLink(kRed);
   reconnectTimer_.start(reconnectMs_);
+  verifyPending_ = paramCheckPending_ = false;
+  emit linkDown(lostText_);
 }
 
 bool MainController::reopenSerial() {
@@ -558,6 +592,9 @@ void MainController::tryReconnect() {
     return;
   }
   reconnectTimer_.stop();
+  // Whatever answers now is checked against the session first.
+  verifyPending_ = true;
+  paramCheckPending_ = false;
   const QString text = QStringLiteral("Связь восстановлена (%1)").arg(targetText());
   link_.WRITE_STR(QStringLiteral("!!!  ") + text + QStringLiteral("  ") + link_.REGISTER_TIME());
   link_.WRITE_STR(QString());
@@ -666,6 +703,19 @@ void MainController::ONRDJKI(bool& again) {
     }
   } else if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx") ||
              id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
+    if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx")) {
+      if (paramCheckPending_) {
+        paramCheckPending_ = false;
+        if (!identity_.block.isEmpty() && (id != identity_.blockId || B != identity_.block)) {
+          // Same kind and firmware, other parameters: another unit. Nothing
+          // of it is taken into the old session; the new one reads it whole.
+          link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
+          newSession();
+          return;
+        }
+      }
+      recordParamBlock(id, B);
+    }
     if (hooks.onParamRead) hooks.onParamRead(id, B);
   } else if (id == QLatin1String("rdEvent")) {
     if (L > 0) store_.CNT_ERR_EV = 0;  // an empty page counts as a failed one (journal hook)
@@ -689,9 +739,30 @@ void MainController::ONRDJKI(bool& again) {
 
 void MainController::routeContext(const QByteArray& reply) {
   ++contexts_;
+  const bool btx = store_.BTX, brx = store_.BRX;
+  const int ver = store_.VER_PO;
   const monitor::ChannelFacts channel = hooks.channelFacts ? hooks.channelFacts() : monitor::ChannelFacts{};
   const monitor::WindowFacts window = view_ ? view_->windowFacts() : monitor::WindowFacts{};
   const monitor::ContextView v = REFRESH_JKI(store_, reply, channel, window);
+  if (v.contextShown) {
+    const bool otherUnit = ver != 0 && store_.VER_PO != 0 && (btx != store_.BTX || brx != store_.BRX || ver != store_.VER_PO);
+    const bool checking = verifyPending_;
+    verifyPending_ = false;
+    if (otherUnit && store_.UNIT_DATA) {
+      // Another kind or firmware answers: a new unit, a new session, and
+      // this context is its first.
+      link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
+      newSession();
+      routeContext(reply);
+      return;
+    }
+    store_.UNIT_DATA = true;
+    if (checking && !identity_.block.isEmpty()) {
+      // Same kind and firmware: the parameter block tells whether it is the same unit.
+      paramCheckPending_ = true;
+      queueParamRead();
+    }
+  }
   if (view_) {
     if (v.panelBrightGreen) view_->setDisplayTone(DisplayTone::Bright);
     view_->applyContext(v);
@@ -703,9 +774,11 @@ void MainController::routeContext(const QByteArray& reply) {
     // then the transport its firmware speaks.
     aLenStruct();
     queueParamRead();
-    if (view_) {
+    if (view_ && !keepTransport_) {
       view_->setActionChecked(QStringLiteral("aEthernet"), !v.ethernetWanted);
+      autoSwitch_ = true;
       aEthernetExecute();
+      autoSwitch_ = false;
     }
   }
   if (view_) {
@@ -716,6 +789,7 @@ void MainController::routeContext(const QByteArray& reply) {
 }
 
 void MainController::showStoredContext() {
+  store_.UNIT_DATA = true;
   const monitor::ChannelFacts channel = hooks.channelFacts ? hooks.channelFacts() : monitor::ChannelFacts{};
   const monitor::WindowFacts window = view_ ? view_->windowFacts() : monitor::WindowFacts{};
   const monitor::ContextView v = REFRESH_CONTEXT(store_, channel, window);
@@ -770,7 +844,7 @@ void MainController::ONWRPARAM(bool& send) {
       Req_def.WRITE_REQUEST();
     };
   } else if (id == QLatin1String("wrEventTail")) {
-    if (hooks.eventTailPayload) payload = hooks.eventTailPayload();
+    if (hooks.eventTailPayload) payload = hooks.eventTailPayload(r.BEG_ADRESS);
   } else if (id.startsWith(QLatin1String("wrParam"))) {
     if (hooks.paramPayload) payload = hooks.paramPayload(id, n);
   }
@@ -848,7 +922,7 @@ void MainController::EMPTYREQ() {
     if (hooks.readAll) hooks.readAll();
   }
   aRead();
-  if (view_ && view_->actionChecked(QStringLiteral("aEthernet")) && hooks.readEventV7Page) hooks.readEventV7Page();
+  if (hooks.readEventV7Page) hooks.readEventV7Page(link_.Mode_io == TLink_mb::ioTcp);
 }
 
 // ====================================================================== commands

@@ -22,6 +22,7 @@
 #include "app/context_display.h"
 #include "app/prompt.h"
 #include "app/store.h"
+#include "app/unit_session.h"
 #include "link/link_mb.h"
 #include "link/link_ports.h"
 #include "link/request.h"
@@ -126,11 +127,12 @@ struct MainControllerHooks {
   // the next page while pages remain; the fifth unanswered page ends the read.
   std::function<void(const QByteArray& page, bool& again)> onEventPage;
   std::function<void()> onEventReadFailed;
-  // --- version-7 journal: queue the next journal page in Ethernet mode
-  // (the handler of aReadEvent_v7); called each time the queue runs empty.
-  std::function<void()> readEventV7Page;
+  // --- version-7 journal: queue the next journal block (the handler of
+  // aReadEvent_v7) in Ethernet mode, and on any line while a read of the
+  // three journals runs; called each time the queue runs empty.
+  std::function<void(bool ethernet)> readEventV7Page;
   // "wrEventTail": the source selection byte; its acknowledgement.
-  std::function<QByteArray()> eventTailPayload;
+  std::function<QByteArray(uint16_t addr)> eventTailPayload;
   std::function<void()> onEventTailWritten;
 
   // --- measurements ("rdPix"): store the page, set `again` with the next
@@ -259,6 +261,29 @@ class MainController : public QObject {
   // Structure check of a 16-byte "rdLenStruct" reply.
   void REFRESH_STRUCT(const QByteArray& reply);
 
+  // ---- the unit session
+  // A connection the user made starts a new session: what the store holds
+  // of the last unit or file is cleared, then read again from the unit.
+  void newSession();
+  // An automatic reconnect (or the automatic switch of transport) keeps the
+  // session only when the unit answers with the same kind, firmware and
+  // parameter block; it is checked with the first context and one parameter
+  // read. True while that check runs.
+  bool sessionCheckPending() const { return verifyPending_ || paramCheckPending_; }
+  // The transport stays as connected when the firmware prefers the other
+  // one (a transport named on the command line).
+  void setKeepTransport(bool keep) { keepTransport_ = keep; }
+  // Sessions started so far (the first connection is number 1).
+  int sessionNumber() const { return sessionNumber_; }
+
+ signals:
+  // A new session began: the views show the cleared records, a running
+  // read-all has ended.
+  void sessionStarted();
+  // The connection went (lost, or switched off by the user or by the
+  // program): a running read-all ends with the reason.
+  void linkDown(const QString& reason);
+
  private:
   // Constructed before the descriptors, which bind to the link.
   TLink_mb link_;
@@ -310,4 +335,13 @@ class MainController : public QObject {
   QString lostText_;
   QString openPort_;  // serial port of the open (or lost) connection
   bool tcpFailed_ = false;
+  // ---- session
+  void connectionOpened();
+  void recordParamBlock(const QString& id, const QByteArray& block);
+  bool keepTransport_ = false;
+  bool autoSwitch_ = false;        // the program itself reopens the link
+  bool verifyPending_ = false;     // the first context after a reconnect is checked
+  bool paramCheckPending_ = false; // the parameter block after a reconnect is compared
+  session::Identity identity_;
+  int sessionNumber_ = 0;
 };

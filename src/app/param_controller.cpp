@@ -171,6 +171,11 @@ void ParamController::recordsLoaded() {
   refillParamEditor();
 }
 
+void ParamController::sessionStarted() {
+  dropRead_.clear();
+  refillParamEditor();
+}
+
 void ParamController::setParamKindPages(bool txEnabled, bool rxEnabled) {
   if (!view_) return;
   view_->setPageEnabled(PAGE_TX_CONF, txEnabled);

@@ -74,6 +74,9 @@ class ParamController : public QObject {
   // Records were loaded from a file (.br, XML, BIN): edit copies start from
   // them and every page is refilled.
   void recordsLoaded();
+  // A new unit session: no edits or pending read-backs of the last unit
+  // carry over; the editor shows the cleared records until the new unit's arrive.
+  void sessionStarted();
   void setParamKindPages(bool txEnabled, bool rxEnabled);
   void setPkdPageEnabled(bool enabled);
   monitor::ChannelFacts channelFacts() const;

@@ -1,5 +1,8 @@
 #include "app/read_all.h"
 
+#include "app/unit_session.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 namespace readall {
@@ -62,6 +65,11 @@ QString stageName(TSTAGE_REQ stage) {
 
 QString noAnswerText(TSTAGE_REQ stage) {
   return QStringLiteral("Нет ответа от аппарата: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
+}
+
+QString failedText(TSTAGE_REQ stage, const QString& reason) {
+  return QStringLiteral("Чтение из аппарата прервано на этапе \"") + stageName(stage) + QStringLiteral("\": ") +
+         reason + QStringLiteral(".\rАрхив не создан.");
 }
 
 QString refusedText(TSTAGE_REQ stage) {
@@ -127,7 +135,14 @@ void ReadAllController::aReadAll() {
   if (Timer2.isActive() || store_.FLAG_SAVE_ALL) return;
   store_.FLAG_SAVE_ALL = true;
   if (store_.LINKED) {
+    // The archive carries this unit's serial number: asked for once per
+    // session (the accepted offer asked already).
+    if (steps.passportVendorBlank && steps.passportVendorBlank()) call(steps.fillPassportFromContext);
+    // One read, one archive: nothing an earlier read left in the lists.
+    session::clearReadLists(store_);
     if (steps.setFolderTime) steps.setFolderTime(QDateTime::currentDateTime());
+    folder_ = steps.folderPath ? steps.folderPath() : QString();
+    folderPreexisted_ = !folder_.isEmpty() && QFileInfo::exists(folder_);
     if (view_) {
       view_->setProgressLabel(QStringLiteral("0%"));
       view_->setProgress(0);
@@ -253,6 +268,7 @@ void ReadAllController::REQ_RD_ALL() {
       const bool save = store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL;
       store_.FLAG_SAVE_EVENT_V7 = false;
       if (save) call(steps.saveJournalsV7);
+      if (store_.FLAG_SAVE_ALL && !folderWritten(ST_EV7_3)) return;
       if (!store_.FLAG_SAVE_ALL) {
         setStage(ST_NONE);
         if (view_) view_->setWaitCursor(false);
@@ -268,6 +284,7 @@ void ReadAllController::REQ_RD_ALL() {
     case ST_SAVE_PIX:
       call(steps.savePix);
       store_.FLAG_SAVE_PIX = false;
+      if (store_.FLAG_SAVE_ALL && !folderWritten(ST_PIX)) return;
       setStage(ST_NONE);
       show();
       endSavingStage();
@@ -275,6 +292,7 @@ void ReadAllController::REQ_RD_ALL() {
     case ST_SAVE_PARAM:
       call(steps.saveParams);
       store_.FLAG_SAVE_PARAM = false;
+      if (store_.FLAG_SAVE_ALL && !folderWritten(ST_SAVE_PARAM)) return;
       if (!store_.FLAG_SAVE_ALL) {
         setStage(ST_NONE);
         if (view_) view_->setWaitCursor(false);
@@ -288,6 +306,7 @@ void ReadAllController::REQ_RD_ALL() {
     case ST_SAVE_EVENT:
       call(steps.saveOldJournal);
       store_.FLAG_SAVE_EVENT = false;
+      if (store_.FLAG_SAVE_ALL && !folderWritten(ST_EV)) return;
       setStage(ST_NONE);
       show();
       endSavingStage();
@@ -305,6 +324,27 @@ void ReadAllController::endSavingStage() {
 }
 
 void ReadAllController::finishReadAll() {
+  QString folder = steps.folderPath ? steps.folderPath() : QString();
+  if (!folder_.isEmpty() && folder != folder_) folder = folder_;  // the folder the run wrote
+  folder_ = folder;
+  while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  const QString zip = folder + QStringLiteral(".zip");
+  const bool zipPreexisted = QFileInfo::exists(zip);
+  QString why;
+  bool packed = !folder.isEmpty() && steps.pack && steps.pack(zip, folder + QLatin1Char('/'));
+  if (!packed) why = QStringLiteral("ZIP файл не записан");
+  // Success is told only of an archive that is there and opens again whole.
+  if (packed && steps.checkArchive && !steps.checkArchive(zip, &why)) packed = false;
+  if (packed && !steps.checkArchive && !QFileInfo::exists(zip)) {
+    packed = false;
+    why = QStringLiteral("ZIP файл не найден");
+  }
+  if (!packed) {
+    if (!zipPreexisted) QFile::remove(zip);
+    fail(ST_SAVE_ALL, QStringLiteral("Ошибка ZIP файла: ") + why);
+    status(1, QStringLiteral("Ошибка ZIP файла"));
+    return;
+  }
   store_.FLAG_SAVE_ALL = false;
   CNT_PROGRESS = 100;
   if (view_) {
@@ -312,25 +352,67 @@ void ReadAllController::finishReadAll() {
     view_->setProgressLabel(QStringLiteral("100%"));
   }
   status(1, QStringLiteral("Окончена запись всех файлов"));
-  QString folder = steps.folderPath ? steps.folderPath() : QString();
-  folder_ = folder;
-  while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-  const QString zip = folder + QStringLiteral(".zip");
-  const bool packed = !folder.isEmpty() && steps.pack && steps.pack(zip, folder + QLatin1Char('/'));
   if (view_) view_->setWaitCursor(false);
-  if (!packed) {
-    status(1, QStringLiteral("Ошибка ZIP файла"));
-    emit finished(false);
-    return;
-  }
   status(1, QStringLiteral("создан ZIP файл"));
   const bool removed = steps.removeFolder && steps.removeFolder(folder + QLatin1Char('/'));
   if (!removed) status(0, QStringLiteral("Ошибка удаления"));
   const QFileInfo zi(zip);
-  prompt_.message(QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
-                  zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
+  notify(QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
+         zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
   call(steps.fillWindowsList);
   emit finished(true);
+}
+
+void ReadAllController::notify(const QString& text) {
+  // Shown from the event loop: a box opened inside a reply handler would
+  // hold the link still for as long as it stays open.
+  ++pendingMessages_;
+  QTimer::singleShot(0, this, [this, text] {
+    --pendingMessages_;
+    prompt_.message(text);
+  });
+}
+
+bool ReadAllController::folderWritten(TSTAGE_REQ at) {
+  QString folder = folder_.isEmpty() && steps.folderPath ? steps.folderPath() : folder_;
+  if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
+  fail(at, QStringLiteral("папка архива не создана (") + folder + QLatin1Char(')'));
+  return false;
+}
+
+void ReadAllController::fail(TSTAGE_REQ at, const QString& reason) {
+  const bool readAll = store_.FLAG_SAVE_ALL;
+  const QString folder = folder_;
+  endSequence();
+  if (view_) view_->setProgressLabel(QString());
+  CNT_PROGRESS = 0;
+  // Nothing half-made stays behind: the folder this read-all made goes.
+  if (readAll && !folder.isEmpty() && !folderPreexisted_ && QFileInfo(folder).isDir()) {
+    if (steps.removeFolder) steps.removeFolder(folder);
+    call(steps.fillWindowsList);
+  }
+  folder_.clear();
+  const QString text = readall::failedText(at, reason);
+  status(1, text);
+  notify(text);
+}
+
+void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {
+  if (!running()) return;
+  const TSTAGE_REQ at = stage == ST_NONE ? STAGE_REQ : stage;
+  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
+  fail(at, reason);
+}
+
+void ReadAllController::linkDown(const QString& reason) {
+  if (!running()) return;
+  const TSTAGE_REQ at = STAGE_REQ;
+  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
+  fail(at, reason);
+}
+
+void ReadAllController::sessionStarted() {
+  if (running()) fail(STAGE_REQ, QStringLiteral("на линии другой аппарат"));
 }
 
 void ReadAllController::endSequence() {
@@ -409,8 +491,10 @@ bool ReadAllController::requestRefused(const QString& id) { return stageRequestE
 bool ReadAllController::stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ)) {
   if (!readall::stageWaitsFor(STAGE_REQ, id)) return false;
   const TSTAGE_REQ at = STAGE_REQ;
-  endSequence();
   if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
+  const bool refused = text == &readall::refusedText;
+  fail(at, refused ? QStringLiteral("аппарат отклонил запрос") : QStringLiteral("нет ответа от аппарата"));
+  // The result panel keeps its short form.
   status(1, text(at));
   return true;
 }

@@ -56,6 +56,10 @@ bool stageWaitsFor(TSTAGE_REQ stage, const QString& id);
 // Text and caption of the save offer.
 extern const QString kOfferText;
 
+// The message of a read that ended before its archive was made: the stage
+// it stopped at and why.
+QString failedText(TSTAGE_REQ stage, const QString& reason);
+
 }  // namespace readall
 
 // What each stage does. Unset steps do nothing; a read step that is unset or
@@ -88,6 +92,8 @@ struct ReadAllSteps {
   std::function<void(const QDateTime&)> setFolderTime;  // FOLDERDATETIME
   std::function<QString()> folderPath;  // the read-all folder, ending in "/"
   std::function<bool(const QString& zip, const QString& folder)> pack;
+  // The archive just packed opens again and reads whole; else the reason.
+  std::function<bool(const QString& zip, QString* why)> checkArchive;
   std::function<bool(const QString& folder)> removeFolder;
   std::function<void()> fillWindowsList;  // FILLWINDOWSLIST(false)
   // Link facts.
@@ -152,12 +158,23 @@ class ReadAllController : public QObject {
   // The unit refused the request the current stage waits for: the sequence
   // ends as with an unanswered one; true when it did.
   bool requestRefused(const QString& id);
+  // The stage could not go on (a reply that cannot be used, a folder or file
+  // that cannot be written): the sequence ends with the reason.
+  void stageFailed(TSTAGE_REQ stage, const QString& reason);
+  // The connection went: a running sequence ends at once, nothing is packed,
+  // and no reconnect resumes it.
+  void linkDown(const QString& reason);
+  // A new unit session began: a running sequence ends.
+  void sessionStarted();
 
   // ---- save offer
   void startSaveOffer();
   void Timer2Timer();
 
   bool running() const;
+  // Messages queued for the engineer and not shown yet (the boxes are shown
+  // from the event loop, never from a reply handler).
+  int messagesPending() const { return pendingMessages_; }
 
  signals:
   // The sequence ended: packed (true) or stopped (false).
@@ -170,6 +187,13 @@ class ReadAllController : public QObject {
   void endSavingStage();
   void finishReadAll();
   void endSequence();
+  // Ends the sequence with a message naming the stage and the reason; the
+  // folder of a read-all goes unless it was there before.
+  void fail(TSTAGE_REQ at, const QString& reason);
+  void notify(const QString& text);
+  // The read-all folder was written as far as this stage: false (and the
+  // sequence ended) when it is missing.
+  bool folderWritten(TSTAGE_REQ at);
   // Ends the sequence when `id` is the running stage's own request.
   bool stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ));
   bool call(const std::function<bool()>& f) { return f && f(); }
@@ -181,4 +205,6 @@ class ReadAllController : public QObject {
   Prompt& prompt_;
   ReadAllView* view_ = nullptr;
   QString folder_;
+  bool folderPreexisted_ = false;
+  int pendingMessages_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "service/passport.h"
 #include "service/passport_controller.h"
 #include "app/request_catalog.h"
+#include "archive/archive_check.h"
 #include "archive/archive_zip.h"
 
 ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main, QObject* parent)
@@ -21,7 +22,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       prompt_(prompt),
       main_(main) {
   filesDir = [] { return AppPaths::filesDir(); };
-  serialNumber = [this] { return store_.PASSPORT.S_NUM; };
+  serialNumber = [this] { return store_.PASSPORT.nameSerial(store_.LINKED); };
   now = [] { return QDateTime::currentDateTime(); };
 
   // ---- the main controller's hooks
@@ -33,9 +34,18 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   // Until a parameter controller takes the replies, a read block only advances the sequence.
   if (!h.onParamRead) h.onParamRead = [this](const QString& id, const QByteArray&) { readAll.paramRead(id); };
 
+  // ---- the unit session: the connection going or another unit ends a
+  // running read; the measurement list shows the new (empty) session.
+  connect(&main_, &MainController::linkDown, &readAll, &ReadAllController::linkDown);
+  connect(&main_, &MainController::sessionStarted, this, [this] {
+    readAll.sessionStarted();
+    pix.sessionStarted();
+  });
+
   // ---- measurements
   pix.dispatch = [this](bool& again) { main_.ONRDJKI(again); };
   pix.onReadEnded = [this] { readAll.pixRead(); };
+  pix.onReadFailed = [this](const QString& why) { readAll.stageFailed(ST_PIX, why); };
   PixArchive& a = pix.archive;
   a.filesDir = [this] { return filesDir(); };
   a.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
@@ -83,6 +93,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   s.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
   s.folderPath = [this] { return readAllFolder(); };
   s.pack = a.pack;
+  s.checkArchive = [](const QString& zip, QString* why) { return archive::checkArchive(zip, why); };
   s.removeFolder = a.removeFolder;
   s.fillWindowsList = a.fillWindowsList;
   s.ethernetMode = [this] { return main_.link().Mode_io == TLink_mb::ioTcp; };
@@ -97,6 +108,8 @@ ReadAllWiring::~ReadAllWiring() {
 }
 
 void ReadAllWiring::attachParams(ParamController& params) {
+  // A new session: the editor shows the cleared records until the unit's own arrive.
+  connect(&main_, &MainController::sessionStarted, &params, [&params] { params.sessionStarted(); });
   params.onReadStageDone = [this](params::ParamBlock b) {
     switch (b) {
       case params::ParamBlock::Tx:
@@ -139,6 +152,7 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 }
 
 void ReadAllWiring::attachJournal(JournalController& j) {
+  connect(&main_, &MainController::sessionStarted, &j, [&j] { j.sessionStarted(); });
   j.port.filesDir = [this] { return filesDir(); };
   // The journal controller runs the three journals itself and saves them
   // at the end; the sequence follows it journal by journal.

@@ -16,6 +16,9 @@ struct TStore {
   // --- link and view state
   bool LINKED = false;         // the unit answered the last request
   bool FLAG_MIN_VIEW = true;   // start view: the start panel covers the main window
+  // The store holds records of a unit or of its files (a context was shown or
+  // files were loaded); the next connection the user makes clears them.
+  bool UNIT_DATA = false;
   QString SDEVICE;             // serial port last used
   QString S_USER;              // user name remembered between runs
   uint16_t DEF_PAROLE = 9273;  // the service code (config.ini [access] service_code)

@@ -14,10 +14,36 @@ QString kindPart(const NameFacts& f) {
   return QString();
 }
 
-// name = prefix + "_" + name + kind + version, for a unit of known kind.
+// A file name may hold 255 bytes; the archive adds ".zip" and the "Params_" /
+// "Izm_" prefixes come in front, so the name proper keeps below that.
+constexpr int kNameBytes = 255 - 4 - 7;
+
+// The longest start of text whose UTF-8 form fits in bytes, never cutting a
+// character (nor a surrogate pair) in two.
+QString fitUtf8(const QString& text, int bytes) {
+  if (bytes <= 0) return QString();
+  if (text.toUtf8().size() <= bytes) return text;
+  QString out;
+  int used = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const QString ch = pair ? text.mid(i, 2) : text.mid(i, 1);
+    const int n = int(ch.toUtf8().size());
+    if (used + n > bytes) break;
+    out += ch;
+    used += n;
+    if (pair) ++i;
+  }
+  return out;
+}
+
+// name = prefix + "_" + name + kind + version, for a unit of known kind. A
+// serial number too long for a file name is cut to fit.
 QString withUnit(const NameFacts& f, const QString& prefix, const QString& stamp) {
   if (!f.BTX && !f.BRX) return stamp;
-  return safeNamePart(prefix) + QLatin1Char('_') + stamp + kindPart(f) + versionText(f.VER_PO);
+  const QString tail = QLatin1Char('_') + stamp + kindPart(f) + versionText(f.VER_PO);
+  const QString head = fitUtf8(safeNamePart(prefix), kNameBytes - int(tail.toUtf8().size()));
+  return head + tail;
 }
 
 }  // namespace

@@ -72,10 +72,24 @@ void JournalController::aReadEvent_v7() {
   if (port.queueEventBuf) port.queueEventBuf(uint16_t(rgEvPage * 256 + store_.JOURNAL.ADDR_EVENT));
 }
 
-QByteArray JournalController::eventTailPayload() const { return QByteArray(1, char(uint8_t(rgBufEv))); }
+void JournalController::idleRead(bool ethernet) {
+  if (ethernet || readingJournalsV7()) aReadEvent_v7();
+}
 
-void JournalController::aWriteTailEvent() {
-  if (port.queueEventTail) port.queueEventTail(uint16_t(rgEvPage * 256));
+QByteArray JournalController::eventTailPayload(uint16_t addr) const {
+  // Each selection write carries the source chosen for the journal its
+  // address names: the writes of the three journals go out one after another.
+  const int page = addr >> 8;
+  const int source = page >= 0 && page < MAX_PAGE_EV ? tailSource_[page] : rgBufEv;
+  return QByteArray(1, char(uint8_t(source)));
+}
+
+void JournalController::aWriteTailEvent() { writeTail(rgEvPage, rgBufEv); }
+
+void JournalController::writeTail(int page, int source) {
+  if (page < 0 || page >= MAX_PAGE_EV || !port.queueEventTail) return;
+  tailSource_[page] = source;
+  port.queueEventTail(uint16_t(page * 256));
 }
 
 void JournalController::startAllRead(int page) {
@@ -95,7 +109,7 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   const int n = int(data.size());
   repeat = false;
   if (n > kBlock || rgEvPage >= MAX_PAGE_EV) return begAddress;
-  if (stage_ == 0 && readSeq_ <= stageReadMark_) {
+  if (readingJournalsV7() && readSeq_ <= stageReadMark_) {
     // The answer to a read sent before the journals were asked for all
     // events: the read of all events brings these again.
     if (port.linkAlive) port.linkAlive();
@@ -219,33 +233,48 @@ void JournalController::aReadEventAll_v7() {
   runStageV7(0);
 }
 
+// Each journal is asked for all its events before it is read, and at the end
+// each is set back to new events: a unit that keeps one selection for all
+// three journals and one that keeps it per journal both give every event once.
 void JournalController::runStageV7(int stage) {
   stage_ = stage;
   stageReadMark_ = readSeq_;
+  auto beginJournal = [&](int page) {
+    store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
+    setEvPage(page);
+    if (rgBufEv != 1) {
+      rgBufEv = 1;
+      sync();
+    }
+    // The journal is read whole: its list starts empty even when the unit
+    // has nothing in it.
+    startAllRead(page);
+    writeTail(page, 1);
+  };
   switch (stage) {
     case 0:
-      store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
       mainStatus(1, QStringLiteral("ЖС срабатываний вер.7"));
       if (view_) view_->showEventsTab();
-      setEvPage(0);
-      setBufEv(1);
-      aWriteTailEvent();
+      beginJournal(0);
       setCntProgress(40);
       break;
     case 1:
       mainStatus(1, QStringLiteral("Оперативный ЖС вер.7"));
-      setEvPage(1);
+      beginJournal(1);
       setCntProgress(50);
       break;
     case 2:
       mainStatus(1, QStringLiteral("Технологический ЖС вер.7"));
-      setEvPage(2);
+      beginJournal(2);
       setCntProgress(60);
       break;
     case 3:
       setEvPage(0);
-      setBufEv(0);
-      aWriteTailEvent();
+      if (rgBufEv != 0) {
+        rgBufEv = 0;
+        sync();
+      }
+      for (int page = 0; page < MAX_PAGE_EV; ++page) writeTail(page, 0);
       setAnyEv(true);
       setCntProgress(70);
       stage_ = -1;
@@ -267,8 +296,26 @@ void JournalController::abandonSequenceV7() {
   store_.FLAG_SAVE_EVENT_V7 = false;
   store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // the read under way is abandoned
   setEvPage(0);
-  setBufEv(0);
+  if (rgBufEv != 0) {
+    rgBufEv = 0;
+    sync();
+  }
+  for (int page = 0; page < MAX_PAGE_EV; ++page) writeTail(page, 0);
   setAnyEv(true);
+  sync();
+}
+
+void JournalController::sessionStarted() {
+  stage_ = -1;
+  store_.FLAG_SAVE_EVENT_V7 = false;
+  for (int& t : tailSource_) t = 0;
+  lastLamp_ = -1;
+  model_.clear();
+  oldModel_.setDisplay(TOldDisplay{});
+  if (rgBufEv != 0 || rgEvPage != 0) {
+    rgBufEv = 0;
+    rgEvPage = 0;
+  }
   sync();
 }
 
@@ -395,7 +442,7 @@ QString JournalController::saveFolder() {
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
-  f.S_NUM = store_.PASSPORT.S_NUM;
+  f.S_NUM = store_.PASSPORT.nameSerial(store_.LINKED);
   const QString root = port.filesDir ? port.filesDir() : QString();
   return root + archive::GET_FOLDER_NAME(f, false, a.FOLDERDATETIME, t);
 }

@@ -89,10 +89,19 @@ class JournalController : public QObject {
 
   // ---- version-7 reading
   void aReadEvent_v7();
+  // The link's queue ran empty: over Ethernet the journal is polled block by
+  // block; on a serial line only while the three-journal read runs (its
+  // block reads are driven from here on either line).
+  void idleRead(bool ethernet);
+  // The three-journal read is under way (stages 0..2).
+  bool readingJournalsV7() const { return stage_ >= 0 && stage_ < 3; }
   // Reply of "rdEventBuf" read from begAddress; returns the next begin address.
   uint16_t ONRDEVENT(const QByteArray& data, uint16_t begAddress, bool& repeat);
   void aWriteTailEvent();
-  QByteArray eventTailPayload() const;
+  // "wrEventTail" for one journal page with its own selection (0 new, 1 all).
+  void writeTail(int page, int source);
+  // The data byte of "wrEventTail" sent to addr (page × 256).
+  QByteArray eventTailPayload(uint16_t addr) const;
   // The unit acknowledged "wrEventTail".
   void onEventTailWritten() {}
   // Control changes, from a click or from code (same effect).
@@ -114,6 +123,9 @@ class JournalController : public QObject {
   // the source stayed "all events", and the next read replaced a journal's
   // list with only the events that came after.
   void abandonSequenceV7();
+  // A new unit session: the lists are empty, the windows show so, a
+  // three-journal read under way is left.
+  void sessionStarted();
   // Redraw of the version-7 window; from file when no unit is linked.
   void REFRESHEVENTSLIST(bool fromFile);
   void redraw() { REFRESHEVENTSLIST(!store_.LINKED); }
@@ -163,6 +175,8 @@ class JournalController : public QObject {
   TOldEventModel oldModel_;
   int stage_ = -1;
   int lastLamp_ = -1;
+  // The source (0 new, 1 all) last chosen for each journal.
+  int tailSource_[MAX_PAGE_EV] = {};
   // The last value a stage gave CNT_PROGRESS: the blocks of a journal count
   // up from it, at most to just below the next stage's value.
   int stageProgress_ = 0;

@@ -71,25 +71,23 @@ void PixController::aReadPix() {
 bool PixController::onPixPage(const QByteArray& data, bool& again) {
   TPixStore& ps = store_.PIX;
   const int n = int(data.size());
-  if (n == 0) {
+  // A reply that cannot be used stops the read; a read run for saving ends
+  // with the reason instead of waiting for ever.
+  auto stop = [&](const QString& text) {
     if (view_) view_->hideProgress();
-    status(1, QStringLiteral("Нет данных измерений!"));
+    status(1, text);
+    if ((store_.FLAG_SAVE_ALL || store_.FLAG_SAVE_PIX) && onReadFailed)
+      onReadFailed(QStringLiteral("ответ на чтение измерений не годится (") + text + QLatin1Char(')'));
     return false;
-  }
+  };
+  if (n == 0) return stop(QStringLiteral("Нет данных измерений!"));
   const int page = link_.READ_REQ().BEG_ADRESS;
-  if ((page >> 8) != 0) {
-    if (view_) view_->hideProgress();
-    status(1, QStringLiteral("Неправильный адрес измерений!"));
-    return false;
-  }
-  if (page < START_PIX || page > END_PIX) {
-    if (view_) view_->hideProgress();
-    status(1, QStringLiteral("Неправильная страница измерений!"));
-    return false;
-  }
+  if ((page >> 8) != 0) return stop(QStringLiteral("Неправильный адрес измерений!"));
+  if (page < START_PIX || page > END_PIX) return stop(QStringLiteral("Неправильная страница измерений!"));
   if (page == START_PIX) {
     ps.COUNT_PIX = 0;
     ps.PIXLIST.clear();
+    ps.PIXSTRLST.clear();
   }
   const int at = (page - START_PIX) * SIZE_PIX_PAGE;
   if (ps.BUF_PIX.size() < PAGES_PIX * SIZE_PIX_PAGE) ps.BUF_PIX.resize(PAGES_PIX * SIZE_PIX_PAGE);
@@ -106,11 +104,22 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
     again = true;
     return true;
   }
-  REFRESHPIX(ps.PIXLIST);
+  if (ps.PIXLIST.isEmpty()) {
+    // No samples: the list and the text lines say so, none of an earlier read stays.
+    model_.setSamples(ps.PIXLIST);
+    ps.PIXSTRLST = pix::pixTextLines(ps.PIXLIST);
+  } else {
+    REFRESHPIX(ps.PIXLIST);
+  }
   if (view_) view_->hideProgress();
   status(1, pixtext::read(int(ps.PIXLIST.size())));
   if ((store_.FLAG_SAVE_ALL || store_.FLAG_SAVE_PIX) && onReadEnded) onReadEnded();
   return true;
+}
+
+void PixController::sessionStarted() {
+  model_.setSamples(QVector<TPIX>());
+  if (view_) view_->hideProgress();
 }
 
 void PixController::REFRESHPIX(const QVector<TPIX>& list) {

@@ -65,6 +65,9 @@ class PixController : public QObject {
   PixArchive archive;
   // The page read ended normally while a read-all or a read-and-save runs.
   std::function<void()> onReadEnded;
+  // A read run for saving stopped on a reply it cannot use (empty, wrong
+  // address or page): the reason, for the sequence to end with.
+  std::function<void(const QString& reason)> onReadFailed;
   // The main window's reply dispatch, which hands "rdPix" replies to
   // onPixPage and keeps the lamps; unset, the descriptor reads its replies itself.
   std::function<void(bool& again)> dispatch;
@@ -81,6 +84,8 @@ class PixController : public QObject {
   bool onPixPage(const QByteArray& data, bool& again);
   // Draws a sample list on the measurement tab.
   void REFRESHPIX(const QVector<TPIX>& list);
+  // A new unit session: the list shows no samples.
+  void sessionStarted();
   // Saves PIXLIST; true when both files were written.
   bool aFileSavePix();
   // Loads a sample file (from the load-all folder or a chosen archive).

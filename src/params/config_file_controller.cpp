@@ -89,7 +89,7 @@ QString ConfigFileController::offlineName() {
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
-  f.S_NUM = store_.PASSPORT.S_NUM;
+  f.S_NUM = store_.PASSPORT.nameSerial(store_.LINKED);
   f.DEVNUM = passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM);
   return archive::GET_OFFLINE_NAME(f, store_.ARCHIVE.FOLDERDATETIME, now());
 }

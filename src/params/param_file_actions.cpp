@@ -61,7 +61,7 @@ archive::NameFacts factsOf(const TStore& s) {
   f.BTX = s.BTX;
   f.BRX = s.BRX;
   f.VER_PO = s.VER_PO;
-  f.S_NUM = s.PASSPORT.S_NUM;
+  f.S_NUM = s.PASSPORT.nameSerial(s.LINKED);
   f.DEVNUM = passport::fieldText(s.PASSPORT.INFO, IF_DEVNUM);
   return f;
 }
@@ -205,6 +205,7 @@ bool ParamFileController::loadFrom(const QString& folder) {
   }
   store_.ARCHIVE.SFILENAME = names;
   store_.FLAG_LOAD_PARAM = true;
+  store_.UNIT_DATA = true;  // what a later connection clears
   const QString shortName = archive::GET_SHORT_DIRNAME(folder);
   mainStatus(0, shortName);
   paramStatus(0, shortName);

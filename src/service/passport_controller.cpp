@@ -48,8 +48,9 @@ void PassportController::INFO_FROM_CONTEXT(const QString& verPoLabel, const QStr
   if (text(IF_USER).isEmpty()) store_.S_USER = QStringLiteral("Неавторизованный пользователь");
   passport::setFieldText(info, IF_USER, store_.S_USER);
   if (text(IF_DEVNUM).isEmpty()) {
-    const TextAnswer a =
-        prompt_.inputText(store_.S_USER, QStringLiteral("Введите серийный номер"), QStringLiteral("serial_number"));
+    // The field offers the number typed last for this unit, else nothing: a
+    // made-up default would name the archive when the engineer just presses OK.
+    const TextAnswer a = prompt_.inputText(store_.S_USER, QStringLiteral("Введите серийный номер"), store_.PASSPORT.S_NUM);
     store_.PASSPORT.S_NUM = a.accepted ? a.text.trimmed() : QString();
     passport::setFieldText(info, IF_DEVNUM, store_.PASSPORT.S_NUM);
     if (text(IF_DEVNUM).isEmpty()) prompt_.message(QStringLiteral("Не задан серийный номер"));
@@ -96,6 +97,7 @@ bool PassportController::FILELOADINFO(const QString& folder, const QString& name
   }
   if (ok) {
     store_.FLAG_LOAD_PARAM = true;
+    store_.UNIT_DATA = true;  // what a later connection clears
     REFRESH_INFO();
     if (onLoaded) onLoaded();
   }

@@ -734,7 +734,7 @@ TEST_F(HandlerTest, WriteWithoutItsDataIsNotSent) {
   for (const Case& c : cases) {
     ctl->hooks.paramPayload = [&c](const QString&, int) { return c.supplied; };
     ctl->hooks.testCommand = [&c] { return c.supplied; };
-    ctl->hooks.eventTailPayload = [&c] { return c.supplied; };
+    ctl->hooks.eventTailPayload = [&c](uint16_t) { return c.supplied; };
     tr.sent.clear();
     answer = false;
     SET_WR_REQ(ctl->Req_def, 1, 67, c.addr, c.count, QLatin1String(c.id));

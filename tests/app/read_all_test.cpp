@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <deque>
 #include <map>
@@ -46,6 +47,13 @@ struct Rig {
   bool ethernet = true;
   bool packOk = true;
   QStringList packed;
+  // The archive root; the saves make the read-all folder in it, packing
+  // writes the archive beside it.
+  QTemporaryDir tmp;
+  QString files() const { return tmp.path() + QStringLiteral("/Files/"); }
+  QString folder() const { return files() + QStringLiteral("7_2026_03_05__14_07_09_zarnik-tx_70/"); }
+  // Lets the queued message boxes show.
+  void settle() { zltest::waitFor([this] { return ra.messagesPending() == 0; }); }
 
   Rig(bool tx, int ver) {
     store.LINKED = true;
@@ -62,6 +70,12 @@ struct Rig {
       };
     };
     auto did = [this](const char* what) { return [this, what] { log << QLatin1String(what); }; };
+    auto saved = [this](const char* what) {
+      return [this, what] {
+        log << QLatin1String(what);
+        QDir().mkpath(folder());
+      };
+    };
     s.readParamTx = send("rdParamTx");
     s.readParamRx = send("rdParamRx");
     s.readParamLn = send("rdParamLn");
@@ -78,18 +92,22 @@ struct Rig {
       pending.push_back(QStringLiteral("rdPix"));
       return true;
     };
-    s.saveParams = did("saveParams");
-    s.saveOldJournal = did("saveEvent");
-    s.saveJournalsV7 = did("saveEventV7");
-    s.savePix = did("savePix");
-    s.folderPath = [] { return QStringLiteral("/tmp/zl-none/Files/7_2026_03_05__14_07_09_zarnik-tx_70/"); };
+    s.saveParams = saved("saveParams");
+    s.saveOldJournal = saved("saveEvent");
+    s.saveJournalsV7 = saved("saveEventV7");
+    s.savePix = saved("savePix");
+    s.folderPath = [this] { return folder(); };
     s.pack = [this](const QString& zip, const QString& folder) {
       packed << zip << folder;
+      if (packOk) {
+        QFile f(zip);
+        if (!f.open(QIODevice::WriteOnly)) return false;
+      }
       return packOk;
     };
-    s.removeFolder = [this](const QString&) {
+    s.removeFolder = [this](const QString& f) {
       log << QStringLiteral("remove");
-      return true;
+      return QDir(f).removeRecursively();
     };
     s.fillWindowsList = did("fillTree");
     s.ethernetMode = [this] { return ethernet; };
@@ -174,14 +192,15 @@ TEST(ReadAllStages, WholeSequencePerUnit) {
         << c.name;
     EXPECT_FALSE(r.view.wait) << c.name;
     ASSERT_EQ(r.packed.size(), 2) << c.name;
-    EXPECT_EQ(r.packed[0], QStringLiteral("/tmp/zl-none/Files/7_2026_03_05__14_07_09_zarnik-tx_70.zip"));
+    EXPECT_EQ(r.packed[0], r.files() + QStringLiteral("7_2026_03_05__14_07_09_zarnik-tx_70.zip"));
     EXPECT_EQ(r.view.labels.last(), QStringLiteral("100%")) << c.name;
     EXPECT_EQ(r.view.percents.last(), 100) << c.name;
     EXPECT_EQ(r.view.status[1], QStringLiteral("создан ZIP файл")) << c.name;
+    EXPECT_TRUE(r.prompt.messages.isEmpty()) << "the box is not shown from inside a reply handler";
+    r.settle();
     ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
-    EXPECT_EQ(r.prompt.messages[0],
-              QStringLiteral("Окончена запись файла\r7_2026_03_05__14_07_09_zarnik-tx_70.zip\rв папку\r"
-                             "/tmp/zl-none/Files\rиз аппарата посредством ППО."));
+    EXPECT_EQ(r.prompt.messages[0], QStringLiteral("Окончена запись файла\r7_2026_03_05__14_07_09_zarnik-tx_70.zip\rв папку\r") +
+                                        QDir(r.files()).absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
   }
 }
 
@@ -198,16 +217,55 @@ TEST(ReadAllStages, ProgressAndStageTextsOfTx70) {
                                                   "Окончена запись всех файлов", "создан ZIP файл"}));
 }
 
-TEST(ReadAllStages, PackingFailureKeepsTheFolder) {
-  Rig r(true, 50);
-  r.packOk = false;
+// A read-all whose archive cannot be made (packing fails, or what was
+// written does not open again) ends visibly: a box naming the step and the
+// reason, the label and bar reset, and the half-made folder gone.
+TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    bool packOk;
+    bool reopens;
+  };
+  for (const Case c : {Case{"packing fails", false, true}, Case{"the archive does not open again", true, false}}) {
+    Rig r(true, 50);
+    r.packOk = c.packOk;
+    r.ra.steps.checkArchive = [&](const QString&, QString* why) {
+      *why = QStringLiteral("архив пуст");
+      return c.reopens;
+    };
+    bool packedSignal = true;
+    QObject::connect(&r.ra, &ReadAllController::finished, [&](bool p) { packedSignal = p; });
+    r.ra.aReadAll();
+    r.run();
+    EXPECT_FALSE(packedSignal) << c.name;
+    EXPECT_EQ(r.view.status[1], QStringLiteral("Ошибка ZIP файла")) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(r.folder())) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(r.packed.value(0))) << c.name << ": no archive that does not open";
+    EXPECT_FALSE(r.store.FLAG_SAVE_ALL);
+    EXPECT_FALSE(r.view.wait);
+    EXPECT_FALSE(r.view.progressShown);
+    EXPECT_EQ(r.view.labels.last(), QString());
+    r.settle();
+    ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
+    EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Сохранение\": Ошибка ZIP файла")))
+        << r.prompt.messages[0].toStdString();
+    EXPECT_FALSE(r.prompt.messages[0].contains(QStringLiteral("Окончена запись")));
+  }
+}
+
+// The folder of the read-all cannot be made (a serial number no file system
+// takes, a full or read-only disk): the read-all ends at that save.
+TEST(ReadAllStages, FolderThatCannotBeMadeEndsTheReadAll) {
+  Rig r(true, 70);
+  r.ra.steps.saveParams = [&] { r.log << QStringLiteral("saveParams"); };  // writes nothing
   r.ra.aReadAll();
   r.run();
-  EXPECT_EQ(r.view.status[1], QStringLiteral("Ошибка ZIP файла"));
-  EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
-  EXPECT_TRUE(r.prompt.messages.isEmpty());
-  EXPECT_FALSE(r.store.FLAG_SAVE_ALL);
-  EXPECT_FALSE(r.view.wait);
+  EXPECT_FALSE(r.ra.running());
+  EXPECT_TRUE(r.packed.isEmpty());
+  EXPECT_FALSE(r.log.contains(QStringLiteral("ev7:0:all"))) << "nothing more is read";
+  r.settle();
+  ASSERT_EQ(r.prompt.messages.size(), 1);
+  EXPECT_TRUE(r.prompt.messages[0].contains(QStringLiteral("папка архива не создана")));
 }
 
 TEST(ReadAllStages, SinglePurposeReads) {
@@ -278,8 +336,13 @@ TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
     EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
     EXPECT_FALSE(r.ra.running()) << failing;
     EXPECT_FALSE(r.view.wait);
-    EXPECT_TRUE(r.packed.isEmpty()) << failing;  // nothing packed, nothing deleted
-    EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
+    EXPECT_TRUE(r.packed.isEmpty()) << failing;  // nothing packed
+    // The folder the saves so far made is gone; the box names the stage.
+    EXPECT_FALSE(QFileInfo::exists(r.folder())) << failing;
+    EXPECT_EQ(r.log.contains(QStringLiteral("remove")), r.log.contains(QStringLiteral("saveParams"))) << failing;
+    r.settle();
+    ASSERT_EQ(r.prompt.messages.size(), 1) << failing;
+    EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, QStringLiteral("нет ответа от аппарата")));
     // The unit is back: the next read-all runs through.
     r.log.clear();
     r.ra.aReadAll();
@@ -376,7 +439,7 @@ TEST(ReadAllFailure, RefusedStageEndsTheSequenceAndANewOneRuns) {
     EXPECT_FALSE(r.view.wait);
     EXPECT_FALSE(r.view.progressShown);
     EXPECT_TRUE(r.packed.isEmpty()) << what.toStdString();
-    EXPECT_FALSE(r.log.contains(QStringLiteral("remove")));
+    EXPECT_FALSE(QFileInfo::exists(r.folder())) << what.toStdString();
     EXPECT_FALSE(r.ra.requestRefused(QLatin1String(c.refused))) << "nothing left to end";
     r.ra.aReadAll();
     r.run();
@@ -444,4 +507,65 @@ TEST(ReadAllOffer, MadeOnceAndFollowsTheAnswer) {
     r.ra.startSaveOffer();
     EXPECT_FALSE(r.ra.Timer2.isActive());
   }
+}
+
+// The connection going, or another unit on the line, ends a running read at
+// once: a box names the stage and the reason, nothing is packed, the folder
+// made so far goes, and replies that come after (a reconnect) resume nothing.
+TEST(ReadAllFailure, LinkDownOrAnotherUnitEndsTheReadAtOnce) {
+  struct Case {
+    const char* name;
+    const char* at;  // the pending step when it happens
+    bool newUnit;
+  };
+  const Case cases[] = {
+      {"link lost in the parameters", "rdParamLn", false},
+      {"link lost in the journals", "ev7", false},
+      {"another unit in the measurements", "rdPix", true},
+  };
+  for (const Case& c : cases) {
+    Rig r(true, 70);
+    r.ra.aReadAll();
+    while (!r.pending.empty() && r.pending.front() != QLatin1String(c.at)) r.answerOne();
+    ASSERT_FALSE(r.pending.empty()) << c.name;
+    const TSTAGE_REQ at = r.ra.STAGE_REQ;
+    const bool folderMade = QFileInfo::exists(r.folder());
+    if (c.newUnit)
+      r.ra.sessionStarted();
+    else
+      r.ra.linkDown(QStringLiteral("связь потеряна"));
+    EXPECT_FALSE(r.ra.running()) << c.name;
+    EXPECT_FALSE(r.store.FLAG_SAVE_ALL) << c.name;
+    // What the link delivers after the reconnect changes nothing.
+    r.run();
+    EXPECT_TRUE(r.packed.isEmpty()) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(r.folder())) << c.name;
+    EXPECT_EQ(r.log.contains(QStringLiteral("remove")), folderMade) << c.name;
+    r.settle();
+    ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
+    EXPECT_EQ(r.prompt.messages[0],
+              readall::failedText(at, c.newUnit ? QStringLiteral("на линии другой аппарат") : QStringLiteral("связь потеряна")))
+        << c.name;
+    // Outside a read nothing happens.
+    r.ra.linkDown(QStringLiteral("связь потеряна"));
+    r.settle();
+    EXPECT_EQ(r.prompt.messages.size(), 1) << c.name;
+  }
+}
+
+// A read-all starts from empty lists and, with the unit's passport not yet
+// filled in this session, asks for the serial number first.
+TEST(ReadAllStart, StartsFromEmptyListsWithThePassportFilled) {
+  Rig r(true, 70);
+  r.store.JOURNAL.EVENTS[1].resize(5);
+  r.store.PIX.PIXLIST.resize(7);
+  r.store.PIX.PIXSTRLST << QStringLiteral("old line");
+  int filled = 0;
+  r.ra.steps.passportVendorBlank = [] { return true; };
+  r.ra.steps.fillPassportFromContext = [&] { ++filled; };
+  r.ra.aReadAll();
+  EXPECT_EQ(filled, 1);
+  EXPECT_TRUE(r.store.JOURNAL.EVENTS[1].empty());
+  EXPECT_TRUE(r.store.PIX.PIXLIST.isEmpty());
+  EXPECT_TRUE(r.store.PIX.PIXSTRLST.isEmpty());
 }

@@ -39,7 +39,7 @@ class ScriptedPrompt : public Prompt {
   }
   std::deque<QString> openFiles;     // answers of openFile(); cancelled when empty
   std::deque<TextAnswer> inputs;     // answers of inputText(); cancelled when empty
-  QStringList errors, openCaptions, inputCaptions;
+  QStringList errors, openCaptions, inputCaptions, inputDefaults;
   QString openFile(const QString& caption, const QString&, const QString&) override {
     openCaptions << caption;
     if (openFiles.empty()) return QString();
@@ -59,6 +59,7 @@ class ScriptedPrompt : public Prompt {
   }
   TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override {
     inputCaptions << caption + QStringLiteral("|") + label;
+    inputDefaults << defaultText;
     if (inputs.empty()) return {false, defaultText};
     TextAnswer a = inputs.front();
     inputs.pop_front();

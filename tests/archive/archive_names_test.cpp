@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "archive/archive_names.h"
@@ -109,6 +110,35 @@ TEST(ArchiveNames, HostileSerialNumbersStayInsideFiles) {
     const QString xml = GET_OFFLINE_NAME(f, m, kNow);
     EXPECT_FALSE(xml.contains(QLatin1Char('/'))) << xml.toStdString();
     EXPECT_NE(xml, QStringLiteral(".."));
+  }
+}
+
+// A serial number as long as the passport allows (254 bytes, Cyrillic or
+// with a four-byte character at the cut) still gives names the file system
+// takes: cut to fit, never in the middle of a character, the folder made.
+TEST(ArchiveNames, SerialNumberTooLongForAFileNameIsCutToFit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString files = dir.path() + QStringLiteral("/Files/");
+  const QString cyrillic = QString(127, QChar(0x0416));                         // "Ж": 2 bytes each
+  const QString emoji = QStringLiteral("A") + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(63);  // 4 bytes each
+  for (const QString& snum : {cyrillic, emoji, QString(254, QLatin1Char('7'))}) {
+    for (bool paramOnly : {false, true}) {
+      QDateTime m;
+      const QString name = GET_FOLDER_NAME(tx(70, snum), paramOnly, m, kNow);
+      const QString bare = name.chopped(1);
+      EXPECT_LE((bare + QStringLiteral(".zip")).toUtf8().size(), 255) << bare.toStdString();
+      EXPECT_TRUE(bare.endsWith(QStringLiteral("_2026_03_05__14_07_09_zarnik-tx_70"))) << bare.toStdString();
+      // The cut keeps whole characters: the name round-trips through UTF-8.
+      EXPECT_EQ(QString::fromUtf8(bare.toUtf8()), bare);
+      EXPECT_FALSE(bare.contains(QChar(QChar::ReplacementCharacter)));
+      const QString head = bare.section(QStringLiteral("_2026_"), 0, 0).mid(paramOnly ? 7 : 0);
+      EXPECT_TRUE(snum.startsWith(head)) << head.toStdString();
+      EXPECT_GT(head.size(), 40);
+      ASSERT_TRUE(FORCEDIRS(files + name)) << name.toStdString();
+      QFile zip(files + bare + QStringLiteral(".zip"));
+      EXPECT_TRUE(zip.open(QIODevice::WriteOnly)) << "the archive beside it can be made too";
+    }
   }
 }
 

@@ -41,7 +41,7 @@ class Journal : public ::testing::Test {
     store.VER_PO = 70;
     ctl.setView(&view);
     ctl.port.queueEventBuf = [this](uint16_t a) { bufReads.push_back(a); };
-    ctl.port.queueEventTail = [this](uint16_t a) { tails.push_back({a, uint8_t(ctl.eventTailPayload()[0])}); };
+    ctl.port.queueEventTail = [this](uint16_t a) { tails.push_back({a, uint8_t(ctl.eventTailPayload(a)[0])}); };
     ctl.port.queueEventPage = [this](uint16_t a) { pages.push_back(a); };
     ctl.port.mainStatus = [this](int p, const QString& t) { mainStatus[p] = t; };
     ctl.port.readLamp = [this](int s) { lamps.push_back(s); };
@@ -156,7 +156,8 @@ TEST_F(Journal, ThreeJournalSequenceGoesOnPastAnEmptyJournalAndSaves) {
   ctl.aReadEventAll_v7();
   EXPECT_EQ(mainStatus[1], QStringLiteral("ЖС срабатываний вер.7"));
   EXPECT_EQ(ctl.rgBufEv, 1);
-  EXPECT_EQ(tails.size(), 2u) << "the change of the source and the stage each write the tail";
+  using Tails = std::vector<std::pair<uint16_t, uint8_t>>;
+  EXPECT_EQ(tails, (Tails{{0, 1}})) << "the trip journal is asked for all its events";
   EXPECT_TRUE(store.FLAG_SAVE_EVENT_V7);
   // A reply to a read sent before the stage does not count.
   reply(QByteArray(), 0);
@@ -175,7 +176,9 @@ TEST_F(Journal, ThreeJournalSequenceGoesOnPastAnEmptyJournalAndSaves) {
   EXPECT_FALSE(store.FLAG_SAVE_EVENT_V7);
   EXPECT_TRUE(ctl.chkAnyEv);
   EXPECT_EQ(ctl.rgBufEv, 0);
-  EXPECT_EQ(tails.back().second, 0);
+  // Each journal chose "all" before it was read, and each is set back to new
+  // events at the end: a unit that keeps the choice per journal gives all three.
+  EXPECT_EQ(tails, (Tails{{0, 1}, {256, 1}, {512, 1}, {0, 0}, {256, 0}, {512, 0}}));
   ASSERT_TRUE(savedOk);
   EXPECT_TRUE(QFile::exists(savedTo + QStringLiteral("events_v7_tx.br")));
   EXPECT_TRUE(QFile::exists(savedTo + QStringLiteral("events_v7_tx_2026_03_05__14_07_09.csv")));
@@ -204,8 +207,10 @@ TEST_F(Journal, AbandonedSequenceGoesBackToNewEvents) {
   EXPECT_EQ(ctl.rgBufEv, 0);
   EXPECT_EQ(ctl.rgEvPage, 0);
   EXPECT_TRUE(ctl.chkAnyEv);
-  ASSERT_FALSE(tails.empty());
-  EXPECT_EQ(tails.back(), (std::pair<uint16_t, uint8_t>{0, 0}));
+  ASSERT_GE(tails.size(), 3u);
+  using Tails = std::vector<std::pair<uint16_t, uint8_t>>;
+  const Tails last(tails.end() - 3, tails.end());
+  EXPECT_EQ(last, (Tails{{0, 0}, {256, 0}, {512, 0}})) << "every journal goes back to new events";
   // The unit is back: new events of the trip journal add to the 40 read.
   ctl.aReadEvent_v7();
   deliver(packEvents(events(3, 0x20, 9)), 0);

@@ -119,7 +119,7 @@ TEST_F(Windows, VersionSevenWindowListsFiltersSortsAndFinds) {
   // The source buttons write the tail selection.
   w.bufEvGroup->button(1)->click();
   EXPECT_EQ(journal->rgBufEv, 1);
-  EXPECT_EQ(journal->eventTailPayload(), QByteArray(1, '\x01'));
+  EXPECT_EQ(journal->eventTailPayload(uint16_t(journal->rgEvPage * 256)), QByteArray(1, '\x01'));
 
   const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
   if (!shots.isEmpty()) {

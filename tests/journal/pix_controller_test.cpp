@@ -121,7 +121,9 @@ TEST(PixRead, PagesUntilTheFirstEmptyOrBadSlot) {
     EXPECT_EQ(rig.view.status[1], pixtext::read(c.samples));
     EXPECT_EQ(rig.server().framesReceived() - frames, c.pagesAsked) << c.samples;
     EXPECT_EQ(rig.ctl->model().rowCount(), c.samples);
-    EXPECT_EQ(rig.store.PIX.PIXSTRLST.size(), c.samples ? c.samples + 1 : 0);
+    // The header and one line per sample; with none, the header alone (no
+    // lines of an earlier read stay for the text export).
+    EXPECT_EQ(rig.store.PIX.PIXSTRLST.size(), c.samples + 1);
     EXPECT_FALSE(rig.view.progressVisible);
     EXPECT_EQ(rig.view.progressMax, 127);
     EXPECT_EQ(rig.failures, 0);
@@ -163,17 +165,29 @@ TEST(PixRead, RejectedRepliesKeepTheList) {
       {63, QByteArray(1024, '\1'), "Неправильная страница измерений!"},
       {192, QByteArray(1024, '\1'), "Неправильная страница измерений!"},
   };
-  for (const Case& k : cases) {
-    // The head request of the link is the page the reply answers.
-    rig.link().SET_LINK(false);
-    rig.link().CLEARREQ();
-    SET_RD_REQ(req, 1, 89, uint16_t(k.page), 1024, QStringLiteral("rdPix"));
-    req.WRITE_REQUEST();
-    bool again = false;
-    EXPECT_FALSE(c.onPixPage(k.data, again)) << k.text;
-    EXPECT_FALSE(again);
-    EXPECT_EQ(rig.view.status[1], QString::fromUtf8(k.text));
-    EXPECT_EQ(rig.store.PIX.PIXLIST.size(), 1);
+  QStringList failed;
+  c.onReadFailed = [&](const QString& why) { failed << why; };
+  for (bool saving : {false, true}) {
+    // A read run for saving ends on such a reply with the reason, instead of
+    // waiting for a page that never comes.
+    rig.store.FLAG_SAVE_PIX = saving;
+    for (const Case& k : cases) {
+      failed.clear();
+      // The head request of the link is the page the reply answers.
+      rig.link().SET_LINK(false);
+      rig.link().CLEARREQ();
+      SET_RD_REQ(req, 1, 89, uint16_t(k.page), 1024, QStringLiteral("rdPix"));
+      req.WRITE_REQUEST();
+      bool again = false;
+      EXPECT_FALSE(c.onPixPage(k.data, again)) << k.text;
+      EXPECT_FALSE(again);
+      EXPECT_EQ(rig.view.status[1], QString::fromUtf8(k.text));
+      EXPECT_EQ(rig.store.PIX.PIXLIST.size(), 1);
+      ASSERT_EQ(failed.size(), saving ? 1 : 0) << k.text;
+      if (saving) {
+        EXPECT_TRUE(failed[0].contains(QString::fromUtf8(k.text))) << failed[0].toStdString();
+      }
+    }
   }
 }
 

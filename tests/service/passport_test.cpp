@@ -119,6 +119,12 @@ TEST(Passport, DefaultsForConnectedUnit) {
   EXPECT_EQ(s2.PASSPORT.S_NUM, QString());
   EXPECT_EQ(p2.messages, QStringList{QStringLiteral("Не задан серийный номер")});
   EXPECT_EQ(p2.inputCaptions, QStringList{QStringLiteral("Иванов|Введите серийный номер")});
+  // The field offers nothing made up: pressing OK on it names no archive.
+  EXPECT_EQ(p2.inputDefaults, QStringList{QString()});
+  // The number typed last for this unit is offered again.
+  s2.PASSPORT.S_NUM = QStringLiteral("A-17");
+  c2.INFO_FROM_CONTEXT(QString(), QString());
+  EXPECT_EQ(p2.inputDefaults.value(1), QStringLiteral("A-17"));
 }
 
 TEST(Passport, PassportFileOfExactSizeOnly) {

@@ -82,6 +82,9 @@ QStringList MainBinding::listPorts() const {
 
 void MainBinding::applyOptions(AppSettings& s) {
   if (!form_) return;
+  // A transport named on the command line is the one the engineer wired:
+  // the firmware does not switch it (as zarnik-cli keeps it).
+  ctl_.setKeepTransport(options_.tcpSet || !options_.serialDevice.trimmed().isEmpty());
   if (options_.tcpSet) {
     s.main.ethernet = true;
     s.main.tcp_addr = options_.tcpHost;
