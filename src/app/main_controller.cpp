@@ -779,6 +779,10 @@ void MainController::routeContext(const QByteArray& reply) {
       autoSwitch_ = true;
       aEthernetExecute();
       autoSwitch_ = false;
+    } else if (view_) {
+      // The transport stays: the windows follow the mode it is in.
+      view_->fillWindowsList(false);
+      if (hooks.setPkdPageEnabled) hooks.setPkdPageEnabled(link_.Mode_io == TLink_mb::ioTcp);
     }
   }
   if (view_) {

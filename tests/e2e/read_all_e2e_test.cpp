@@ -11,6 +11,7 @@
 #include <QTreeView>
 #include <QTest>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -31,6 +32,7 @@
 #include "journal/ui/event_forms.h"
 #include "journal/ui/journal_install.h"
 #include "params/param_file_actions.h"
+#include "params/param_records.h"
 #include "params/ui/param_files_binding.h"
 #include "params/ui/param_window.h"
 #include "service/passport.h"
@@ -138,8 +140,11 @@ class Program {
     for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
     return n;
   }
+  // The read ended and its closing box (shown from the event loop) is up.
   bool finished(int ms = 30000) {
-    return zltest::waitFor([&] { return !wiring->readAll.running() && !store.FLAG_SAVE_ALL; }, ms);
+    return zltest::waitFor(
+        [&] { return !wiring->readAll.running() && !store.FLAG_SAVE_ALL && wiring->readAll.messagesPending() == 0; },
+        ms);
   }
   SimUnit& unit() { return unit_; }
   SimServer& server() { return server_; }
@@ -338,7 +343,7 @@ TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
       pr.form->statusText(1).toStdString();
   EXPECT_TRUE(pr.form->statusText(1).contains(QStringLiteral("Измерения")));
   EXPECT_TRUE(pr.archives().isEmpty());
-  EXPECT_LE(pr.folders().size(), 1) << "what was saved so far is kept, nothing packed";
+  EXPECT_TRUE(pr.folders().isEmpty()) << "nothing packed, and the half-read folder is gone";
   EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
   EXPECT_FALSE(QApplication::overrideCursor());
   EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("Прогресс"));
@@ -564,13 +569,13 @@ TEST(ReadAllE2E, RefusedStageEndsTheReadAllAndTheNextOneRuns) {
     uint8_t func;
     int addr;  // -1: any
     const char* stage;
-    bool folderKept;  // the parameters were saved before the refusal
+    TSTAGE_REQ at;
   };
   const Case cases[] = {
-      {"parameter read", FN_READ_DATA_HOST_RAM, RAM_PARAM_BLOCK, "Параметры Tx", false},
-      {"journal selection", FN_WRITE_TAIL_EVENT_BUF, -1, "ЖС срабатываний вер.7", true},
-      {"journal block", FN_READ_DATA_HOST_EVENT_BUF, -1, "ЖС срабатываний вер.7", true},
-      {"measurements", FN_READ_DATA_SERIAL_FRAM, -1, "Измерения", true},
+      {"parameter read", FN_READ_DATA_HOST_RAM, RAM_PARAM_BLOCK, "Параметры Tx", ST_PARAM_TX},
+      {"journal selection", FN_WRITE_TAIL_EVENT_BUF, -1, "ЖС срабатываний вер.7", ST_EV7_0},
+      {"journal block", FN_READ_DATA_HOST_EVENT_BUF, -1, "ЖС срабатываний вер.7", ST_EV7_0},
+      {"measurements", FN_READ_DATA_SERIAL_FRAM, -1, "Измерения", ST_PIX},
   };
   auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
   for (const Case& c : cases) {
@@ -600,7 +605,12 @@ TEST(ReadAllE2E, RefusedStageEndsTheReadAllAndTheNextOneRuns) {
         << c.what;
     EXPECT_FALSE(QApplication::overrideCursor()) << c.what;
     EXPECT_TRUE(pr.archives().isEmpty()) << c.what;
-    EXPECT_EQ(pr.folders().size(), c.folderKept ? 1 : 0) << c.what;
+    // The half-read folder goes with the read, whatever was saved into it.
+    EXPECT_TRUE(pr.folders().isEmpty()) << c.what;
+    ASSERT_FALSE(pr.prompt.messages.isEmpty()) << c.what;
+    EXPECT_EQ(pr.prompt.messages.last(),
+              readall::failedText(c.at, QStringLiteral("аппарат отклонил запрос")))
+        << c.what;
     // The refusal's bytes were not taken for parameters.
     EXPECT_EQ(bytes(pr.store.params.PARAMCONFTX), conf) << c.what;
     EXPECT_EQ(bytes(pr.store.params.PARAMCOMMTX), comm) << c.what;
@@ -638,4 +648,137 @@ TEST(ReadAllE2E, LoadAllOfAParameterArchiveEndsWithoutAnError) {
   auto bytes = [](const auto& r) { return QByteArray(reinterpret_cast<const char*>(&r), sizeof r); };
   EXPECT_EQ(bytes(fresh.store.params.PARAMCONFTX), bytes(pr.store.params.PARAMCONFTX));
   EXPECT_EQ(bytes(fresh.store.params.PARAMLN), bytes(pr.store.params.PARAMLN));
+}
+
+namespace {
+
+// Entries of the archive whose name ends so, name relative to its folder.
+std::map<QString, QByteArray> archiveFiles(Program& pr, const QString& zip) {
+  std::map<QString, QByteArray> out;
+  const QString d = zip.chopped(4) + QLatin1Char('/');
+  for (const auto& [name, bytes] : zipEntries(pr.files() + zip))
+    if (name.startsWith(d)) out[name.mid(d.size())] = bytes;
+  return out;
+}
+
+QByteArray fileStartingWith(const std::map<QString, QByteArray>& files, const QString& start, const QString& end) {
+  for (const auto& [name, bytes] : files)
+    if (name.startsWith(start) && name.endsWith(end)) return bytes;
+  return QByteArray("<missing>");
+}
+
+}  // namespace
+
+// One window session, two units: unit A is read, then the engineer switches
+// the link off and on to unit B (a receiver with empty journals, no samples
+// and another serial number). Nothing of A is shown or saved as B's: B's
+// archive holds B's records and B's serial number, and the editor holds B's
+// parameters as soon as they are read, before any click.
+TEST(ReadAllE2E, SecondUnitInOneWindowSessionGetsOnlyItsOwnData) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 200);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  ASSERT_EQ(pr.archives().size(), 1);
+  const QString zipA = pr.archives()[0];
+  ASSERT_FALSE(pr.store.JOURNAL.EVENTS[0].empty());
+  ASSERT_EQ(pr.store.PIX.PIXLIST.size(), 200);
+
+  SimOptions ob = Program::options(SimKind::Rx, "7.0", 0);
+  ob.historyEvents = 0;
+  SimUnit b(ob);
+  SimServer sb(b);
+  ASSERT_TRUE(sb.startTcp(0));
+  pr.form->actionList().execute(QStringLiteral("aLink"));  // off
+  ASSERT_FALSE(pr.store.LINKED);
+  pr.form->edTcpPort->setText(QString::number(sb.port()));
+  pr.form->actionList().execute(QStringLiteral("aLink"));  // on, to unit B
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.BRX && pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  // The new session holds nothing of A.
+  for (int page = 0; page < 3; ++page) EXPECT_TRUE(pr.store.JOURNAL.EVENTS[page].empty()) << page;
+  EXPECT_TRUE(pr.store.PIX.PIXLIST.isEmpty());
+  EXPECT_TRUE(pr.store.PASSPORT.S_NUM.isEmpty());
+  EXPECT_TRUE(passport::fieldText(pr.store.PASSPORT.INFO, IF_DEVNUM).isEmpty());
+  // B's receiver block reaches the records (and with them the editor) by itself.
+  const QByteArray confB = b.hostRam(144, LENGHT_CONF_RX_V70);
+  ASSERT_TRUE(zltest::waitFor([&] {
+    return QByteArray(reinterpret_cast<const char*>(&pr.store.params.PARAMCONFRX), LENGHT_CONF_RX_V70) == confB;
+  }, 10000));
+  EXPECT_EQ(pr.view->pixWidget() ? pr.view->pixWidget()->ListPix->model()->rowCount() : 0, 0);
+
+  pr.prompt.inputs.push_back({true, QStringLiteral("B-5")});  // "Введите серийный номер"
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  QStringList zips = pr.archives();
+  zips.removeAll(zipA);
+  ASSERT_EQ(zips.size(), 1);
+  const QString zipB = zips[0];
+  EXPECT_TRUE(zipB.startsWith(QStringLiteral("B-5_"))) << zipB.toStdString();
+  EXPECT_TRUE(zipB.endsWith(QStringLiteral("_zarnik-rx_70.zip"))) << zipB.toStdString();
+  const auto fa = archiveFiles(pr, zipA), fb = archiveFiles(pr, zipB);
+  EXPECT_EQ(fb.count(QStringLiteral("Param_tx.br")), 0u);
+  ASSERT_EQ(fb.count(QStringLiteral("Param_rx.br")), 1u);
+  EXPECT_EQ(fb.at(QStringLiteral("Param_rx.br")).left(LENGHT_CONF_RX_V70).toHex(), confB.toHex());
+  // No samples: the count is 0 and the text export lists none.
+  const QByteArray izm = fileStartingWith(fb, QStringLiteral("izm_rx.br"), QString());
+  ASSERT_EQ(izm.size(), 12);
+  EXPECT_EQ(izm.mid(8, 4), QByteArray(4, '\0'));
+  EXPECT_TRUE(fileStartingWith(fb, QStringLiteral("izm_rx_"), QStringLiteral(".csv"))
+                  .contains("----- Журнал измерений из 0 событий -----;"));
+  // No events: B's journal files are those of empty journals, far smaller than A's.
+  const QByteArray evA = fileStartingWith(fa, QStringLiteral("events_v7_tx.br"), QString());
+  const QByteArray evB = fileStartingWith(fb, QStringLiteral("events_v7_rx.br"), QString());
+  ASSERT_NE(evB, QByteArray("<missing>"));
+  EXPECT_LT(evB.size() + 12 * 100, evA.size());
+  for (int page = 0; page < 3; ++page) EXPECT_TRUE(pr.store.JOURNAL.EVENTS[page].empty()) << page;
+  // The passport saved with B names B.
+  EXPECT_TRUE(fileStartingWith(fb, QStringLiteral("Info_rx.br"), QString()).contains("B-5"));
+  EXPECT_FALSE(fileStartingWith(fb, QStringLiteral("Info_rx.br"), QString()).contains("1234"));
+  sb.stop();
+}
+
+// The unit is killed in the middle of a read-all and another unit starts on
+// the same port: the read-all ends at once with a box naming the stage,
+// nothing is packed and no folder is left; the automatic reconnect reaches
+// the new unit as a new session, and a read-all of it then succeeds.
+TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
+  auto pr = std::make_unique<Program>(SimKind::Tx, "7.0", Wire::Tcp, 4000);
+  ASSERT_TRUE(pr->started());
+  pr->app->controller->setReconnectInterval(200);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.VER_PO == 70 && pr->store.LINKED; }, 10000));
+  pr->prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr->form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->sentCount("rdPix") >= 3; }, 30000));
+  const uint16_t port = pr->server().port();
+  pr->server().stop();  // the unit is gone
+  ASSERT_TRUE(pr->finished(10000));
+  EXPECT_TRUE(pr->archives().isEmpty());
+  EXPECT_TRUE(pr->folders().isEmpty()) << "no half-read folder in the archive root";
+  ASSERT_EQ(pr->prompt.messages.size(), 1);
+  EXPECT_TRUE(pr->prompt.messages[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Измерения\"")))
+      << pr->prompt.messages[0].toStdString();
+  EXPECT_EQ(pr->form->lblProgress->text(), QString());
+  EXPECT_FALSE(pr->form->ProgressBar1->isVisible());
+
+  // Another unit on the same port: a receiver.
+  SimUnit c(Program::options(SimKind::Rx, "7.0", 30));
+  SimServer sc(c);
+  ASSERT_TRUE(sc.startTcp(port));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.BRX && pr->store.LINKED; }, 15000));
+  EXPECT_FALSE(pr->wiring->readAll.running()) << "the reconnect resumes nothing";
+  pr->prompt.inputs.push_back({true, QStringLiteral("C-1")});
+  pr->form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr->finished(60000));
+  ASSERT_EQ(pr->archives().size(), 1);
+  EXPECT_TRUE(pr->archives()[0].startsWith(QStringLiteral("C-1_")));
+  EXPECT_TRUE(pr->archives()[0].endsWith(QStringLiteral("_zarnik-rx_70.zip")));
+  const auto files = archiveFiles(*pr, pr->archives()[0]);
+  const QByteArray izm = fileStartingWith(files, QStringLiteral("izm_rx.br"), QString());
+  EXPECT_EQ(izm.size(), 12 + 16 * 30);
+  pr.reset();
+  sc.stop();
 }
