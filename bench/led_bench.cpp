@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/ui/zlp_led.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-void settle() {
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// Lets the pending repaints run; the event loop sleeps between events.
+void settle() { zltest::settle(100); }
 
 void run(const char* what, std::vector<TZlpLed*>& leds, int replies, bool changing) {
   TZlpLed::resetCounters();

@@ -25,6 +25,7 @@
 #include "service/passport.h"
 #include "service/passport_controller.h"
 #include "service/ui/id_form.h"
+#include "tests/support/test_support.h"
 
 namespace bench {
 
@@ -39,15 +40,8 @@ class SilentPrompt : public Prompt {
   QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-inline bool waitFor(const std::function<bool()>& pred, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// The tests' wait: the event loop sleeps between events.
+inline bool waitFor(const std::function<bool()>& pred, int ms) { return zltest::waitFor(pred, ms); }
 
 struct LiveProgram {
   QTemporaryDir dir;

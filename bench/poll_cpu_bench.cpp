@@ -22,6 +22,7 @@
 #include "app/ui/zlp_led.h"
 #include "sim_server.h"
 #include "sim_unit.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ int main(int argc, char** argv) {
   form->show();
 
   // Let the start-up settle (connection, version change, first reads).
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 1000) app.processEvents(QEventLoop::AllEvents, 50);
+  zltest::settle(1000);
 
   const qint64 contexts0 = ctl->contextsReceived();
   TZlpLed::resetCounters();

@@ -1,4 +1,5 @@
 // zarnik-sim: a simulated ZOD "Зарник" unit on a TCP port and/or a pseudo-terminal.
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -32,6 +33,19 @@ const char kUsage[] =
     "  --fram-samples N        good measurement samples in FRAM (default 200)\n"
     "  --fram-bad-tail         the slot after the last sample fails its CRC (default: empty)\n"
     "  --seed N                seed of the event and fault generators (default 1)\n"
+    "  --start-time T          the unit's clock at start: yyyy-MM-ddThh:mm:ss (local time) or\n"
+    "                          ms since the epoch (default: now); with --seed, units started\n"
+    "                          alike hold the same journals, samples and clock\n"
+    "  --selection per-journal|shared\n"
+    "                          a new/all tail selection (function 86) holds for the journal\n"
+    "                          its address names, or for all three (default per-journal)\n"
+    "  --repeat-block same|next\n"
+    "                          a journal block read repeated at once gets the same block\n"
+    "                          again, or the next one (default same)\n"
+    "Line (replies on the pseudo-terminal and on TCP):\n"
+    "  --baud N                replies take the time of a serial line of N bit/s, 8E2\n"
+    "                          (12 bits a byte), arriving piece by piece (default: at once)\n"
+    "  --latency MS            wait before each reply starts (default 0)\n"
     "Faults (SPEC is a rate such as 0.2 or 20%, or a count N of the next replies):\n"
     "  --silence SPEC  --bad-crc SPEC  --split SPEC  --garbage SPEC  --slow SPEC  --drop SPEC\n"
     "  --split-chunks N (3)  --split-pause MS (40)  --garbage-bytes N (5)  --slow-ms MS (400)\n"
@@ -66,6 +80,15 @@ bool setFault(SimFaults& f, const QString& name, const QString& value) {
   return ok;
 }
 
+// "yyyy-MM-ddThh:mm:ss" in local time, or ms since the epoch; 0 when neither.
+qint64 parseStartTime(const QString& text) {
+  bool ok = false;
+  const qint64 ms = text.toLongLong(&ok);
+  if (ok) return ms > 0 ? ms : 0;
+  const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+  return t.isValid() ? t.toMSecsSinceEpoch() : 0;
+}
+
 int fail(const QString& text) {
   std::cerr << "zarnik-sim: " << text.toStdString() << "\n" << kUsage;
   return 2;
@@ -76,6 +99,7 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
   SimOptions opt;
   SimFaults faults;
+  SimPacing pacing;
   int tcpPort = -1;
   bool usePty = false, control = false;
   QString bindAddr = QStringLiteral("127.0.0.1"), portFile;
@@ -138,6 +162,23 @@ int main(int argc, char** argv) {
     } else if (a == QLatin1String("--seed")) {
       if (!number(0, 0xFFFFFFFFll, n)) return fail(QStringLiteral("--seed takes a number"));
       opt.seed = uint32_t(n);
+    } else if (a == QLatin1String("--start-time")) {
+      if (!value(v) || (opt.startMs = parseStartTime(v)) == 0)
+        return fail(QStringLiteral("--start-time takes yyyy-MM-ddThh:mm:ss or ms since the epoch"));
+    } else if (a == QLatin1String("--selection")) {
+      if (!value(v) || (v != QLatin1String("per-journal") && v != QLatin1String("shared")))
+        return fail(QStringLiteral("--selection takes per-journal or shared"));
+      opt.journalSelection = v == QLatin1String("shared") ? SimJournalSelection::Shared : SimJournalSelection::PerJournal;
+    } else if (a == QLatin1String("--repeat-block")) {
+      if (!value(v) || (v != QLatin1String("same") && v != QLatin1String("next")))
+        return fail(QStringLiteral("--repeat-block takes same or next"));
+      opt.repeatedBlock = v == QLatin1String("next") ? SimRepeatedBlock::Next : SimRepeatedBlock::Same;
+    } else if (a == QLatin1String("--baud")) {
+      if (!number(50, 4000000, n)) return fail(QStringLiteral("--baud takes bit/s, 50..4000000"));
+      pacing.baud = int(n);
+    } else if (a == QLatin1String("--latency")) {
+      if (!number(0, 60000, n)) return fail(QStringLiteral("--latency takes milliseconds, 0..60000"));
+      pacing.latencyMs = int(n);
     } else if (a.startsWith(QLatin1String("--")) && value(v) && setFault(faults, a.mid(2), v)) {
       // a fault option
     } else {
@@ -159,12 +200,14 @@ int main(int argc, char** argv) {
   if (usePty) {
     ptyServer = std::make_unique<SimServer>(unit);
     ptyServer->setFaults(faults);
+    ptyServer->setPacing(pacing);
     if (!ptyServer->startPty()) return fail(QStringLiteral("pseudo-terminal: %1").arg(ptyServer->lastError()));
     std::cout << ptyServer->slavePath().toStdString() << std::endl;
   }
   if (tcpPort >= 0) {
     tcpServer = std::make_unique<SimServer>(unit);
     tcpServer->setFaults(faults);
+    tcpServer->setPacing(pacing);
     if (!tcpServer->startTcp(uint16_t(tcpPort), bindAddr))
       return fail(QStringLiteral("TCP %1:%2: %3").arg(bindAddr).arg(tcpPort).arg(tcpServer->lastError()));
     if (!portFile.isEmpty()) {

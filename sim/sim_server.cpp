@@ -1,6 +1,7 @@
 #include "sim_server.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -40,6 +41,16 @@ void SimServer::setFaults(const SimFaults& faults) {
 SimFaults SimServer::faults() const {
   std::lock_guard<std::mutex> lk(mu_);
   return faults_;
+}
+
+void SimServer::setPacing(const SimPacing& pacing) {
+  std::lock_guard<std::mutex> lk(mu_);
+  pacing_ = pacing;
+}
+
+SimPacing SimServer::pacing() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return pacing_;
 }
 
 bool SimServer::startTcp(uint16_t port, const QString& bindAddr) {
@@ -175,11 +186,13 @@ void SimServer::serveBytes(const QByteArray& bytes) {
 void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   SimFaultPlan plan;
   SimFaults f;
+  SimPacing pace;
   QByteArray out = reply;
   {
     std::lock_guard<std::mutex> lk(mu_);
     if (faults_.applies(reply.size() > 1 ? uint8_t(reply[1]) : 0)) plan = injector_.next(faults_);
     f = faults_;
+    pace = pacing_;
     if (plan.garbage) {
       QByteArray junk;
       std::uniform_int_distribution<int> byte(0, 255);
@@ -196,7 +209,9 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   }
   if (plan.silence || plan.drop) return;
   if (plan.badCrc) out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
+  if (!pause(pace.latencyMs)) return;
   if (plan.slow && !pause(f.slowMs)) return;
+  auto send = [&](const char* p, int n) { return pace.baud > 0 ? writePaced(p, n, pace.baud) : writeAll(p, n); };
   if (plan.split && out.size() > 2) {
     const int chunks = std::clamp(f.splitChunks, 2, int(out.size()) - 1);
     // The first chunk carries at least the station address and function code.
@@ -205,10 +220,10 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
       const int end = i == chunks - 1 ? int(out.size()) : std::max(2, int(out.size()) * (i + 1) / chunks);
       if (end <= pos) continue;
       if (i > 0 && !pause(f.splitPauseMs)) return;
-      if (!writeAll(out.constData() + pos, end - pos)) return;
+      if (!send(out.constData() + pos, end - pos)) return;
       pos = end;
     }
-  } else if (!writeAll(out.constData(), int(out.size()))) {
+  } else if (!send(out.constData(), int(out.size()))) {
     return;
   }
   ++replies_;
@@ -216,9 +231,36 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
 
 bool SimServer::pause(int ms) {
   if (ms <= 0) return !stopping_;
-  pollfd p{wakePipe_[0], POLLIN, 0};
-  ::poll(&p, 1, ms);
-  return !stopping_ && !p.revents;
+  return pauseUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+}
+
+bool SimServer::pauseUntil(std::chrono::steady_clock::time_point when) {
+  using namespace std::chrono;
+  for (;;) {
+    if (stopping_) return false;
+    const auto left = when - steady_clock::now();
+    if (left <= steady_clock::duration::zero()) return true;
+    // Rounded up: the wait never ends before its moment.
+    const auto ms = duration_cast<milliseconds>(left + milliseconds(1) - nanoseconds(1)).count();
+    pollfd p{wakePipe_[0], POLLIN, 0};
+    if (::poll(&p, 1, int(std::min<long long>(ms, 1000))) > 0 && p.revents) return false;
+  }
+}
+
+bool SimServer::writePaced(const char* p, int n, int baud) {
+  using namespace std::chrono;
+  SimPacing line;
+  line.baud = baud;
+  // Pieces of about 4 ms of the line, so the bytes trickle in as a UART delivers them.
+  const int piece = std::max(1, baud / (SimPacing::BITS_PER_CHAR * 250));
+  const auto begin = steady_clock::now();
+  for (int pos = 0; pos < n;) {
+    const int end = std::min(n, pos + piece);
+    if (!pauseUntil(begin + microseconds(line.wireMicros(end)))) return false;
+    if (!writeAll(p + pos, end - pos)) return false;
+    pos = end;
+  }
+  return true;
 }
 
 bool SimServer::writeAll(const char* p, int n) {

@@ -4,7 +4,9 @@
 // connection at a time; the next waiting one is accepted when it closes.
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,15 @@
 #include "sim_framer.h"
 
 class SimUnit;
+
+// How replies leave the unit: after a wait, and at the speed of a serial line.
+struct SimPacing {
+  int baud = 0;       // bit/s of the line, 8E2 framing (12 bits a character); 0 = at once
+  int latencyMs = 0;  // wait before each reply starts
+  // Time the k bytes of a reply take on the line, in microseconds (0 unpaced).
+  qint64 wireMicros(qint64 bytes) const { return baud > 0 ? bytes * BITS_PER_CHAR * 1000000 / baud : 0; }
+  static constexpr int BITS_PER_CHAR = 12;  // start, 8 data, parity, 2 stop
+};
 
 class SimServer {
  public:
@@ -36,6 +47,10 @@ class SimServer {
   void setFaults(const SimFaults& faults);
   SimFaults faults() const;
 
+  // Pacing of the replies (line speed and latency); may be changed while serving.
+  void setPacing(const SimPacing& pacing);
+  SimPacing pacing() const;
+
   // Counters for tests and the log.
   int connectionsAccepted() const { return connections_; }
   int framesReceived() const { return frames_; }
@@ -48,7 +63,11 @@ class SimServer {
   void serveBytes(const QByteArray& bytes);
   void deliver(const QByteArray& reply, uint8_t station);
   bool writeAll(const char* p, int n);
+  // Writes at the line speed: each piece leaves when its last byte would have
+  // crossed the line, counted from the first byte.
+  bool writePaced(const char* p, int n, int baud);
   bool pause(int ms);  // false when stopping
+  bool pauseUntil(std::chrono::steady_clock::time_point when);  // false when stopping
 
   SimUnit& unit_;
   int listenFd_ = -1;
@@ -65,6 +84,7 @@ class SimServer {
 
   mutable std::mutex mu_;
   SimFaults faults_;
+  SimPacing pacing_;
   SimFaultInjector injector_;
   QString error_;
   SimFramer framer_;

@@ -29,16 +29,22 @@ const char16_t* const kModeText[3] = {u"Выведен", u"Готов", u"Вве
 
 }  // namespace
 
-SimUnit::SimUnit(const SimOptions& options)
+SimUnit::SimUnit(const SimOptions& options) : SimUnit(options, [] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+
+SimUnit::SimUnit(const SimOptions& options, std::function<qint64()> nowMs)
     : opt_(options),
       profile_(profileOf(options)),
+      nowFn_(std::move(nowMs)),
       log_(profile_),
       gen_(profile_, options.seed),
       noise_(options.seed * 2654435761u + 17u) {
   valid_ = SimProfile::make(options.kind, options.version).has_value();
-  nowFn_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+  // The only reading of the time source here: the unit's clock starts at the
+  // local time of startMs and runs with real time from this moment on.
   const qint64 realNow = now();
-  clockOffsetMs_ = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+  const qint64 start = options.startMs != 0 ? options.startMs : realNow;
+  const qint64 unitStart = start + qint64(QDateTime::fromMSecsSinceEpoch(start).offsetFromUtc()) * 1000;
+  clockOffsetMs_ = unitStart - realNow;
   startReal_ = realNow;
   narabBase_ = 24u * 60u * 400u + (options.seed % 997u) * 60u;  // a little over a year of running
 
@@ -56,9 +62,9 @@ SimUnit::SimUnit(const SimOptions& options)
 
   live_.regime = RGM_WORK;
   const int history = options.historyEvents >= 0 ? options.historyEvents : (profile_.isV7() ? 160 : 50);
-  gen_.makeHistory(log_, live_, unitMs(realNow), history);
+  gen_.makeHistory(log_, live_, unitStart, history);
   nextEventReal_ = realNow + (opt_.eventIntervalMs > 0 ? gen_.randomInt(opt_.eventIntervalMs / 2, opt_.eventIntervalMs * 3 / 2) : 0);
-  buildFram();
+  buildFram(unitStart);
 }
 
 qint64 SimUnit::now() const { return nowFn_(); }
@@ -273,8 +279,10 @@ QByteArray SimUnit::handleFrame(const QByteArray& request) {
     reply = makeException(station, func, SIM_EXC_FUNCTION);
   } else if (station == STATION_HOST) {
     // A journal block read repeated at once (the master's resend after a lost
-    // reply) gets the same block again instead of the next one.
-    if (func == FN_READ_DATA_HOST_EVENT_BUF && request == lastRequest_) return lastReply_;
+    // reply) gets the same block again instead of the next one, unless the
+    // unit is one that serves every read afresh.
+    if (func == FN_READ_DATA_HOST_EVENT_BUF && request == lastRequest_ && opt_.repeatedBlock == SimRepeatedBlock::Same)
+      return lastReply_;
     reply = hostRequest(func, addr, count, data, realNow);
   } else if (station == STATION_PKD && profile_.isV7()) {
     reply = pkdRequest(func, addr, count, data);
@@ -315,9 +323,13 @@ QByteArray SimUnit::hostRequest(uint8_t func, int addr, int count, const QByteAr
       const int page = addr >> 8;
       if (page >= MAX_PAGE_EV) return refuse(SIM_EXC_ADDRESS);
       if (data.isEmpty() || uint8_t(data[0]) > 1) return refuse(SIM_EXC_VALUE);
-      // The selection holds for all three journals: the master selects "all"
-      // once, with journal 0, before it reads the three journals in turn.
-      for (int j = 0; j < MAX_PAGE_EV; ++j) log_.journal(j).selectTail(uint8_t(data[0]));
+      // The address names the journal the selection is for; a unit that keeps
+      // one selection for all three applies it to every journal.
+      if (opt_.journalSelection == SimJournalSelection::Shared) {
+        for (int j = 0; j < MAX_PAGE_EV; ++j) log_.journal(j).selectTail(uint8_t(data[0]));
+      } else {
+        log_.journal(page).selectTail(uint8_t(data[0]));
+      }
       return makeReply(st, func, {});
     }
     case FN_READ_DATA_SERIAL_FRAM:
@@ -494,12 +506,11 @@ void SimUnit::calibrStep() {
 
 // ---- FRAM ----
 
-void SimUnit::buildFram() {
+void SimUnit::buildFram(qint64 unitNow) {
   fram_ = QByteArray(FRAM_PAGES * SIZE_PIX_PAGE, '\0');
   if (!profile_.isV7()) return;
   const int capacity = PAGES_PIX * PIX_PER_PAGE;
   const int count = std::clamp(opt_.framSamples, 0, capacity);
-  const qint64 unitNow = unitMs(now());
   char* area = fram_.data() + START_PIX * SIZE_PIX_PAGE;
   for (int i = 0; i < count; ++i) {
     const qint64 at = unitNow - qint64(count - i) * 10 * 60 * 1000 + (i * 137) % 1000;

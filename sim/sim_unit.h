@@ -16,6 +16,18 @@
 #include "sim_events.h"
 #include "sim_profile.h"
 
+// How a tail selection (function 86) reaches the version-7 journals.
+enum class SimJournalSelection {
+  PerJournal,  // only the journal its address names
+  Shared,      // all three journals at once
+};
+
+// What a journal block read (function 75) repeated unchanged at once gets.
+enum class SimRepeatedBlock {
+  Same,  // the block sent before (the unit takes it for the master's resend)
+  Next,  // a fresh read: the next block of the stream
+};
+
 struct SimOptions {
   SimKind kind = SimKind::Tx;
   QString version = QStringLiteral("7.0");
@@ -25,6 +37,12 @@ struct SimOptions {
   int framSamples = 200;        // good measurement samples from FRAM page 64 on
   bool framBadTail = false;     // the slot after the last good sample fails its CRC (else it is empty)
   uint32_t seed = 1;
+  SimJournalSelection journalSelection = SimJournalSelection::PerJournal;
+  SimRepeatedBlock repeatedBlock = SimRepeatedBlock::Same;
+  // The unit's clock at construction as an instant in ms since the epoch (the
+  // clock shows its local time); 0 = the wall clock, read once. Everything the
+  // unit holds at construction follows from the options and the seed alone.
+  qint64 startMs = 0;
 };
 
 // Function codes the unit answers.
@@ -76,6 +94,9 @@ struct SimRamWrite {
 class SimUnit {
  public:
   explicit SimUnit(const SimOptions& options = {});
+  // With its own time source in real milliseconds since the epoch, read once
+  // here and whenever the unit acts (tests inject a clock they move by hand).
+  SimUnit(const SimOptions& options, std::function<qint64()> nowMs);
   // Fails for an unusable version text; check valid() after construction.
   bool valid() const { return valid_; }
 
@@ -128,7 +149,7 @@ class SimUnit {
   void setRegimeLocked(uint8_t regime, qint64 realNow);
   void testStep(qint64 realNow);
   void calibrStep();
-  void buildFram();
+  void buildFram(qint64 unitNow);
 
   mutable std::mutex mu_;
   bool valid_ = false;

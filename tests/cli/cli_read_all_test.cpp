@@ -115,15 +115,12 @@ QByteArray storedJournals(SimUnit& u) {
   return b;
 }
 
-// Two identical units: their stored journals and samples are stamped back
-// from the moment each was made, to the millisecond, so a pair is made again
-// until both keep the same events and samples.
-std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(const SimOptions& o, Wire wire) {
-  for (int tries = 0;; ++tries) {
-    auto a = std::make_unique<Unit>(o, wire);
-    auto b = std::make_unique<Unit>(o, wire);
-    if (storedJournals(a->unit()) == storedJournals(b->unit()) || tries == 100) return {std::move(a), std::move(b)};
-  }
+// Two identical units: the same options, the same seed and the same start of
+// their clocks give the same journals and samples by construction; no
+// spontaneous events (simOptions) make them part later.
+std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(SimOptions o, Wire wire) {
+  if (o.startMs == 0) o.startMs = QDateTime::currentMSecsSinceEpoch();
+  return {std::make_unique<Unit>(o, wire), std::make_unique<Unit>(o, wire)};
 }
 
 // Entries of a ZIP archive, name -> bytes.

@@ -417,3 +417,136 @@ TEST(SimProgram, ServesTcpAndPtyAndStopsOnSigterm) {
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
 }
+
+// A paced line: the reply leaves after the latency and takes its wire time
+// (k bytes × 12 bits at the line's speed), arriving whole. Only lower bounds:
+// a busy machine may make it later, never earlier.
+TEST(SimPacing, RepliesTakeTheirLatencyAndWireTime) {
+  struct Case {
+    const char* name;
+    bool pty;
+    SimPacing pacing;
+    QByteArray req;
+  } cases[] = {
+      {"pty 19200, FRAM page", true, {19200, 0}, request(1, 89, 64, 1024)},
+      {"pty 9600, structure lengths", true, {9600, 0}, request(1, 73, 736, 16)},
+      {"tcp 38400 after 150 ms, parameters", false, {38400, 150}, request(1, 73, 144, 145)},
+      {"pty 250 ms, no line speed", true, {0, 250}, request(1, 73, 736, 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions o;
+    o.eventIntervalMs = 0;
+    SimUnit unit(o);
+    const QByteArray expected = unit.handleFrame(c.req);
+    ASSERT_FALSE(expected.isEmpty());
+    SimServer server(unit);
+    server.setPacing(c.pacing);
+    ASSERT_TRUE(c.pty ? server.startPty() : server.startTcp(0)) << server.lastError().toStdString();
+    auto link = c.pty ? Link::pty(server.slavePath()) : Link::tcp(server.port());
+    ASSERT_TRUE(link->isOpen());
+    const Reply r = link->transact(c.req, 10000);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.raw, expected);  // whole, nothing before or after
+    const double wireMs = double(expected.size()) * 12 * 1000 / std::max(1, c.pacing.baud) * (c.pacing.baud > 0);
+    EXPECT_GE(double(r.elapsedMs), 0.9 * (c.pacing.latencyMs + wireMs))
+        << expected.size() << " bytes, wire " << wireMs << " ms";
+    server.stop();
+  }
+}
+
+namespace {
+
+// zarnik-sim started with options; its TCP port from its output line.
+struct SimProcess {
+  QProcess p;
+  uint16_t port = 0;
+  bool start(const QStringList& args) {
+    p.start(zltest::simBin(), args + QStringList{"--tcp", "0"});
+    if (!p.waitForStarted()) return false;
+    while (!p.canReadLine())
+      if (!p.waitForReadyRead(5000)) return false;
+    const QString line = QString::fromLocal8Bit(p.readLine()).trimmed();  // "tcp 127.0.0.1:PORT"
+    port = uint16_t(line.section(QLatin1Char(':'), -1).toUInt());
+    return line.startsWith(QLatin1String("tcp ")) && port != 0;
+  }
+  ~SimProcess() {
+    if (p.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(p.processId()), SIGTERM);
+    p.waitForFinished(5000);
+  }
+};
+
+}  // namespace
+
+// The program's unit options through its command line: the clock starts at
+// --start-time; with --seed the journals are those of a unit made in this
+// process with the same options; --selection, --repeat-block, --latency and
+// --baud act as on a unit made here.
+TEST(SimProgram, UnitAndLineOptionsOfTheCommandLine) {
+  const QDateTime start(QDate(2026, 3, 5), QTime(14, 7, 9));
+  struct Case {
+    const char* name;
+    QStringList args;
+    SimJournalSelection selection;
+    SimRepeatedBlock repeated;
+    SimPacing pacing;
+  } cases[] = {
+      {"local time, shared, next, paced",
+       {"--start-time", "2026-03-05T14:07:09", "--selection", "shared", "--repeat-block", "next", "--baud", "38400",
+        "--latency", "100"},
+       SimJournalSelection::Shared, SimRepeatedBlock::Next, {38400, 100}},
+      {"ms since the epoch, defaults",
+       {"--start-time", QString::number(start.toMSecsSinceEpoch())},
+       SimJournalSelection::PerJournal, SimRepeatedBlock::Same, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions o;
+    o.kind = SimKind::Rx;
+    o.seed = 77;
+    o.eventIntervalMs = 0;
+    o.startMs = start.toMSecsSinceEpoch();
+    o.journalSelection = c.selection;
+    o.repeatedBlock = c.repeated;
+    SimUnit twin(o);
+    SimServer server(twin);
+    ASSERT_TRUE(server.startTcp(0));
+    SimProcess program;
+    ASSERT_TRUE(program.start(c.args + QStringList{"--kind", "rx", "--seed", "77", "--event-interval", "0"}))
+        << program.p.readAllStandardError().toStdString();
+
+    // The clock started at --start-time and runs on.
+    auto clockOf = [](const QByteArray& ctx) {
+      const auto* p = reinterpret_cast<const uint8_t*>(ctx.constData()) + 64;
+      return QDateTime(QDate(2000 + p[2], p[1], p[0]), QTime(p[3], p[4], p[5], p[6] | (p[7] << 8)));
+    };
+    auto link = Link::tcp(program.port);
+    const Reply ctx = link->transact(request(1, 73, 0, 108), 5000);
+    ASSERT_TRUE(ctx.ok());
+    EXPECT_GE(clockOf(ctx.data), start);
+    EXPECT_EQ(clockOf(ctx.data).date(), start.date());
+
+    // Each step on both units, the same reply data (and not slower than the line allows).
+    auto here = Link::tcp(server.port());
+    uint8_t counter = 0;
+    const auto step = [&](const QByteArray& req) {
+      const Reply a = link->transact(req, 10000), b = here->transact(req, 10000);
+      EXPECT_TRUE(a.ok() && b.ok());
+      const double wireMs = c.pacing.baud ? double(a.raw.size()) * 12 * 1000 / c.pacing.baud : 0;
+      EXPECT_GE(double(a.elapsedMs), 0.9 * (c.pacing.latencyMs + wireMs));
+      EXPECT_EQ(a.data, b.data) << req.toHex().toStdString();
+      return a.data;
+    };
+    for (int page : {0, 1, 2}) {  // every journal read whole
+      while (!step(request(1, 75, uint16_t(page * 256 + ++counter), 1024)).isEmpty()) {
+      }
+    }
+    step(write(1, 86, 2 * 256, QByteArray(1, '\1')));  // "all" for journal 2
+    EXPECT_EQ(step(request(1, 75, uint16_t(++counter), 1024)).isEmpty(), c.selection == SimJournalSelection::PerJournal);
+    const QByteArray again = request(1, 75, uint16_t(2 * 256 + ++counter), 1024);
+    const QByteArray first = step(again);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(step(again) == first, c.repeated == SimRepeatedBlock::Same);
+  }
+}

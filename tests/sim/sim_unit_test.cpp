@@ -303,12 +303,6 @@ TEST(SimUnitJournals, TailSelectsNewOrAllAndBlocksEndWithAnEmptyReply) {
     EXPECT_TRUE(isAck(call(u, write(1, 86, uint16_t(page * 256), QByteArray(1, '\1'))), 86));
     EXPECT_EQ(readAll(page).size(), stored * 12);
   }
-  // One selection holds for every journal.
-  EXPECT_TRUE(isAck(call(u, write(1, 86, 0, QByteArray(1, '\1'))), 86));
-  EXPECT_EQ(readAll(2).size(), u.journal(2).size() * 12);
-  EXPECT_TRUE(isAck(call(u, write(1, 86, 2 * 256, QByteArray(1, '\0'))), 86));
-  EXPECT_TRUE(readAll(1).isEmpty());
-
   // A new event is the only "new" one; "all" includes it.
   u.addEvent(MSK_EV_KPA, 0, 7);
   EXPECT_TRUE(isAck(call(u, write(1, 86, 0, QByteArray(1, '\0'))), 86));
@@ -317,17 +311,81 @@ TEST(SimUnitJournals, TailSelectsNewOrAllAndBlocksEndWithAnEmptyReply) {
   EXPECT_EQ(uint8_t(fresh[0]), MSK_EV_KPA);
   EXPECT_EQ(uint8_t(fresh[2]), 7);
   EXPECT_TRUE(eventCheckSumValid(reinterpret_cast<const uint8_t*>(fresh.constData())));
+}
 
-  // The same block request resent at once gets the same block again; after
-  // another request it is a new read.
-  EXPECT_TRUE(isAck(call(u, write(1, 86, 0, QByteArray(1, '\1'))), 86));
-  const QByteArray first = call(u, request(1, 75, 0x0042, 1024)).data;
-  ASSERT_EQ(first.size(), 1024);
-  EXPECT_EQ(call(u, request(1, 75, 0x0042, 1024)).data, first);
-  EXPECT_TRUE(call(u, request(1, 73, 0, 108)).answered);
-  const QByteArray second = call(u, request(1, 75, 0x0042, 1024)).data;
-  EXPECT_FALSE(second.isEmpty());
-  EXPECT_NE(second, first);
+// A tail selection for one journal: the journal its address names only, or
+// all three. Rows are steps on one unit; a read is compared with the records
+// the journal holds (kAll), or must be empty (kNone).
+TEST(SimUnitJournals, SelectionHoldsForItsJournalOrForAllThree) {
+  enum Expect { kNone, kAll };
+  struct Step {
+    int page;
+    int select;  // -1: read the journal to its empty reply; 0 new, 1 all
+    Expect perJournal, shared;  // what a read gets
+  } steps[] = {
+      {0, -1, kAll, kAll},    // at start nothing was delivered: "new" is everything
+      {2, -1, kAll, kAll},
+      {1, 1, kAll, kAll},     // "all" for journal 1 only
+      {0, -1, kNone, kAll},   // journal 0 still gives its new events only, unless shared
+      {1, -1, kAll, kAll},
+      {2, -1, kNone, kAll},
+      {0, 1, kAll, kAll},     // "all" for journal 0, then "new" for journal 2
+      {2, 0, kAll, kAll},
+      {0, -1, kAll, kNone},   // shared: the later "new" holds for journal 0 too
+      {1, -1, kNone, kNone},
+      {2, -1, kNone, kNone},
+  };
+  for (const SimJournalSelection mode : {SimJournalSelection::PerJournal, SimJournalSelection::Shared}) {
+    SCOPED_TRACE(mode == SimJournalSelection::Shared ? "shared" : "per journal");
+    SimOptions o = quiet(SimKind::Rx, "7.0");
+    o.journalSelection = mode;
+    SimUnit u(o);
+    uint8_t counter = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE(i);
+      const Step& st = steps[i];
+      if (st.select >= 0) {
+        EXPECT_TRUE(isAck(call(u, write(1, 86, uint16_t(st.page * 256), QByteArray(1, char(st.select)))), 86));
+        continue;
+      }
+      QByteArray got;
+      for (int guard = 0; guard < 100; ++guard) {
+        const QByteArray block = call(u, request(1, 75, uint16_t(st.page * 256 + ++counter), 1024)).data;
+        if (block.isEmpty()) break;
+        got += block;
+      }
+      const QVector<TEVENT_V7> stored = u.journal(st.page);
+      ASSERT_FALSE(stored.isEmpty());
+      const QByteArray all(reinterpret_cast<const char*>(stored.constData()), stored.size() * SIZE_EVENT);
+      EXPECT_EQ(got, (mode == SimJournalSelection::Shared ? st.shared : st.perJournal) == kAll ? all : QByteArray());
+    }
+  }
+}
+
+// The same block request sent again at once: the block sent before (the unit
+// takes it for a resend), or the next block of the stream. After another
+// request the same frame is a new read in both cases.
+TEST(SimUnitJournals, RepeatedBlockRequestGetsTheSameOrTheNextBlock) {
+  struct Case {
+    SimRepeatedBlock mode;
+    int repeatedAt, afterOtherAt;  // stream offsets of the blocks the two later reads get
+  } cases[] = {{SimRepeatedBlock::Same, 0, 1024}, {SimRepeatedBlock::Next, 1024, 2048}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode == SimRepeatedBlock::Same ? "same" : "next");
+    SimOptions o = quiet(SimKind::Tx, "7.0");
+    o.historyEvents = 600;  // more than three blocks in journal 0
+    o.repeatedBlock = c.mode;
+    SimUnit u(o);
+    const QVector<TEVENT_V7> stored = u.journal(0);
+    const QByteArray all(reinterpret_cast<const char*>(stored.constData()), stored.size() * SIZE_EVENT);
+    ASSERT_GT(all.size(), 3 * 1024);
+    EXPECT_TRUE(isAck(call(u, write(1, 86, 0, QByteArray(1, '\1'))), 86));
+    const QByteArray req = request(1, 75, 0x0042, 1024);
+    EXPECT_EQ(call(u, req).data, all.left(1024));
+    EXPECT_EQ(call(u, req).data, all.mid(c.repeatedAt, 1024));
+    EXPECT_TRUE(call(u, request(1, 73, 0, 108)).answered);
+    EXPECT_EQ(call(u, req).data, all.mid(c.afterOtherAt, 1024));
+  }
 }
 
 TEST(SimUnitJournals, EventsComeAsTimePasses) {
@@ -447,4 +505,98 @@ TEST(SimFramer, SplitGarbageDamageAndStaleBytes) {
   f.feed(a, 500);
   ASSERT_TRUE(f.next(out));
   EXPECT_EQ(out, a);
+}
+
+namespace {
+
+// Everything a unit holds that its start makes: context (clock, display,
+// measurements, run time), the three journals, the old ring and all of FRAM,
+// read through frames.
+QByteArray heldBytes(SimUnit& u) {
+  QByteArray b = call(u, request(1, 73, 0, 108)).data + u.eeprom(0, 2048);
+  for (int page = 0; page < 3; ++page) {
+    const QVector<TEVENT_V7> j = u.journal(page);
+    b += QByteArray(reinterpret_cast<const char*>(j.constData()), j.size() * SIZE_EVENT);
+  }
+  for (int page = 0; page < 256; ++page) {
+    const Answer a = call(u, request(1, 89, uint16_t(page), 1024));
+    b += char(a.func) + a.data;
+  }
+  return b;
+}
+
+QDateTime clockOf(const TCLOCK& c) {
+  return QDateTime(QDate(2000 + c.YEAR, c.MONTH, c.DAY), QTime(c.HOUR, c.MIN, c.SEC, c.MSEC.get()));
+}
+
+}  // namespace
+
+// Twins: two units made with the same options at different real moments hold
+// the same bytes, start their clocks at startMs (its local time), and make the
+// same spontaneous events as their time passes alike. Another start or seed
+// gives another unit.
+TEST(SimUnitStart, TwinsMadeAtDifferentMomentsHoldTheSameBytes) {
+  struct Case {
+    SimKind kind;
+    const char* version;
+    int history;
+  } cases[] = {{SimKind::Tx, "7.0", -1}, {SimKind::Rx, "7.0", 400}, {SimKind::Tx, "6.3", -1},
+               {SimKind::Rx, "5.8", 200}, {SimKind::Tx, "4.5", -1}};
+  const QDateTime start(QDate(2026, 3, 5), QTime(14, 7, 9, 250));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind == SimKind::Tx ? "Tx " : "Rx ") + c.version);
+    SimOptions o;
+    o.kind = c.kind;
+    o.version = QLatin1String(c.version);
+    o.historyEvents = c.history;
+    o.eventIntervalMs = 20000;
+    o.seed = 5;
+    o.startMs = start.toMSecsSinceEpoch();
+    qint64 realA = 1'770'000'000'000, realB = realA + 987'654;
+    SimUnit a(o, [&realA] { return realA; });
+    SimUnit b(o, [&realB] { return realB; });
+    EXPECT_EQ(clockOf(a.clock()), start);
+    EXPECT_EQ(clockOf(b.clock()), start);
+    const QByteArray held = heldBytes(a);
+    EXPECT_EQ(heldBytes(b), held);
+
+    // Ten minutes pass alike for both: the same events, stamped alike.
+    int before = 0;
+    for (int p = 0; p < 3; ++p) before += a.journal(p).size();
+    for (int s = 0; s < 600; ++s) {
+      realA += 1000;
+      realB += 1000;
+      a.advance();
+      b.advance();
+    }
+    EXPECT_EQ(clockOf(b.clock()), start.addSecs(600));
+    const QByteArray later = heldBytes(a);
+    EXPECT_EQ(heldBytes(b), later);
+    if (a.profile().isV7()) {
+      int after = 0;
+      for (int p = 0; p < 3; ++p) after += a.journal(p).size();
+      EXPECT_GT(after, before);
+    } else {
+      EXPECT_NE(a.eeprom(0, 2048), held.mid(108, 2048));
+    }
+
+    SimOptions later1s = o, seed6 = o;
+    later1s.startMs += 1000;
+    seed6.seed = 6;
+    SimUnit c1(later1s, [&realA] { return realA; }), c2(seed6, [&realA] { return realA; });
+    EXPECT_NE(heldBytes(c1).mid(108), held.mid(108));
+    EXPECT_NE(heldBytes(c2).mid(108), held.mid(108));
+  }
+}
+
+// Without startMs the clock starts at the time source's reading, taken once:
+// twins made with one reading are equal as well.
+TEST(SimUnitStart, WithoutAStartTheClockStartsAtTheTimeSource) {
+  const qint64 real = QDateTime(QDate(2025, 11, 30), QTime(23, 59, 58, 900)).toMSecsSinceEpoch();
+  int reads = 0;
+  SimUnit a(quiet(SimKind::Tx, "7.0"), [&] { return ++reads, real; });
+  EXPECT_EQ(reads, 1);
+  SimUnit b(quiet(SimKind::Tx, "7.0"), [&] { return real; });
+  EXPECT_EQ(clockOf(a.clock()), QDateTime::fromMSecsSinceEpoch(real));
+  EXPECT_EQ(heldBytes(a), heldBytes(b));
 }

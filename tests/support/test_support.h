@@ -4,19 +4,35 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 
 namespace zltest {
 
 // Runs the event loop until pred() holds or timeoutMs passes; returns pred().
+// The thread sleeps until an event comes; a 5 ms timer wakes it besides, so
+// that what no event announces (other processes, files, other threads) is
+// looked at again.
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
+  if (pred()) return true;
   QElapsedTimer t;
   t.start();
+  QTimer wake;
+  wake.start(5);
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+// Runs the event loop for ms milliseconds, sleeping while nothing happens.
+inline void settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  QTimer wake;
+  wake.start(5);
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The program and the simulator executables built with the tests

@@ -22,15 +22,9 @@
 
 namespace {
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 bool save(QWidget* w, const QString& path) {
   w->raise();
-  settle(300);
+  zltest::settle(300);
   const bool ok = w->grab().save(path);
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
   return ok;
@@ -61,7 +55,7 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
     app.mainForm->show();
     ASSERT_TRUE(zltest::waitFor([&] { return app.store.LINKED && app.store.VER_PO == 70; }, 15000));
     app.mainForm->PanelBrClick();  // with a unit linked: from the start view to the working view
-    settle(4000);  // the parameters are read, lamps and display lines settle
+    zltest::settle(4000);  // the parameters are read, lamps and display lines settle
     EXPECT_TRUE(save(app.mainForm.get(), out + "/main_window.png"));
 
     Tparam_form* params = app.paramWindow->form.get();
@@ -74,7 +68,7 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
     journal->show();
     ASSERT_TRUE(zltest::waitFor(
         [&] { return journal->ListEv->model() && journal->ListEv->model()->rowCount() > 20; }, 20000));
-    settle(1500);
+    zltest::settle(1500);
     EXPECT_TRUE(save(journal, out + "/journal_window.png"));
   }
   delete tr;
