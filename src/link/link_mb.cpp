@@ -250,6 +250,7 @@ void TLink_mb::OPERATE_MODBUS() {
 // Sends the head request (first transmission or resend) and starts the wait.
 void TLink_mb::transmitHead(const TRequest_bus& r) {
   COUNT_WAITE = r.COUNT_IN_WAITE;
+  COUNT_ARRIVING = 0;
   OUT_KADR();
   REINITTIMER();
   PHASE_OPERATE = waite_resp;
@@ -310,6 +311,10 @@ void TLink_mb::tick() {
         } else {
           fire(OnTicket, this);
         }
+      } else if (LENGTH_IN_BYTE > 0 && CURRENT_COUNT > 0 && COUNT_WAITE > 0 &&
+                 COUNT_ARRIVING < FREQ[N_REQ].COUNT_IN_WAITE) {
+        // The reply is still coming in: this tick is not one of silence.
+        ++COUNT_ARRIVING;
       } else if (COUNT_WAITE > 0) {
         --COUNT_WAITE;
         WRITE_STR(QStringLiteral("Ожидание приема ответного кадра: ") + QString::number(COUNT_WAITE) +

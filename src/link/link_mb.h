@@ -60,6 +60,10 @@ class TLink_mb : public QObject {
   uint16_t CRC_PRD = 0xFFFF;              // CRC of the outgoing frame
   Tphase_operate PHASE_OPERATE = no_operate;
   int32_t COUNT_WAITE = 0;                // ticks still to wait for the reply
+  // Ticks of the current wait in which reply bytes were still arriving: they
+  // do not count against the wait (a long reply on a slow serial line takes
+  // longer than the wait), up to as many again as the wait itself.
+  int32_t COUNT_ARRIVING = 0;
   uint8_t KADR_PRD[KADR_SIZE] = {};       // outgoing frame
   uint8_t KADR_PRM[KADR_SIZE] = {};       // incoming frame
   TRequest_bus FREQ[MAX_REQ];             // request ring

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -82,8 +83,11 @@ QByteArray framPage(SimUnit& u, int page) {
 
 class Program {
  public:
-  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true)
-      : unit_(options(kind, version, framSamples)), server_(unit_) {
+  // tweak: the unit's readings of what the protocol leaves open, pacing.
+  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true,
+          const std::function<void(SimOptions&, SimPacing&)>& tweak = {})
+      : unit_(tweaked(options(kind, version, framSamples), tweak)), server_(unit_) {
+    server_.setPacing(pacing_);
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
     app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
@@ -122,6 +126,10 @@ class Program {
     app.reset();
     server_.stop();
   }
+  SimOptions tweaked(SimOptions o, const std::function<void(SimOptions&, SimPacing&)>& tweak) {
+    if (tweak) tweak(o, pacing_);
+    return o;
+  }
   static SimOptions options(SimKind kind, const char* version, int framSamples) {
     SimOptions o;
     o.kind = kind;
@@ -148,6 +156,11 @@ class Program {
   }
   SimUnit& unit() { return unit_; }
   SimServer& server() { return server_; }
+  // Waits for n more context replies.
+  bool moreContextsFor(int n, int ms = 10000) {
+    const qint64 target = app->controller->contextsReceived() + n;
+    return zltest::waitFor([&] { return app->controller->contextsReceived() >= target; }, ms);
+  }
 
   TStore store;
   ScriptedPrompt prompt;
@@ -162,6 +175,7 @@ class Program {
 
  private:
   QTemporaryDir dir_;
+  SimPacing pacing_;
   SimUnit unit_;
   SimServer server_;
   bool started_ = false;
@@ -781,4 +795,87 @@ TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   EXPECT_EQ(izm.size(), 12 + 16 * 30);
   pr.reset();
   sc.stop();
+}
+
+namespace {
+
+QByteArray eventBytes(const std::vector<TEVENT_V7>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(TEVENT_V7)));
+}
+QByteArray eventBytes(const QVector<TEVENT_V7>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.constData()), qsizetype(v.size() * sizeof(TEVENT_V7)));
+}
+
+}  // namespace
+
+// Units read the journal selection ("all" or "new") differently: some keep
+// one for all three journals, some one per journal (the address names it).
+// Either way the read-all takes every event of every journal exactly once,
+// and afterwards the unit has nothing it counts as new.
+TEST(ReadAllE2E, EveryJournalWholeWhicheverWayTheUnitKeepsItsSelection) {
+  for (SimJournalSelection sel : {SimJournalSelection::PerJournal, SimJournalSelection::Shared}) {
+    const char* what = sel == SimJournalSelection::PerJournal ? "per journal" : "shared";
+    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 50, true, [sel](SimOptions& o, SimPacing&) {
+      o.journalSelection = sel;
+      o.historyEvents = 400;
+    });
+    ASSERT_TRUE(pr.started());
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished(60000)) << what;
+    ASSERT_EQ(pr.archives().size(), 1) << what;
+    for (int page = 0; page < 3; ++page) {
+      const QVector<TEVENT_V7> held = pr.unit().journal(page);
+      ASSERT_GT(held.size(), 10) << what << " journal " << page;
+      EXPECT_EQ(pr.store.JOURNAL.EVENTS[page].size(), size_t(held.size())) << what << " journal " << page;
+      EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(held).toHex()) << what << " " << page;
+    }
+    // The archive's journal file holds them all.
+    const auto files = archiveFiles(pr, pr.archives()[0]);
+    const QByteArray ev = fileStartingWith(files, QStringLiteral("events_v7_tx.br"), QString());
+    int total = 0;
+    for (int page = 0; page < 3; ++page) total += pr.unit().journal(page).size();
+    EXPECT_GE(ev.size(), total * 12) << what;
+    // Every journal is set back to new events: more polling brings no event twice.
+    ASSERT_TRUE(pr.moreContextsFor(10));
+    for (int page = 0; page < 3; ++page)
+      EXPECT_EQ(pr.store.JOURNAL.EVENTS[page].size(), size_t(pr.unit().journal(page).size())) << what << " " << page;
+  }
+}
+
+// A transmitter 7.0 on a serial line (a pseudo-terminal paced as 9600 bit/s,
+// 8E2): the read-all drives the journal block reads itself (no Ethernet idle
+// polling) and makes a byte-exact archive without the Ethernet board.
+TEST(ReadAllE2E, TransmitterSevenOverASerialLineAt9600Baud) {
+  Program pr(SimKind::Tx, "7.0", Wire::Pty, 40, true, [](SimOptions& o, SimPacing& p) {
+    o.historyEvents = 30;
+    p.baud = 9600;
+  });
+  ASSERT_TRUE(pr.started());
+  pr.app->controller->link().SETTIMERPOLLING(30);  // the program's own period at this line speed
+  QStringList linkLog;
+  pr.app->controller->link().onLogLine = [&](const QString& l) {
+    if (linkLog.size() > 200) linkLog.removeFirst();
+    linkLog << l;
+  };
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 20000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 20000));
+  EXPECT_EQ(pr.app->controller->link().Mode_io, TLink_mb::ioNormal) << "the serial line stays";
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(120000));
+  ASSERT_EQ(pr.archives().size(), 1) << pr.prompt.messages.join(QLatin1Char('|')).toStdString()
+                                     << linkLog.mid(std::max<qsizetype>(0, linkLog.size() - 60)).join(QLatin1Char('\n')).toStdString();
+  const auto files = archiveFiles(pr, pr.archives()[0]);
+  const QByteArray block = pr.unit().hostRam(144, 145);
+  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_tx.br"), QString()).toHex(),
+            (block.left(28) + block.mid(32, 113)).toHex());
+  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_ln.br"), QString()).toHex(), pr.unit().hostRam(592, 13).toHex());
+  for (int page = 0; page < 3; ++page)
+    EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(pr.unit().journal(page)).toHex()) << page;
+  const QByteArray izm = fileStartingWith(files, QStringLiteral("izm_tx.br"), QString());
+  ASSERT_EQ(izm.size(), 12 + 16 * 40);
+  EXPECT_EQ(izm.mid(12), expectedSamples(pr.unit(), 40));
 }

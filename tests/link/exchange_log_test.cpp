@@ -103,7 +103,7 @@ TEST_F(LinkFixture, NoAnswerAfterAPartialReplyShowsIt) {
   req.WRITE_REQUEST();
   tick();
   tr.feed(hx("01 49 00 04 AA"));
-  tick(2);
+  tick(3);  // the tick the bytes came in does not count against the wait
   const int j = indexOfLine("***  Нет ответа от станции № 1 ***");
   ASSERT_GE(j, 3);
   EXPECT_TRUE(link.LIST_LINK[j - 3].contains("   Прием:   ( Идент. № rdJKI"));

@@ -43,7 +43,7 @@ TEST_F(ReadFixture, ReplySplitOverTicksIsAssembled) {
   tr.feed(reply.left(3));
   tick();
   EXPECT_EQ(link.CURRENT_COUNT, 3);
-  EXPECT_EQ(link.COUNT_WAITE, 4);
+  EXPECT_EQ(link.COUNT_WAITE, 5) << "a tick in which the reply was arriving is not one of silence";
   EXPECT_EQ(handlerCalls, 0);
   tr.feed(reply.mid(3, 4));
   tick();
@@ -203,6 +203,43 @@ TEST_F(ReadFixture, NoAnswerIsReportedAtTheTickAfterTheWait) {
   EXPECT_EQ(link.NUM_REQ, 0);
   EXPECT_EQ(handlerCalls, 0);
   EXPECT_EQ(tr.sent.size(), 1u);
+}
+
+// On a slow serial line a long reply takes longer on the wire than the wait
+// (1024 bytes at 9600 bit/s: 1.3 s against 40 ticks of 30 ms). The ticks in
+// which its bytes arrive do not count, so it is taken whole, not resent; a
+// peer that keeps sending without ever forming the reply still runs out,
+// after at most twice the wait.
+TEST_F(ReadFixture, ReplyStillArrivingIsWaitedForUpToTwiceTheWait) {
+  queueRead(8, /*repeat*/ 0, /*wait*/ 5);
+  const QByteArray reply = replyFrame(1, 0x49, hx("01 02 03 04 05 06 07 08"));
+  int ticks = 0;
+  for (int i = 0; i < reply.size(); i += i == 0 ? 3 : 2) {
+    tr.feed(reply.mid(i, i == 0 ? 3 : 2));  // a first chunk holds more than the address
+    tick();
+    ++ticks;
+    if (i + 2 < reply.size()) {
+      ASSERT_EQ(errCalls, 0) << "byte " << i;
+    }
+  }
+  EXPECT_GT(ticks, 5) << "longer than the wait";
+  EXPECT_EQ(errCalls, 0);
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("01 02 03 04 05 06 07 08"));
+  EXPECT_EQ(tr.sent.size(), 1u);
+
+  handlerCalls = 0;
+  queueRead(200, /*repeat*/ 0, /*wait*/ 3);
+  ticks = 0;
+  tr.feed(hx("01 49 00 C8"));  // announces 200 bytes that never all come
+  tick();
+  for (; ticks < 20 && errCalls == 0; ++ticks) {
+    tr.feed(QByteArray(1, char(0x01)));
+    tick();
+  }
+  EXPECT_EQ(errCalls, 1);
+  EXPECT_LE(ticks, 2 * 3 + 1);
+  EXPECT_EQ(handlerCalls, 0);
 }
 
 TEST_F(ReadFixture, RequestIsSentAtMostOnePlusRepeatTimes) {
@@ -381,7 +418,7 @@ TEST_F(ReadFixture, WorkOffAndOnMidWaitKeepsThePhase) {
   EXPECT_FALSE(link.TIMER_POLLING.isActive());
   EXPECT_EQ(link.STATE_LINK, Link_err);
   EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
-  EXPECT_EQ(link.COUNT_WAITE, 4);
+  EXPECT_EQ(link.COUNT_WAITE, 5);  // the bytes were arriving: the tick did not count
   EXPECT_EQ(link.PHASE_PRM, TLink_mb::IN_ADRESS);
   EXPECT_EQ(link.CURRENT_COUNT, 3);
   link.SET_LINK(true);
