@@ -122,6 +122,11 @@ int main(int argc, char** argv) {
   if (!quitRequested) {  // a signal may have come during a dialog at start
     mainForm->show();
     showStartProblems(*mainForm, prompt, dataDirProblem);
+    // A file named on the command line loads once the window is up.
+    if (!opts.options.openFile.isEmpty()) {
+      const QString file = opts.options.openFile;
+      QTimer::singleShot(0, mainForm, [&program, file] { program.openFile(file); });
+    }
     rc = app.exec();
   }
   mainForm->FormDestroy();  // config.ini written while the window can still report

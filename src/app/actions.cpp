@@ -5,6 +5,11 @@
 
 #include "app/store.h"
 
+bool actions::journalsV7(bool LINKED, int32_t VER_PO, bool ethernet) {
+  if (LINKED || VER_PO <= 0) return ethernet;
+  return VER_PO >= 70;
+}
+
 ActionState ActionState::fromStore(const TStore& st) {
   ActionState s;
   s.LINKED = st.LINKED;
@@ -33,7 +38,7 @@ bool saveParamZip(const S& s) { return s.LINKED || s.FLAG_LOAD_PARAM || s.FLAG_L
 bool readParamAll(const S& s) { return s.LINKED || s.FLAG_LOAD_ALL || s.FLAG_LOAD_PARAM || s.FLAG_LOAD_XML; }
 bool oldJournalFilled(const S& s) { return s.oldJournalRows > 2; }
 bool v7EventsRead(const S& s) { return s.v7Events; }
-bool ethernet(const S& s) { return s.ethernet; }
+bool v7Journals(const S& s) { return actions::journalsV7(s.LINKED, s.VER_PO, s.ethernet); }
 bool serial(const S& s) { return !s.ethernet; }
 bool ethernetLinked(const S& s) { return s.ethernet && s.LINKED; }
 bool developer(const S& s) { return s.developer; }
@@ -62,8 +67,8 @@ const ActionDef kTable[] = {
     {"aFileLoadParam", "Загрузить параметры из файла", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},
     {"aFileSaveEvent", "Сохранить файл событий", "Сохранить события", NoM, 0, 0, false, oldJournalFilled, Any, nullptr, "save"},
     {"aFileLoadEvent", "Загрузить события из файла ", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},
-    {"aFileSaveEvent_v7", "Сохранить файл событий вер.7", "Сохранить события вер.7", NoM, 0, 0, false, v7EventsRead, Tab, ethernet, "save"},
-    {"aFileLoadEvent_v7", "Загрузить файл событий вер.7", "Загрузить события вер.7", NoM, 0, 0, false, nullptr, RV, ethernet, "open"},
+    {"aFileSaveEvent_v7", "Сохранить файл событий вер.7", "Сохранить события вер.7", NoM, 0, 0, false, v7EventsRead, Tab, v7Journals, "save"},
+    {"aFileLoadEvent_v7", "Загрузить файл событий вер.7", "Загрузить события вер.7", NoM, 0, 0, false, nullptr, RV, v7Journals, "open"},
     {"aFileSavePix", "Сохранить измерения", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "save"},
     {"aFileLoadPix", "Загрузить измерения", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open"},
     {"aFileSaveXml", "Сохранить XML файл", nullptr, MFile, 4, 6, false, nullptr, RV, xmlToSave, "saveXml"},
@@ -121,7 +126,7 @@ const ActionDef kTable[] = {
     // --- views and help
     {"aViewParam", "Окно параметров", nullptr, MView, 1, 0, false, nullptr, Any, nullptr, "viewParam"},
     {"aViewEvent", "Окно событий", nullptr, MView, 2, 0, false, nullptr, Tab, oldJournalUnit, "viewEvent"},
-    {"aViewEvent_v7", "Окно событий вер.7", nullptr, MView, 3, 0, false, nullptr, RV, ethernet, "viewEvent"},
+    {"aViewEvent_v7", "Окно событий вер.7", nullptr, MView, 3, 0, false, nullptr, RV, v7Journals, "viewEvent"},
     {"aViewTest", "Окно теста", nullptr, MView, 4, 0, false, linked, RV, linked, "test"},
     {"aViewCalibr", "Окно калибровки", nullptr, MView, 5, 0, false, linked, RV, linked, "calibr"},
     {"aViewId", "Окно паспортизации", nullptr, MView, 6, 4, false, nullptr, Any, nullptr, "viewId"},

@@ -44,6 +44,16 @@ struct ActionState {
 
 using ActionRule = bool (*)(const ActionState&);
 
+namespace actions {
+// Whether the windows offer the version-7 journals and the measurements
+// (window "События вер.7") rather than the old journal ("События"). A
+// linked unit is read through the link's mode, so it decides; without a
+// unit what is shown follows the firmware of what was loaded (or last
+// read), whatever the link's mode, and the link's mode only while no
+// version is known.
+bool journalsV7(bool LINKED, int32_t VER_PO, bool ethernet);
+}  // namespace actions
+
 enum class MenuId : uint8_t { None, File, Control, Settings, View, Help };
 enum class VisOwner : uint8_t { None, Table, RefreshVis, Window };
 

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "link/rotating_log.h"
 
@@ -44,6 +45,10 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
                      "five files are kept."),
       QStringLiteral("SIZE"));
   p.addOptions({dataDir, tcp, port, log, logSize});
+  p.addPositionalArgument(QStringLiteral("FILE"),
+                          QStringLiteral("Load FILE (.zip archive, .xml or .bin configuration) once the window is up, "
+                                         "as \"Загрузить всё\" does."),
+                          QStringLiteral("[FILE]"));
 
   if (!p.parse(arguments)) {
     r.action = StartOptionsResult::Action::Exit;
@@ -61,12 +66,16 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
     r.output = QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion() + '\n';
     return r;
   }
-  if (!p.positionalArguments().isEmpty()) {
+  const QStringList files = p.positionalArguments();
+  if (files.size() > 1) {
     r.action = StartOptionsResult::Action::Exit;
     r.exitCode = 2;
-    r.error = QStringLiteral("unexpected argument: %1\n").arg(p.positionalArguments().first());
+    r.error = QStringLiteral("unexpected argument: %1 (one FILE at most)\n").arg(files[1]);
     return r;
   }
+  // Taken against the folder the program was started in; whether it can be
+  // loaded is told once the window is up.
+  if (!files.isEmpty() && !files[0].isEmpty()) r.options.openFile = QFileInfo(files[0]).absoluteFilePath();
   r.options.dataDir = p.value(dataDir);
   if (p.isSet(tcp)) {
     if (!parseHostPort(p.value(tcp), &r.options.tcpHost, &r.options.tcpPort)) {

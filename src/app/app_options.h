@@ -12,6 +12,9 @@ struct StartOptions {
   QString serialDevice;     // --port DEVICE: connect at start over this serial device, overriding config.ini
   QString exchangeLogFile;  // --exchange-log FILE: append every exchange-log line to FILE
   qint64 exchangeLogSize = 10LL * 1024 * 1024;  // --exchange-log-size SIZE: rotate FILE past it
+  // FILE: a ZIP archive, XML or BIN file loaded once the window is up, as
+  // "Загрузить всё" loads it (absolute path; empty: none).
+  QString openFile;
 };
 
 struct StartOptionsResult {

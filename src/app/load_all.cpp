@@ -4,9 +4,10 @@
 #include <QFileInfo>
 
 #include "archive/archive_zip.h"
+#include "archive/unpacked_archive.h"
 
 const QString LoadAllController::kFilter =
-    QStringLiteral("Файлы zip(*.zip)|*.zip|Файлы xml(*.xml)|*.xml|Файлы bin(*.bin)|*.bin");
+    QStringLiteral("Файлы zip (*.zip);;Файлы xml (*.xml);;Файлы bin (*.bin)");
 const QString LoadAllController::kTitle = QStringLiteral("Загрузка zip файла");
 
 LoadAllController::LoadAllController(TStore& store, Prompt& prompt, QObject* parent)
@@ -20,7 +21,25 @@ void LoadAllController::cursor(bool on) {
   if (view_) view_->setWaitCursor(on);
 }
 
-bool LoadAllController::aFileLoadAll() {
+bool LoadAllController::aFileLoadAll() { return load(QString()); }
+
+bool LoadAllController::loadFile(const QString& path) {
+  const QFileInfo fi(path);
+  const QString suffix = fi.suffix().toLower();
+  if (!fi.isFile()) {
+    prompt_.errorMessage(QStringLiteral("Файл ") + path + QStringLiteral(" не загружен: ") +
+                         (fi.exists() ? QStringLiteral("это не файл") : QStringLiteral("файл не найден")));
+    return false;
+  }
+  if (suffix != QLatin1String("zip") && suffix != QLatin1String("xml") && suffix != QLatin1String("bin")) {
+    prompt_.errorMessage(QStringLiteral("Файл ") + path +
+                         QStringLiteral(" не загружен: программа загружает только файлы .zip, .xml и .bin"));
+    return false;
+  }
+  return load(fi.absoluteFilePath());
+}
+
+bool LoadAllController::load(const QString& chosen) {
   // Every exit before the end clears the flag again, so later single loads
   // never take their files from a stale folder.
   struct FlagGuard {
@@ -37,13 +56,13 @@ bool LoadAllController::aFileLoadAll() {
 
   QString dirName, fileName;
   bool fromDialog = false;
-  const QString tree = steps.treeArchive ? steps.treeArchive() : QString();
+  const QString tree = chosen.isNull() && steps.treeArchive ? steps.treeArchive() : QString();
   if (!tree.isNull()) {
     if (tree.isEmpty()) return false;
     fileName = tree;
     dirName = root;
   } else {
-    const QString path = prompt_.openFile(kTitle, root, kFilter);
+    const QString path = chosen.isNull() ? prompt_.openFile(kTitle, root, kFilter) : chosen;
     if (path.isEmpty()) return false;
     const QFileInfo fi(path);
     fileName = fi.fileName();
@@ -67,20 +86,26 @@ bool LoadAllController::aFileLoadAll() {
     return false;
   }
 
-  QString error;
-  if (!archive::UNPACKFILES(dirName + fileName, dirName, &error)) {
+  // Unpacked into a private folder: nothing beside the archive is written,
+  // and only that folder is deleted again. A refused archive loads nothing,
+  // so nothing already shown changes.
+  const QString zipPath = dirName + fileName;
+  archive::UnpackedArchive unpacked(zipPath);
+  if (!unpacked.ok()) {
     status(0, QStringLiteral("ошибка распаковки"));
     cursor(false);
-    if (!error.isEmpty()) prompt_.errorMessage(error);
+    prompt_.errorMessage(unpacked.failureText());
     return false;
   }
   status(0, QStringLiteral("распакован ") + fileName);
-  QString folder = dirName + fileName.chopped(4);
-  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  const QString folder = unpacked.folder();
   store_.ARCHIVE.SDIRNAME = folder;
+  store_.ARCHIVE.LOADARCHIVE = zipPath;
 
   if (view_) view_->setProgressLabel(QStringLiteral("0%"));
   if (steps.loadParams) steps.loadParams();
+  // The version comes from the stored context: a 7.x archive loads its
+  // version-7 journals and measurements whatever the link's mode.
   if (store_.VER_PO >= 70) {
     if (steps.loadJournalsV7) steps.loadJournalsV7(folder);
     if (steps.loadPix) steps.loadPix();
@@ -94,15 +119,13 @@ bool LoadAllController::aFileLoadAll() {
   }
   store_.FLAG_LOAD_ALL = false;
   status(1, QStringLiteral("Загружены все файлы"));
-  // The parameter load deletes a parameter archive's folder itself: a
-  // folder already gone is no failure.
-  if (QFileInfo::exists(folder) && !archive::DELETEDIRWITHFILES(folder))
-    status(0, QStringLiteral("Ошибка удаления"));
+  if (!unpacked.remove()) status(0, QStringLiteral("Ошибка удаления"));
   cursor(false);
   QString shown = dirName;
   while (shown.endsWith(QLatin1Char('/'))) shown.chop(1);
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + fileName + QStringLiteral("\rиз папки\r") + shown +
                   QStringLiteral("\rв окна ППО."));
+  if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && steps.fillWindowsList) steps.fillWindowsList();
   if (store_.FLAG_MIN_VIEW && steps.leaveStartView) steps.leaveStartView();
   return true;

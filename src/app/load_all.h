@@ -1,10 +1,11 @@
 #pragma once
 // "Загрузить всё": one archive of the archive tree (or an XML or BIN
-// configuration file) is unpacked and every record it holds is loaded into
-// the windows - parameters with the stored context, passport, journals,
-// measurements - and the unpacked copy is deleted again. The single-file
-// loads are reached through LoadAllSteps; they take their files from the
-// unpacked folder (store.ARCHIVE.SDIRNAME) while FLAG_LOAD_ALL is set.
+// configuration file) is unpacked into a private temporary folder and every
+// record it holds is loaded into the windows - parameters with the stored
+// context, passport, journals, measurements - and the private folder is
+// deleted again. The single-file loads are reached through LoadAllSteps;
+// they take their files from the unpacked folder (store.ARCHIVE.SDIRNAME)
+// while FLAG_LOAD_ALL is set.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -46,6 +47,10 @@ class LoadAllController : public QObject {
 
   // The command; true when an archive was loaded to the end.
   bool aFileLoadAll();
+  // The same for a file named by the caller (the program's command line)
+  // instead of the dialog's choice: a ZIP archive, an XML or a BIN file. A
+  // missing file or one of another kind is told in a message box.
+  bool loadFile(const QString& path);
 
   // The dialog's filter and title.
   static const QString kFilter;
@@ -54,6 +59,8 @@ class LoadAllController : public QObject {
  private:
   void status(int panel, const QString& text);
   void cursor(bool on);
+  // path: the file to load; a null string asks (tree or dialog).
+  bool load(const QString& path);
 
   TStore& store_;
   Prompt& prompt_;

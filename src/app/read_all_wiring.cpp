@@ -11,6 +11,7 @@
 #include "service/passport_controller.h"
 #include "app/request_catalog.h"
 #include "archive/archive_check.h"
+#include "archive/archive_choose.h"
 #include "archive/archive_zip.h"
 
 ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main, QObject* parent)
@@ -53,21 +54,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   a.contextStamp = [this] { return archive::GET_STR_CONTEXT_TIME(store_.CONTEXT.CLOCK, true); };
   a.pack = [](const QString& zip, const QString& folder) { return archive::ZIPFOLDERONLY(zip, folder); };
   a.removeFolder = [](const QString& folder) { return archive::DELETEDIRWITHFILES(folder); };
-  a.unpackChosen = [this](QString* archivePath, bool* failed) -> QString {
-    *failed = false;
-    const QString path = prompt_.openFile(QStringLiteral("Загрузка zip файла"), filesDir(),
-                                          QStringLiteral("Файлы zip(*.zip)"));
-    if (path.isEmpty()) return QString();
-    *archivePath = path;
-    const QFileInfo fi(path);
-    if (!archive::UNPACKFILES(path, fi.absolutePath())) {
-      *failed = true;
-      return QString();
-    }
-    QString dir = fi.absolutePath() + QLatin1Char('/') + fi.fileName().chopped(4);
-    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
-    return dir;
-  };
+  a.chooseArchive = [this] { return archive::chooseArchive(prompt_, filesDir()); };
   a.fillWindowsList = [this] {
     if (main_.view()) main_.view()->fillWindowsList(false);
   };

@@ -19,11 +19,27 @@ namespace archive {
 
 namespace {
 
-QString zipErrorText(zip_error_t* e) { return QString::fromLocal8Bit(zip_error_strerror(e)); }
+QString zipErrorText(zip_error_t* e) {
+  const int sys = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
+  return zipErrorRussian(zip_error_code_zip(e), sys);
+}
 
 QString archiveErrorText(zip_t* za) { return zipErrorText(zip_get_error(za)); }
 
-QString sysError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+// A stored name as the messages show it: UTF-8 when it is, else CP866.
+QString shownName(const QByteArray& raw) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString s = utf8(raw);
+  if (!utf8.hasError()) return s;
+  QStringDecoder dos("IBM866");
+  return dos(raw);
+}
+
+QString tooLarge(const QByteArray& raw, qint64 max) {
+  const qint64 mib = 1024 * 1024;
+  const QString limit = max % mib == 0 ? QStringLiteral("%1 МиБ").arg(max / mib) : QStringLiteral("%1 байт").arg(max);
+  return QStringLiteral("запись «%1» больше %2").arg(shownName(raw), limit);
+}
 
 // Whether a stored name may be written below the target folder.
 bool nameStaysInside(const QByteArray& name) {
@@ -79,20 +95,28 @@ bool makeDirs(const QByteArray& base, const QByteArray& rel) {
   return true;
 }
 
-bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& path, QString* error) {
+QString writeError(int err, const QByteArray& path) {
+  return QStringLiteral("не удалось записать файл %1: %2").arg(QFile::decodeName(path), systemErrorRussian(err));
+}
+
+// Writes entry i to path, never more than max bytes: an entry that inflates
+// beyond it fails, whatever the archive's directory said of its size.
+bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArray& path, qint64 max,
+                QString* error) {
   zip_file_t* zf = zip_fopen_index(za, i, 0);
   if (!zf) {
     *error = archiveErrorText(za);
     return false;
   }
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+    *error = writeError(errno, path);
     zip_fclose(zf);
     return false;
   }
   char buf[65536];
   bool ok = true;
+  qint64 total = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
     if (n < 0) {
@@ -101,12 +125,18 @@ bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& path, QString* erro
       break;
     }
     if (n == 0) break;
+    total += n;
+    if (total > max) {
+      *error = tooLarge(raw, max) + QStringLiteral(" (при распаковке, хотя оглавление архива говорит меньше)");
+      ok = false;
+      break;
+    }
     zip_int64_t off = 0;
     while (off < n) {
       const ssize_t w = ::write(fd, buf + off, size_t(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
-        *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+        *error = writeError(errno, path);
         ok = false;
         break;
       }
@@ -115,7 +145,7 @@ bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& path, QString* erro
     if (!ok) break;
   }
   if (::close(fd) != 0 && ok) {
-    *error = sysError(errno) + QStringLiteral(": ") + QFile::decodeName(path);
+    *error = writeError(errno, path);
     ok = false;
   }
   zip_fclose(zf);
@@ -217,7 +247,7 @@ bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* 
   return r.ok;
 }
 
-UnpackResult unpackArchive(const QString& zipPath, const QString& folder) {
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize) {
   UnpackResult r;
   if (!QFileInfo(zipPath).isFile() || !QFileInfo(folder).isDir()) {
     r.missing = true;
@@ -228,12 +258,27 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder) {
   zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
   if (!za) {
     zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
+    zip_error_init_with_code(&ze, err);  // keeps errno for the system's errors
     r.error = zipErrorText(&ze);
     zip_error_fini(&ze);
     return r;
   }
   const zip_int64_t count = zip_get_num_entries(za, 0);
+  // Sizes first: an archive with an entry over the limit writes nothing.
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0) {
+      r.error = archiveErrorText(za);
+      zip_discard(za);
+      return r;
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxEntrySize)) {
+      r.error = tooLarge(QByteArray(st.name ? st.name : ""), maxEntrySize);
+      zip_discard(za);
+      return r;
+    }
+  }
   struct Entry {
     QByteArray raw;
     bool utf8;
@@ -247,23 +292,24 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder) {
     }
     const QByteArray raw(n);
     if (!nameStaysInside(raw) || isSymlinkEntry(za, zip_uint64_t(i))) {
-      r.skipped << QString::fromUtf8(raw);
+      r.skipped << shownName(raw);
       continue;
     }
     const bool isDir = raw.endsWith('/');
     const int slash = raw.lastIndexOf('/', isDir ? raw.size() - 2 : -1);
     const QByteArray parent = slash >= 0 ? raw.left(slash) : QByteArray();
     if (!makeDirs(base, isDir ? raw : parent)) {
-      r.skipped << QString::fromUtf8(raw);
+      r.skipped << shownName(raw);
       continue;
     }
     if (!isDir) {
-      if (!writeEntry(za, zip_uint64_t(i), base + raw, &r.error)) break;
+      if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, maxEntrySize, &r.error)) break;
       ++r.files;
     }
     done.push_back({raw, keepName(za, zip_uint64_t(i), raw)});
   }
-  zip_close(za);
+  // Only read: nothing of the archive is ever written back.
+  zip_discard(za);
   if (!r.error.isEmpty()) return r;
 
   // Renames from the last entry to the first, so a folder's files are renamed
@@ -290,6 +336,61 @@ bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* er
   const UnpackResult r = unpackArchive(FILENAME, UNPACKPATH);
   if (error) *error = r.error;
   return r.ok;
+}
+
+QString systemErrorRussian(int err) {
+  switch (err) {
+    case 0: return QString();
+    case ENOENT: return QStringLiteral("файл или папка не найдены");
+    case EACCES:
+    case EPERM: return QStringLiteral("нет доступа");
+    case ENOSPC: return QStringLiteral("нет места на диске");
+    case EDQUOT: return QStringLiteral("превышена дисковая квота");
+    case EROFS: return QStringLiteral("файловая система только для чтения");
+    case EIO: return QStringLiteral("ошибка ввода-вывода");
+    case EISDIR: return QStringLiteral("это папка, а не файл");
+    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя");
+    case ENOMEM: return QStringLiteral("недостаточно памяти");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("открыто слишком много файлов");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+  }
+}
+
+QString zipErrorRussian(int zipError, int systemError) {
+  QString t;
+  switch (zipError) {
+    case ZIP_ER_OK: return QString();
+    case ZIP_ER_NOZIP: t = QStringLiteral("Не ZIP архив"); break;
+    case ZIP_ER_INCONS: t = QStringLiteral("архив повреждён: оглавление не согласуется с данными"); break;
+    case ZIP_ER_CRC: t = QStringLiteral("архив повреждён: не совпадает контрольная сумма (CRC)"); break;
+    case ZIP_ER_EOF: t = QStringLiteral("архив обрезан: файл кончается раньше данных"); break;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: t = QStringLiteral("архив повреждён: сжатые данные испорчены"); break;
+    case ZIP_ER_COMPNOTSUPP: t = QStringLiteral("метод сжатия не поддерживается"); break;
+    case ZIP_ER_ENCRNOTSUPP: t = QStringLiteral("метод шифрования не поддерживается"); break;
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: t = QStringLiteral("архив зашифрован паролем"); break;
+    case ZIP_ER_MULTIDISK: t = QStringLiteral("многотомные архивы не поддерживаются"); break;
+    case ZIP_ER_NOENT: t = QStringLiteral("файл не найден"); break;
+    case ZIP_ER_OPEN: t = QStringLiteral("файл не открывается"); break;
+    case ZIP_ER_READ: t = QStringLiteral("ошибка чтения"); break;
+    case ZIP_ER_SEEK: t = QStringLiteral("ошибка позиционирования в файле"); break;
+    case ZIP_ER_WRITE: t = QStringLiteral("ошибка записи"); break;
+    case ZIP_ER_TMPOPEN: t = QStringLiteral("не удалось создать временный файл"); break;
+    case ZIP_ER_RENAME: t = QStringLiteral("не удалось переименовать временный файл"); break;
+    case ZIP_ER_CLOSE: t = QStringLiteral("не удалось закрыть архив"); break;
+    case ZIP_ER_MEMORY: t = QStringLiteral("недостаточно памяти"); break;
+    default: {
+      zip_error_t e;
+      zip_error_init_with_code(&e, zipError);
+      t = QStringLiteral("ошибка ZIP: ") + QString::fromLocal8Bit(zip_error_strerror(&e));
+      zip_error_fini(&e);
+      return t;
+    }
+  }
+  if (systemError != 0) t += QStringLiteral(" (") + systemErrorRussian(systemError) + QLatin1Char(')');
+  return t;
 }
 
 QByteArray ENDPATHCP866TOUTF8(const QByteArray& ATEXT) {

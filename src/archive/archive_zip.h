@@ -4,7 +4,10 @@
 // rename of entry names written by other archivers, and deleting a folder.
 //
 // Unpacking never writes outside its target folder: entries with an absolute
-// name or a ".." element, and symbolic links, are skipped.
+// name or a ".." element, and symbolic links, are skipped. An archive holding
+// an entry larger than the limit is refused whole: by the size its directory
+// gives before anything is written, and by the bytes counted while inflating,
+// since the directory may lie.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -28,20 +31,31 @@ PackResult packFolder(const QString& zipPath, const QString& folder);
 // The classic form: true when written or nothing to pack.
 bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
 
+// Largest entry unpacked (uncompressed bytes).
+constexpr qint64 kMaxEntrySize = 64LL * 1024 * 1024;
+
 struct UnpackResult {
   bool ok = false;
   // The file or the target folder is missing: nothing happened, no error text.
   bool missing = false;
-  QString error;         // the archive could not be read (not a ZIP, damaged)
+  // Why the archive was not unpacked (in Russian): not a ZIP, damaged, an
+  // entry over the limit, a file that could not be written.
+  QString error;
   QStringList skipped;   // entries left out because they would leave the folder
   int files = 0;         // files written
 };
 
 // Unpacks `zipPath` into the existing folder `folder` and converts the last
 // element of every entry name from CP866, except names that are ASCII,
-// marked as UTF-8, or valid UTF-8.
-UnpackResult unpackArchive(const QString& zipPath, const QString& folder);
+// marked as UTF-8, or valid UTF-8. The archive is only read.
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize = kMaxEntrySize);
 bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
+
+// The reason of a libzip error in Russian (the common ones translated, the
+// others in libzip's words); systemError is the errno libzip kept, or 0.
+QString zipErrorRussian(int zipError, int systemError = 0);
+// An errno in Russian (the common ones translated).
+QString systemErrorRussian(int err);
 
 // The last element of a path converted from CP866 to UTF-8 (a trailing
 // separator stays with it); the part before it is kept as it is.

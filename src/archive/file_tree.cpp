@@ -15,8 +15,8 @@ const QString kPlaceholder = QStringLiteral("пусто");
 QStringList windowNodes(const WindowFacts& f) {
   QStringList out;
   for (int w : {WIN_PARAM, WIN_EVENT, WIN_TEST, WIN_CALIBR, WIN_EVENT_V7}) {
-    if (w == WIN_EVENT && f.ethernet) continue;
-    if (w == WIN_EVENT_V7 && !f.ethernet) continue;
+    if (w == WIN_EVENT && f.journalsV7) continue;
+    if (w == WIN_EVENT_V7 && !f.journalsV7) continue;
     if ((w == WIN_TEST || w == WIN_CALIBR) && !f.linked) continue;
     out << STR_WIN[w];
   }

@@ -19,7 +19,9 @@ struct TreeNode {
 
 // What decides which window nodes appear.
 struct WindowFacts {
-  bool ethernet = false;  // Ethernet mode: the old journal is left out, else the version-7 journal
+  // The version-7 journals are shown (the old journal is left out), else
+  // the old journal (the version-7 journal left out); see actions::journalsV7.
+  bool journalsV7 = false;
   bool linked = false;    // without a unit "Тест" and "Калибровка" are left out
 };
 

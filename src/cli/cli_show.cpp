@@ -108,8 +108,8 @@ QString showHelp() {
       "Loads a read-all or parameter archive (.zip), or an XML or BIN configuration file,\n"
       "as the window's \"Загрузить всё\" loads it, without a unit, and prints the unit kind,\n"
       "firmware, a parameter summary, the passport's serial number and the numbers of\n"
-      "events and measurements. The file is only read: it is copied into a temporary\n"
-      "folder, unpacked and loaded there, and the folder is removed.\n"
+      "events and measurements. The file is only read: an archive is unpacked into a\n"
+      "private temporary folder, loaded from there, and the folder is removed.\n"
       "  --json               one JSON object\n"
       "  -h, --help           this text\n"
       "Exit codes: 0 shown, 2 bad usage or a file that is not an archive of a unit.\n");
@@ -122,15 +122,14 @@ ShowResult showFile(const QString& path) {
   if (!src.open(QIODevice::ReadOnly)) return bad(QStringLiteral("%1: %2").arg(path, src.errorString()));
   src.close();
 
+  // The load-all unpacks into a private folder of its own; the archive root
+  // it wants is an empty temporary folder, so nothing of the user's is touched.
   QTemporaryDir tmp;
   if (!tmp.isValid()) return bad(QStringLiteral("no temporary folder: %1").arg(tmp.errorString()));
   const QString root = tmp.path() + QLatin1Char('/');
-  const QString copy = root + fi.fileName();
-  if (!QFile::copy(path, copy)) return bad(QStringLiteral("%1: cannot be copied into %2").arg(path, root));
 
   TStore store;
   ShowPrompt prompt;
-  prompt.file = copy;
   QString loadError;
   bool configLoaded = false;
   {
@@ -161,7 +160,7 @@ ShowResult showFile(const QString& path) {
 
     const QString lower = fi.fileName().toLower();
     const bool configFile = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".bin"));
-    const bool loaded = wiring.loadAll.aFileLoadAll();
+    const bool loaded = wiring.loadAll.loadFile(fi.absoluteFilePath());
     if (configFile ? !configLoaded : !loaded) {
       QString why = prompt.errors.join(QStringLiteral("; "));
       if (why.isEmpty()) why = configView.status0;

@@ -5,6 +5,7 @@
 
 #include "archive/archive_choose.h"
 #include "archive/archive_names.h"
+#include "archive/unpacked_archive.h"
 #include "journal/journal_files.h"
 
 namespace {
@@ -545,7 +546,7 @@ void JournalController::aFileLoadEvent_v7() {
   }
   const QString root = port.filesDir ? port.filesDir() : QString();
   const QString path = prompt_.openFile(QStringLiteral("Загрузка файла событий"), root,
-                                        QStringLiteral("Файлы событий(*.br)"));
+                                        QStringLiteral("Файлы событий (*.br)"));
   if (path.isEmpty()) return;
   loadV7File(path);
 }
@@ -585,27 +586,22 @@ void JournalController::aFileLoadEvent() {
     loadOldFromFolder(store_.ARCHIVE.SDIRNAME);
     return;
   }
-  QString dir, zip;
-  if (hooks.unpackZipFolder) {
-    dir = hooks.unpackZipFolder();
-    zip = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) + QStringLiteral(".zip") : dir;
-  } else {
-    // The name is looked at before anything is unpacked.
-    zip = archive::chooseArchive(prompt_, port.filesDir ? port.filesDir() : QString());
-    if (zip.isEmpty()) return;  // cancelled
-    if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
-    dir = archive::unpackBeside(zip).folder;
-  }
-  if (dir.isEmpty()) {
+  // The name is looked at before anything is unpacked.
+  const QString zip = archive::chooseArchive(prompt_, port.filesDir ? port.filesDir() : QString());
+  if (zip.isEmpty()) return;  // cancelled
+  if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
+  // Into a private folder of its own, never beside the archive; it goes
+  // when the load ends, loaded or not.
+  archive::UnpackedArchive unpacked(zip);
+  if (!unpacked.ok()) {
     mainStatus(0, QStringLiteral("ошибка распаковки"));
-    prompt_.message(QStringLiteral("Ошибка распаковки файла в окна ППО."));
+    prompt_.message(unpacked.failureText());
     return;
   }
-  if (QFileInfo(zip).fileName().contains(QStringLiteral("Params_"))) return;
-  if (!loadOldFromFolder(dir)) return;  // the unpacked folder stays
-  const QString folder = dir.endsWith(QLatin1Char('/')) ? dir.left(dir.size() - 1) : dir;
-  if (!QDir(folder).removeRecursively()) mainStatus(0, QStringLiteral("Ошибка удаления"));
+  if (!loadOldFromFolder(unpacked.folder())) return;
+  if (!unpacked.remove()) mainStatus(0, QStringLiteral("Ошибка удаления"));
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + QFileInfo(zip).fileName() +
                   QStringLiteral("\rиз папки\r") + QFileInfo(zip).absolutePath() + QStringLiteral("\rв окна ППО."));
+  if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && port.fillWindowsList) port.fillWindowsList(false);
 }

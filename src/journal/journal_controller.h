@@ -70,9 +70,6 @@ class JournalController : public QObject {
     // (FLAG_SAVE_ALL or FLAG_SAVE_EVENT). Unset: the journal saves itself.
     std::function<void()> oldJournalRead;
     std::function<void()> oldJournalFailed;
-    // An archive chosen and unpacked for the old-journal load: its folder
-    // (ending in "/"), empty when none. Unset: the archive routines ask.
-    std::function<QString()> unpackZipFolder;
   } hooks;
 
   // ---- version-7 window state (the controls show it)

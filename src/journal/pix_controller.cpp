@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
+#include <memory>
 
+#include "archive/unpacked_archive.h"
 #include "link/link_mb.h"
 #include "link/request.h"
 
@@ -201,25 +203,28 @@ bool PixController::aFileLoadPix() {
   const bool loadAll = store_.FLAG_LOAD_ALL;
   QString folder;
   QString archivePath;
+  std::unique_ptr<::archive::UnpackedArchive> unpacked;
   if (loadAll) {
     folder = loadAllFolder ? loadAllFolder() : QString();
+    archivePath = store_.ARCHIVE.LOADARCHIVE;
   } else {
-    bool failed = false;
-    folder = archive.unpackChosen ? archive.unpackChosen(&archivePath, &failed) : QString();
-    if (folder.isEmpty()) {
-      if (failed) {
-        mainStatus(0, QStringLiteral("ошибка распаковки"));
-        prompt_.message(QStringLiteral("Ошибка распаковки файла в окна ППО."));
-      }
-      return false;
-    }
+    archivePath = archive.chooseArchive ? archive.chooseArchive() : QString();
+    if (archivePath.isEmpty()) return false;  // cancelled
+    // The name is looked at before anything is unpacked.
     const QString archiveName = QFileInfo(archivePath).fileName();
     if (archiveName.contains(QStringLiteral("Params_")) || archiveName.contains(QStringLiteral("Event_"))) {
       prompt_.message(QStringLiteral("Файл не содержит измерений"));
-      if (archive.removeFolder) archive.removeFolder(folder);
-      else QDir(folder).removeRecursively();
       return false;
     }
+    // Into a private folder of its own, never beside the archive; it goes
+    // when the load ends, loaded or not.
+    unpacked = std::make_unique<::archive::UnpackedArchive>(archivePath);
+    if (!unpacked->ok()) {
+      mainStatus(0, QStringLiteral("ошибка распаковки"));
+      prompt_.message(unpacked->failureText());
+      return false;
+    }
+    folder = unpacked->folder();
   }
   const QString fileName = store_.BRX && !store_.BTX ? QStringLiteral("izm_rx.br") : QStringLiteral("izm_tx.br");
   QVector<TPIX> loaded;
@@ -227,18 +232,20 @@ bool PixController::aFileLoadPix() {
   if (ok) {
     store_.PIX.PIXLISTREAD = loaded;
     REFRESHPIX(store_.PIX.PIXLISTREAD);
-    status(0, QStringLiteral("файл измерений загружен из: ") + pixtext::shortDirName(folder));
+    // The folder is named as the archive's, not as its private copy.
+    const QString shown = archivePath.isEmpty() ? folder : ::archive::shownFolder(archivePath);
+    status(0, QStringLiteral("файл измерений загружен из: ") + pixtext::shortDirName(shown));
     status(1, fileName);
   } else {
     status(0, QStringLiteral("Ошибка загрузки файла : ") + fileName);
   }
-  if (!loadAll && !folder.isEmpty()) {
-    const bool removed = archive.removeFolder ? archive.removeFolder(folder) : QDir(folder).removeRecursively();
-    if (!removed) mainStatus(0, QStringLiteral("Ошибка удаления"));
+  if (unpacked) {
+    if (!unpacked->remove()) mainStatus(0, QStringLiteral("Ошибка удаления"));
     if (ok) {
       const QFileInfo ai(archivePath);
       prompt_.message(QStringLiteral("Окончена загрузка файла\r") + ai.fileName() + QStringLiteral("\rиз папки\r") +
                       ai.absolutePath() + QStringLiteral("\rв окна ППО."));
+      if (!unpacked->skipped().isEmpty()) prompt_.message(unpacked->skippedText());
     }
   }
   return ok;

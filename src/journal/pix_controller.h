@@ -41,10 +41,9 @@ struct PixArchive {
   std::function<QString()> contextStamp;             // unit-clock stamp of the text export
   std::function<bool(const QString& zip, const QString& folder)> pack;
   std::function<bool(const QString& folder)> removeFolder;
-  // Asks for an archive and unpacks it: the unpacked folder ending in "/",
-  // empty when cancelled or failed (then *failed tells which); *archive is
-  // the archive's path.
-  std::function<QString(QString* archive, bool* failed)> unpackChosen;
+  // Asks for an archive to load: its path, empty when cancelled. The load
+  // unpacks it into a private folder of its own.
+  std::function<QString()> chooseArchive;
   std::function<void()> fillWindowsList;
 };
 

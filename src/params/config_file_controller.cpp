@@ -108,7 +108,7 @@ QString ConfigFileController::chooseSaveTarget() {
   }
   const QString proposed = filesDir_ + offlineName() + QStringLiteral(".xml");
   const QString chosen =
-      prompt_.saveFile(QStringLiteral("Сохранение XML файла"), proposed, QStringLiteral("Файлы параметров(*.xml)"));
+      prompt_.saveFile(QStringLiteral("Сохранение XML файла"), proposed, QStringLiteral("Файлы параметров (*.xml)"));
   if (chosen.isEmpty()) return QString();
   const QString path = withDefaultSuffix(chosen, QStringLiteral("xml"));
   chosenBecomesCurrent(path);
@@ -204,7 +204,7 @@ bool ConfigFileController::aFileLoadXml() {
     }
   } else {
     path = prompt_.openFile(QStringLiteral("Загрузка xml файла"), filesDir_,
-                            QStringLiteral("Файлы конфигураций(*.xml)"));
+                            QStringLiteral("Файлы конфигураций (*.xml)"));
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("xml"));
     chosenBecomesCurrent(path);
@@ -246,7 +246,7 @@ bool ConfigFileController::aLoadBin() {
   QString path;
   if (store_.LINKED || store_.BIN_NAME.isEmpty()) {
     path = prompt_.openFile(QStringLiteral("Загрузка BIN файла"), filesDir_,
-                            QStringLiteral("Файлы конфигураций(*.bin)"));
+                            QStringLiteral("Файлы конфигураций (*.bin)"));
     if (path.isEmpty()) return false;
     path = withDefaultSuffix(path, QStringLiteral("bin"));
     chosenBecomesCurrent(path);

@@ -46,8 +46,10 @@ class ConfigFileView {
   virtual void leaveStartView() = 0;
   // The context display shows the loaded context (it derives VER_PO, BTX, BRX).
   virtual void showLoadedContext() = 0;
-  // After a BIN load: version and title labels, editor pages by kind, the
-  // Ethernet option and its page.
+  // After a BIN load: version and title labels, editor pages by kind, and
+  // the Ethernet board's page when the unit has one (ethernet: VER_PO >= 70).
+  // The link's Ethernet option is not touched: a file never changes the
+  // link's settings.
   virtual void showBinUnit(const QString& versionLabel, const QString& titleLabel, bool tx, bool rx,
                            bool ethernet) = 0;
   // The four editor groups: transmitter, receiver, local network, Ethernet.

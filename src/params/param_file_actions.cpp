@@ -5,6 +5,7 @@
 #include "archive/archive_choose.h"
 #include "archive/archive_names.h"
 #include "archive/archive_zip.h"
+#include "archive/unpacked_archive.h"
 #include "service/passport.h"
 
 ParamFileController::ParamFileController(TStore& store, Prompt& prompt, QObject* parent)
@@ -159,33 +160,34 @@ void ParamFileController::aReadParamAll() {
 }
 
 bool ParamFileController::aFileLoadParam() {
-  QString folder;
-  if (!store_.FLAG_LOAD_ALL) {
-    const QString tree = hooks.treeArchive ? hooks.treeArchive() : QString();
-    const QString zip = archive::chooseArchive(prompt_, filesDir(), tree);
-    if (zip.isEmpty()) return false;  // cancelled
-    if (QFileInfo(zip).fileName().contains(QLatin1String("Event_v2_"))) {
-      prompt_.errorMessage(QStringLiteral("Файл не содержит параметров"));
-      return false;
-    }
-    const archive::UnpackedFolder u = archive::unpackBeside(zip);
-    if (u.folder.isEmpty()) {
-      mainStatus(0, QStringLiteral("ошибка распаковки"));
-      QString text = QStringLiteral("Ошибка распаковки файла в окна ППО.");
-      if (!u.error.isEmpty()) text += QStringLiteral("\r") + u.error;
-      prompt_.errorMessage(text);
-      return false;
-    }
-    folder = u.folder;
-    store_.ARCHIVE.SDIRNAME = folder;
-  } else {
-    folder = store_.ARCHIVE.SDIRNAME;
+  if (store_.FLAG_LOAD_ALL) {
+    // The load-all unpacked the archive and deletes its folder itself.
+    return loadFrom(store_.ARCHIVE.SDIRNAME, store_.ARCHIVE.LOADARCHIVE, nullptr);
   }
-  return loadFrom(folder);
+  const QString tree = hooks.treeArchive ? hooks.treeArchive() : QString();
+  const QString zip = archive::chooseArchive(prompt_, filesDir(), tree);
+  if (zip.isEmpty()) return false;  // cancelled
+  if (QFileInfo(zip).fileName().contains(QLatin1String("Event_v2_"))) {
+    prompt_.errorMessage(QStringLiteral("Файл не содержит параметров"));
+    return false;
+  }
+  // Into a private folder of its own, never beside the archive.
+  archive::UnpackedArchive unpacked(zip);
+  if (!unpacked.ok()) {
+    mainStatus(0, QStringLiteral("ошибка распаковки"));
+    prompt_.errorMessage(unpacked.failureText());
+    return false;
+  }
+  store_.ARCHIVE.SDIRNAME = unpacked.folder();
+  const bool ok = loadFrom(unpacked.folder(), zip, &unpacked);
+  if (ok && !unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
+  return ok;
 }
 
-bool ParamFileController::loadFrom(const QString& folder) {
-  const QString zip = zipOf(folder);
+bool ParamFileController::loadFrom(const QString& folder, const QString& archivePath,
+                                   archive::UnpackedArchive* unpacked) {
+  // Without a named archive the folder stands for it, as a saved folder does.
+  const QString zip = archivePath.isEmpty() ? zipOf(folder) : archivePath;
   const QFileInfo zi(zip);
   QString names;
   int counter = 0;
@@ -206,13 +208,14 @@ bool ParamFileController::loadFrom(const QString& folder) {
   store_.ARCHIVE.SFILENAME = names;
   store_.FLAG_LOAD_PARAM = true;
   store_.UNIT_DATA = true;  // what a later connection clears
-  const QString shortName = archive::GET_SHORT_DIRNAME(folder);
+  // The folder is named as the archive's, not as its private copy.
+  const QString shortName = archive::GET_SHORT_DIRNAME(archive::shownFolder(zip));
   mainStatus(0, shortName);
   paramStatus(0, shortName);
   mainStatus(1, names);
   paramStatus(1, names);
   if (!store_.FLAG_LOAD_ALL || zi.fileName().contains(QLatin1String("Params_"))) {
-    if (!archive::DELETEDIRWITHFILES(folder)) mainStatus(0, QStringLiteral("Ошибка удаления"));
+    if (unpacked && !unpacked->remove()) mainStatus(0, QStringLiteral("Ошибка удаления"));
     prompt_.message(QStringLiteral("Окончена загрузка файла\r") + zi.fileName() + QStringLiteral("\rиз папки\r") +
                     zi.absolutePath() + QStringLiteral("\rв окна ППО."));
     if (!store_.LINKED && hooks.fillWindowsList) hooks.fillWindowsList();

@@ -13,6 +13,10 @@
 #include "params/param_files.h"
 #include "params/param_records.h"
 
+namespace archive {
+class UnpackedArchive;
+}
+
 struct ParamFileHooks {
   // Status panels of the main window and of the parameter window.
   std::function<void(int panel, const QString& text)> mainStatus;
@@ -70,7 +74,9 @@ class ParamFileController : public QObject {
   void busy(bool on);
   QString filesDir() const;
   QDateTime now() const;
-  bool loadFrom(const QString& folder);
+  // Loads the files of folder, the unpacked copy of the archive zip;
+  // unpacked: the private folder to delete at the end (a single load).
+  bool loadFrom(const QString& folder, const QString& zip, archive::UnpackedArchive* unpacked);
 
   TStore& store_;
   Prompt& prompt_;

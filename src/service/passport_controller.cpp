@@ -80,7 +80,7 @@ bool PassportController::FILELOADINFO(const QString& folder, const QString& name
   QString dir = folder, base = name;
   if (dir.isEmpty()) {
     const QString path = prompt_.openFile(QStringLiteral("Загрузка файла паспортизации"), files(),
-                                          QStringLiteral("Файлы паспортизации(*.br)"));
+                                          QStringLiteral("Файлы паспортизации (*.br)"));
     if (path.isEmpty()) return false;
     const QFileInfo fi(path);
     dir = fi.absolutePath() + QLatin1Char('/');

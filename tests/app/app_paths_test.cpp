@@ -69,7 +69,8 @@ TEST(StartOptions, Parse) {
       {{"zl", "--tcp", "::1:502"}, false, 2},
       {{"zl", "--tcp", "h:1", "--port", "ttyS0"}, false, 2},
       {{"zl", "--bogus"}, false, 2},
-      {{"zl", "stray"}, false, 2},
+      {{"zl", "archive.zip"}, true, 0},
+      {{"zl", "a.zip", "b.zip"}, false, 2},
   };
   for (const Case& c : cases) {
     const StartOptionsResult r = parseStartOptions(c.args);
@@ -83,6 +84,10 @@ TEST(StartOptions, Parse) {
   EXPECT_EQ(r.options.tcpHost, "127.0.0.1");
   EXPECT_EQ(r.options.tcpPort, 3000);
   EXPECT_EQ(r.options.exchangeLogFile, "/tmp/l");
+  EXPECT_TRUE(r.options.openFile.isEmpty());
+  // A file to open: taken against the current folder.
+  EXPECT_EQ(parseStartOptions({"zl", "Files/a.zip"}).options.openFile, QDir::current().absoluteFilePath("Files/a.zip"));
+  EXPECT_EQ(parseStartOptions({"zl", "--data-dir", "/tmp/x", "/srv/b.xml"}).options.openFile, "/srv/b.xml");
   const StartOptionsResult v6 = parseStartOptions({"zl", "--tcp", "[::1]:502"});
   EXPECT_EQ(v6.options.tcpHost, "::1");
   const StartOptionsResult help = parseStartOptions({"zl", "--help"});

@@ -1,7 +1,8 @@
 // "Загрузить всё" with real archives in a temporary archive root: which loads
-// run for which archive, the unpacked copy deleted (and a failure to delete
-// it reported), the final box, and every early exit leaving FLAG_LOAD_ALL
-// cleared.
+// run for which archive, the private folder the archive is unpacked into
+// deleted (and a failure to delete it reported), the final box, every early
+// exit leaving FLAG_LOAD_ALL cleared, and hostile archives that write or
+// remove nothing outside the private folder.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "app/load_all.h"
 #include "archive/archive_zip.h"
 #include "scripted_prompt.h"
+#include "support/zip_files.h"
 
 namespace {
 
@@ -32,8 +34,12 @@ class RecordingLoadAllView : public LoadAllView {
   void setWaitCursor(bool on) override { wait = on; }
 };
 
+// A fake home folder with the data folder's archive root in it, and the
+// process's temporary folder beside it (dir/tmp), where the load's private
+// folder goes.
 struct Rig {
   QTemporaryDir dir;
+  ziptest::TempDirScope tmpScope{dir.path() + QStringLiteral("/tmp")};
   TStore store;
   ScriptedPrompt prompt;
   RecordingLoadAllView view;
@@ -59,7 +65,10 @@ struct Rig {
     s.loadBin = [this](const QString& n) { log << QStringLiteral("bin:") + n; };
     s.fillWindowsList = [this] { log << QStringLiteral("tree"); };
   }
-  QString root() const { return dir.path() + QStringLiteral("/Files/"); }
+  QString home() const { return dir.path() + QStringLiteral("/home/"); }
+  QString root() const { return home() + QStringLiteral("Files/"); }
+  QString tmp() const { return dir.path() + QStringLiteral("/tmp"); }
+  QStringList tmpEntries() const { return QDir(tmp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
   // An archive of a folder holding one file, made by the program's own packer.
   QString makeArchive(const QString& name) {
     const QString folder = root() + name + QLatin1Char('/');
@@ -195,43 +204,187 @@ void flatten(std::vector<int>& fds, const QString& top) {
 
 }  // namespace
 
-// The unpacked copy is deleted after the load. The parameter load of a
-// "Params_" archive deletes it itself: no error for a folder already gone,
-// but a folder that cannot be deleted is reported.
+// The private folder is deleted after the load, and nothing else: a
+// folder already gone is no failure, a folder that cannot be deleted is
+// reported.
 TEST(LoadAll, CleanUpReportsOnlyARealFailure) {
-  enum class Folder { LeftForLoadAll, DeletedByParamLoad, Undeletable };
+  enum class Folder { LeftForLoadAll, GoneBeforeTheEnd, Undeletable };
   struct Case {
-    const char* archive;
+    const char* what;
     Folder folder;
     bool error;
   };
   const Case cases[] = {
-      {"77_2026_03_05__14_07_09_zarnik-tx_70", Folder::LeftForLoadAll, false},
-      {"Params_77_2026_03_05__14_07_09_zarnik-tx_70", Folder::DeletedByParamLoad, false},
-      {"77_2026_03_05__14_07_09_zarnik-tx_70", Folder::Undeletable, true},
+      {"left for the load-all", Folder::LeftForLoadAll, false},
+      {"gone before the end", Folder::GoneBeforeTheEnd, false},
+      {"cannot be deleted", Folder::Undeletable, true},
   };
+  const QString name = QStringLiteral("77_2026_03_05__14_07_09_zarnik-tx_70");
   for (const Case& c : cases) {
     Rig r;
-    const QString zip = r.makeArchive(QLatin1String(c.archive));
-    const QString folder = r.root() + QLatin1String(c.archive) + QLatin1Char('/');
+    const QString zip = r.makeArchive(name);
+    QString privateFolder;
     std::vector<int> deep;
     r.la.steps.loadParams = [&] {
-      ASSERT_TRUE(QDir(folder).exists());
-      if (c.folder == Folder::DeletedByParamLoad) {
-        ASSERT_TRUE(archive::DELETEDIRWITHFILES(folder));
+      privateFolder = QFileInfo(r.store.ARCHIVE.SDIRNAME + QStringLiteral("..")).canonicalFilePath();
+      ASSERT_TRUE(QFileInfo(r.store.ARCHIVE.SDIRNAME + QStringLiteral("Param_tx.br")).isFile());
+      if (c.folder == Folder::GoneBeforeTheEnd) {
+        ASSERT_TRUE(archive::DELETEDIRWITHFILES(privateFolder));
       }
-      if (c.folder == Folder::Undeletable) deep = nestTooDeep(folder);
+      if (c.folder == Folder::Undeletable) deep = nestTooDeep(r.store.ARCHIVE.SDIRNAME);
       r.store.VER_PO = 70;
     };
     r.prompt.openFiles.push_back(zip);
-    EXPECT_TRUE(r.la.aFileLoadAll()) << c.archive;
-    EXPECT_EQ(r.view.status[0], c.error ? QStringLiteral("Ошибка удаления")
-                                        : QStringLiteral("распакован ") + QLatin1String(c.archive) + ".zip")
-        << c.archive;
-    EXPECT_EQ(QDir(folder).exists(), c.error) << c.archive;
+    EXPECT_TRUE(r.la.aFileLoadAll()) << c.what;
+    EXPECT_EQ(r.view.status[0], c.error ? QStringLiteral("Ошибка удаления") : QStringLiteral("распакован ") + name + ".zip")
+        << c.what;
+    EXPECT_EQ(QFileInfo::exists(privateFolder), c.error) << c.what;
     EXPECT_EQ(r.view.status[1], QStringLiteral("Загружены все файлы"));
     ASSERT_EQ(r.prompt.messages.size(), 1);
     EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\r")));
-    flatten(deep, r.root());
+    EXPECT_TRUE(QFile::exists(zip));
+    flatten(deep, r.dir.path());
+    if (c.error) {
+      EXPECT_TRUE(archive::DELETEDIRWITHFILES(privateFolder));
+    }
+    EXPECT_TRUE(r.tmpEntries().isEmpty()) << c.what;
+  }
+}
+
+// Archives made to write over the user's files. Each is loaded from the
+// fake home folder or from the archive root (as from the dialog); whatever
+// it holds lands only in the private folder, which is 0700 and goes after
+// the load. The home folder and its parent are the same afterwards, to the
+// file, size and modification time, and so is the archive.
+TEST(LoadAll, HostileArchivesTouchNothingOutsideThePrivateFolder) {
+  struct Case {
+    const char* what;
+    bool inFiles;      // the archive lies in the archive root, else in the home folder
+    const char* name;  // the archive's file name
+    std::vector<ziptest::Entry> entries;
+    int skipped;       // entries left out because they would leave the folder
+  };
+  const QByteArray evil("evil");
+  const Case cases[] = {
+      {"a folder with the archive's name beside it holds a user file", false, "Documents",
+       {{"Documents/Param_tx.br", QByteArray(141, 1)}, {"Documents/letter.txt", evil}}, 0},
+      {"entries named like a sibling archive (beside the home's)", false, "Sib",
+       {{"Sib/Param_tx.br", QByteArray(141, 1)}, {"../Other.zip", evil}, {"Other.zip", evil}}, 1},
+      {"entries named like a sibling archive (in the archive root)", true, "Sib",
+       {{"Sib/Param_tx.br", QByteArray(141, 1)}, {"../Other.zip", evil}, {"Other.zip", evil}}, 1},
+      {"dot files and an autostart entry", false, "Dots",
+       {{"Dots/Param_tx.br", QByteArray(141, 1)},
+        {".bashrc", evil},
+        {".ssh/authorized_keys", evil},
+        {".config/autostart/evil.desktop", evil}},
+       0},
+      {"dot-dot and absolute names", true, "Up",
+       {{"Up/Param_tx.br", QByteArray(141, 1)},
+        {"../x", evil},
+        {"../../.bashrc", evil},
+        {"Up/../../../.ssh/authorized_keys", evil},
+        {"@ABS@/x", evil},
+        {"/tmp/zl-load-test-absolute", evil}},
+       5},
+      {"a symbolic link pointing outside, and a file through it", false, "Link",
+       {{"Link/Param_tx.br", QByteArray(141, 1)}, {"Link/home", "@HOME@", true}, {"Link/home/.bashrc", evil}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    // The user's own files.
+    auto put = [](const QString& path, const QByteArray& data) {
+      QDir().mkpath(QFileInfo(path).path());
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(data);
+    };
+    put(r.home() + QStringLiteral(".bashrc"), "user bashrc");
+    put(r.home() + QStringLiteral(".ssh/authorized_keys"), "user key");
+    put(r.home() + QStringLiteral("Other.zip"), "another archive");
+    put(r.root() + QStringLiteral("Other.zip"), "another archive in Files");
+    put(r.home() + QStringLiteral("Documents/letter.txt"), "user letter");
+    put(r.root() + QStringLiteral("Documents/letter.txt"), "user letter in Files");
+    std::vector<ziptest::Entry> entries = c.entries;
+    for (ziptest::Entry& e : entries) {
+      e.name.replace("@ABS@", QFile::encodeName(r.dir.path()));
+      e.data.replace("@HOME@", QFile::encodeName(r.home()));
+    }
+    const QString zip = (c.inFiles ? r.root() : r.home()) + QLatin1String(c.name) + QStringLiteral(".zip");
+    ASSERT_TRUE(ziptest::write(zip, entries));
+    // The temporary folder (tmp) is the system's, outside the home folder;
+    // it is looked at by itself: empty after the load.
+    const auto before = ziptest::snapshot(r.dir.path(), {QStringLiteral("tmp")});
+
+    QString privateFolder;
+    int mode = 0;
+    r.la.steps.loadParams = [&] {
+      const QString folder = r.store.ARCHIVE.SDIRNAME;
+      privateFolder = folder.left(folder.indexOf(QLatin1Char('/'), r.tmp().size() + 1));
+      struct stat st;
+      if (::stat(QFile::encodeName(privateFolder).constData(), &st) == 0) mode = st.st_mode & 07777;
+      // The records folder is the archive's own folder inside the private one.
+      EXPECT_EQ(folder, privateFolder + QLatin1Char('/') + QLatin1String(c.name) + QLatin1Char('/'));
+      EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Param_tx.br")).isFile());
+      r.store.VER_PO = 70;
+    };
+    r.prompt.openFiles.push_back(zip);
+    EXPECT_TRUE(r.la.aFileLoadAll());
+    EXPECT_TRUE(privateFolder.startsWith(r.tmp() + QStringLiteral("/zarniklinux-load-"))) << privateFolder.toStdString();
+    EXPECT_EQ(mode, 0700);
+    EXPECT_FALSE(QFileInfo::exists(privateFolder));
+    EXPECT_TRUE(r.tmpEntries().isEmpty());
+    EXPECT_EQ(ziptest::changes(before, ziptest::snapshot(r.dir.path(), {QStringLiteral("tmp")})), "");
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/zl-load-test-absolute")));
+    ASSERT_FALSE(r.prompt.messages.isEmpty());
+    EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\r") + QLatin1String(c.name)));
+    // Entries left out are told, with the archive's name.
+    const QStringList warned = r.prompt.messages.filter(QStringLiteral("пропущены записи"));
+    if (c.skipped == 0) {
+      EXPECT_TRUE(warned.isEmpty()) << warned.join(' ').toStdString();
+    } else {
+      ASSERT_EQ(warned.size(), 1);
+      EXPECT_TRUE(warned[0].contains(zip));
+      EXPECT_EQ(warned[0].count(QLatin1Char('\r')), c.skipped);
+    }
+  }
+}
+
+// An entry over 64 MiB is refused, by the size the archive's directory
+// gives and by the bytes it inflates to when the directory lies. The
+// archives stay small: the content is zeros. Nothing is loaded, the box
+// names the archive and the reason, and the private folder is gone.
+TEST(LoadAll, EntriesOver64MiBAreRefused) {
+  struct Case {
+    const char* what;
+    bool lie;  // the directory says 1000 bytes
+  };
+  for (const Case& c : {Case{"declared", false}, Case{"lying directory", true}}) {
+    SCOPED_TRACE(c.what);
+    Rig r;
+    const QString zip = r.root() + QStringLiteral("Big.zip");
+    QDir().mkpath(r.root());
+    const std::vector<ziptest::Entry> entries = {{"Big/Param_tx.br", QByteArray(141, 1)},
+                                                 {"Big/izm_tx.br", QByteArray(archive::kMaxEntrySize + 1, '\0')}};
+    ASSERT_TRUE(ziptest::write(zip, entries));
+    if (c.lie) {
+      ASSERT_TRUE(ziptest::claimSize(zip, 1000));
+    }
+    EXPECT_LT(QFileInfo(zip).size(), 1024 * 1024);
+    // The temporary folder (tmp) is the system's, outside the home folder;
+    // it is looked at by itself: empty after the load.
+    const auto before = ziptest::snapshot(r.dir.path(), {QStringLiteral("tmp")});
+    r.prompt.openFiles.push_back(zip);
+    EXPECT_FALSE(r.la.aFileLoadAll());
+    EXPECT_TRUE(r.log.isEmpty()) << r.log.join(' ').toStdString();
+    EXPECT_EQ(r.view.status[0], QStringLiteral("ошибка распаковки"));
+    ASSERT_EQ(r.prompt.errors.size(), 1);
+    EXPECT_TRUE(r.prompt.errors[0].startsWith(QStringLiteral("Ошибка распаковки файла в окна ППО.\rАрхив ") + zip +
+                                              QStringLiteral(" не распакован: запись «Big/izm_tx.br» больше 64 МиБ")))
+        << r.prompt.errors[0].toStdString();
+    EXPECT_TRUE(r.prompt.messages.filter(QStringLiteral("Окончена загрузка")).isEmpty());
+    EXPECT_FALSE(r.store.FLAG_LOAD_ALL);
+    EXPECT_TRUE(r.tmpEntries().isEmpty());
+    EXPECT_EQ(ziptest::changes(before, ziptest::snapshot(r.dir.path(), {QStringLiteral("tmp")})), "");
   }
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "archive/archive_zip.h"
+#include "support/zip_files.h"
 #include "zip_fixture.h"
 
 using namespace archive;
@@ -218,11 +222,12 @@ TEST_F(ArchiveZip, UnreadableArchivesAreReported) {
   QByteArray truncated = zipfix::build({{"a.br", QByteArray(500, 'a')}});
   truncated.chop(30);
   ASSERT_TRUE(writeFile(path(QStringLiteral("cut.zip")), truncated));
+  // The reasons are Russian.
   for (const char* name : {"text.zip", "cut.zip"}) {
     const UnpackResult r = unpackArchive(path(QString::fromLatin1(name)), path(QStringLiteral("out")));
     EXPECT_FALSE(r.ok) << name;
     EXPECT_FALSE(r.missing) << name;
-    EXPECT_FALSE(r.error.isEmpty()) << name;
+    EXPECT_EQ(r.error, QStringLiteral("Не ZIP архив")) << name << r.error.toStdString();
   }
   // A corrupted entry (bad CRC) stops with a reason too.
   QByteArray bad = zipfix::build({{"a.br", "hello"}});
@@ -230,12 +235,79 @@ TEST_F(ArchiveZip, UnreadableArchivesAreReported) {
   ASSERT_TRUE(writeFile(path(QStringLiteral("crc.zip")), bad));
   const UnpackResult c = unpackArchive(path(QStringLiteral("crc.zip")), path(QStringLiteral("out")));
   EXPECT_FALSE(c.ok);
-  EXPECT_FALSE(c.error.isEmpty());
+  EXPECT_EQ(c.error, QStringLiteral("архив повреждён: не совпадает контрольная сумма (CRC)"));
 
   const UnpackResult m = unpackArchive(path(QStringLiteral("nope.zip")), path(QStringLiteral("out")));
   EXPECT_FALSE(m.ok);
   EXPECT_TRUE(m.missing);
   EXPECT_FALSE(UNPACKFILES(path(QStringLiteral("text.zip")), path(QStringLiteral("no-such-folder"))));
+}
+
+// The size limit holds for what the directory says and for what an entry
+// inflates to: an archive over it writes nothing at all when the directory
+// tells, and stops at the entry when the directory lies. Up to the limit
+// is fine.
+TEST_F(ArchiveZip, EntriesOverTheLimitAreRefused) {
+  struct Case {
+    const char* what;
+    int size;     // real uncompressed size of the second entry
+    int claimed;  // what the directory says of every entry; 0: the truth
+    bool ok;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"at the limit", 4096, 0, true, ""},
+      {"one byte over", 4097, 0, false, "запись «A/big.br» больше 4096 байт"},
+      {"directory says less than inflated", 100000, 10, false, "запись «A/big.br» больше 4096 байт (при распаковке"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString zip = path(QStringLiteral("limit.zip"));
+    const std::vector<ziptest::Entry> entries = {{"A/small.br", "abc"}, {"A/big.br", QByteArray(c.size, '\0')}};
+    ASSERT_TRUE(ziptest::write(zip, entries));
+    if (c.claimed) {
+      ASSERT_TRUE(ziptest::claimSize(zip, quint32(c.claimed)));
+    }
+    const QString out = path(QStringLiteral("out-") + QString::number(c.size));
+    QDir().mkpath(out);
+    const UnpackResult r = unpackArchive(zip, out, 4096);
+    EXPECT_EQ(r.ok, c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    } else {
+      EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.reason))) << r.error.toStdString();
+    }
+    if (c.ok) {
+      EXPECT_EQ(QFileInfo(out + QStringLiteral("/A/big.br")).size(), c.size);
+    } else {
+      // Never more than the limit on disk.
+      EXPECT_LE(QFileInfo(out + QStringLiteral("/A/big.br")).size(), 4096);
+    }
+    if (!c.ok && !c.claimed) {
+      EXPECT_TRUE(tree(out).isEmpty()) << "told by the directory: nothing written";
+    }
+  }
+}
+
+TEST(ArchiveErrors, CommonZipErrorsInRussian) {
+  struct Case {
+    int zip;
+    int sys;
+    const char* text;
+  } cases[] = {
+      {ZIP_ER_NOZIP, 0, "Не ZIP архив"},
+      {ZIP_ER_INCONS, 0, "архив повреждён: оглавление не согласуется с данными"},
+      {ZIP_ER_CRC, 0, "архив повреждён: не совпадает контрольная сумма (CRC)"},
+      {ZIP_ER_EOF, 0, "архив обрезан: файл кончается раньше данных"},
+      {ZIP_ER_COMPNOTSUPP, 0, "метод сжатия не поддерживается"},
+      {ZIP_ER_NOPASSWD, 0, "архив зашифрован паролем"},
+      {ZIP_ER_OPEN, EACCES, "файл не открывается (нет доступа)"},
+      {ZIP_ER_READ, EIO, "ошибка чтения (ошибка ввода-вывода)"},
+      {ZIP_ER_OK, 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zipErrorRussian(c.zip, c.sys), QString::fromUtf8(c.text)) << c.zip;
+  // An uncommon one keeps libzip's words behind a Russian lead.
+  EXPECT_TRUE(zipErrorRussian(ZIP_ER_INUSE).startsWith(QStringLiteral("ошибка ZIP: ")));
 }
 
 TEST_F(ArchiveZip, ForceDirs) {

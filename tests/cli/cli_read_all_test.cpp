@@ -835,7 +835,7 @@ TEST(CliShow, WhatIsNotAnArchiveOfAUnitEndsWithExitTwo) {
     QString file;
     const char* says;
   } cases[] = {
-      {writeFile(root + "garbage.zip", "this is not an archive\n"), "Not a zip archive"},
+      {writeFile(root + "garbage.zip", "this is not an archive\n"), "Не ZIP архив"},
       {writeFile(root + "empty.zip", ""), ": "},
       {root + "cut.zip", ": "},
       {root + "notes.zip", "holds no records of a unit"},
@@ -851,7 +851,7 @@ TEST(CliShow, WhatIsNotAnArchiveOfAUnitEndsWithExitTwo) {
     ASSERT_FALSE(r.crashed);
     EXPECT_EQ(r.code, 2) << r.out.toStdString();
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("zarnik-cli: show: ") + c.file)) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
   }
   EXPECT_TRUE(entriesBelow(showTmp.path()).isEmpty()) << entriesBelow(showTmp.path()).join(' ').toStdString();

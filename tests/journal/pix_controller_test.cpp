@@ -301,23 +301,23 @@ TEST(PixFiles, SaveFailuresAndLoadRefusals) {
   rig.ctl->archive.filesDir = [] { return QStringLiteral("/proc/zl-none/Files/"); };
   EXPECT_FALSE(rig.ctl->aFileSavePix());
 
-  // An archive of parameters only holds no measurements.
+  // An archive of parameters only holds no measurements: refused by its
+  // name before anything is unpacked.
   QTemporaryDir d;
-  QDir().mkpath(d.filePath("Params_X"));
-  rig.ctl->archive.unpackChosen = [&](QString* archive, bool* failed) {
-    *archive = d.filePath("Params_X.zip");
-    *failed = false;
-    return d.filePath("Params_X") + QLatin1Char('/');
-  };
+  rig.ctl->archive.chooseArchive = [&] { return d.filePath("Params_X.zip"); };
   EXPECT_FALSE(rig.ctl->aFileLoadPix());
   EXPECT_EQ(rig.prompt.messages.back(), QStringLiteral("Файл не содержит измерений"));
-  rig.ctl->archive.unpackChosen = [&](QString*, bool* failed) {
-    *failed = true;
-    return QString();
-  };
+  // An archive that cannot be read: the message names it and the reason.
+  QFile bad(d.filePath("Izm_bad.zip"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("no archive");
+  bad.close();
+  rig.ctl->archive.chooseArchive = [&] { return d.filePath("Izm_bad.zip"); };
   EXPECT_FALSE(rig.ctl->aFileLoadPix());
   EXPECT_EQ(rig.view.mainStatus[0], QStringLiteral("ошибка распаковки"));
-  EXPECT_EQ(rig.prompt.messages.back(), QStringLiteral("Ошибка распаковки файла в окна ППО."));
+  EXPECT_EQ(rig.prompt.messages.back(), QStringLiteral("Ошибка распаковки файла в окна ППО.\rАрхив ") +
+                                            d.filePath("Izm_bad.zip") + QStringLiteral(" не распакован: Не ZIP архив"));
+  EXPECT_EQ(QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Izm_bad.zip"});
 }
 
 TEST(PixFind, ColumnsInOrder) {

@@ -99,7 +99,8 @@ void checkInstalledTree(const QString& prefix) {
   }
   QSettings d(desktop, QSettings::IniFormat);
   d.beginGroup("Desktop Entry");
-  EXPECT_EQ(d.value("Exec").toString(), "zarniklinux");
+  // A file opened with the program (a file manager's "Open with") is loaded.
+  EXPECT_EQ(d.value("Exec").toString(), "zarniklinux %f");
   EXPECT_EQ(d.value("Icon").toString(), "zarniklinux");
   EXPECT_EQ(d.value("Type").toString(), "Application");
   EXPECT_EQ(d.value("Terminal").toString(), "false");

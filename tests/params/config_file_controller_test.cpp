@@ -109,7 +109,7 @@ TEST_F(ConfigFileControllerTest, SaveThroughTheDialog) {
   EXPECT_FALSE(ctl->aFileSaveXml());
   ASSERT_EQ(prompt.fileDialogs.size(), 1);
   EXPECT_EQ(prompt.fileDialogs[0], QStringLiteral("Сохранение XML файла|") + files +
-                                       QStringLiteral("1234_2026_03_05__14_07_09_zarnik-tx_70.xml|Файлы параметров(*.xml)"));
+                                       QStringLiteral("1234_2026_03_05__14_07_09_zarnik-tx_70.xml|Файлы параметров (*.xml)"));
   EXPECT_TRUE(prompt.messages.isEmpty());
   // A name without extension gets ".xml"; another folder is made when missing.
   prompt.files.push_back(dir.filePath("elsewhere/my"));
@@ -212,7 +212,7 @@ TEST_F(ConfigFileControllerTest, MissingTaskFileWarnsOnceAndTheNextLoadAsks) {
   EXPECT_FALSE(store.FLAG_LOAD_XML);
   EXPECT_FALSE(ctl->aFileLoadXml());  // the dialog this time (cancelled)
   ASSERT_EQ(prompt.fileDialogs.size(), 1);
-  EXPECT_EQ(prompt.fileDialogs[0], QStringLiteral("Загрузка xml файла|") + files + QStringLiteral("|Файлы конфигураций(*.xml)"));
+  EXPECT_EQ(prompt.fileDialogs[0], QStringLiteral("Загрузка xml файла|") + files + QStringLiteral("|Файлы конфигураций (*.xml)"));
 }
 
 TEST_F(ConfigFileControllerTest, MalformedXmlIsRefusedWholeWithFileAndPlace) {

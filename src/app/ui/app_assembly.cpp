@@ -81,6 +81,11 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
 }
 
+bool AppAssembly::openFile(const QString& path) {
+  if (!readAll) return false;
+  return readAll->loadAll.loadFile(path);
+}
+
 // Torn down in the program's order: the passport window (a child of the
 // main window) first, the controller (serial.ini written) after the windows.
 AppAssembly::~AppAssembly() {

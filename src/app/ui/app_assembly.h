@@ -44,6 +44,12 @@ class AppAssembly {
   // own (AppPaths::filesDir()).
   void buildWindows(const StartOptions& options, std::function<QString()> filesDir = nullptr);
 
+  // Loads a file named on the command line as "Загрузить всё" loads the
+  // user's choice: a ZIP archive, an XML or a BIN file. A missing file or
+  // one of another kind is told in a message box. True when an archive was
+  // loaded to the end (XML and BIN files go to the configuration files).
+  bool openFile(const QString& path);
+
   TStore& store;
   Prompt& prompt;
   std::unique_ptr<MainController> controller;

@@ -10,6 +10,7 @@
 
 #include "archive/ui/file_tree_icons.h"
 
+#include "app/actions.h"
 #include "app/prompt.h"
 #include "app/store.h"
 #include "app/ui/action_list.h"
@@ -67,8 +68,9 @@ bool FileTreeBinding::xmlMode() const { return actXml && actXml->isChecked(); }
 void FileTreeBinding::FILLWINDOWSLIST(bool paramsOnly) {
   filetree::WindowFacts f;
   QAction* eth = form_->action(QStringLiteral("aEthernet"));
-  f.ethernet = eth && eth->isChecked();
-  f.linked = form_->store().LINKED;
+  const TStore& st = form_->store();
+  f.journalsV7 = actions::journalsV7(st.LINKED, st.VER_PO, eth && eth->isChecked());
+  f.linked = st.LINKED;
   model.setNodes(filetree::FILLTREEVIEW(paramsOnly, f, filesDir_(), xmlMode()));
   form_->TreeView1->expand(model.findNode(filetree::kFilesNode));
 }
@@ -167,7 +169,7 @@ void FileTreeBinding::pmTreeCopyFile() {
   const QString src = filesDir_() + t;
   if (!QFileInfo(src).isFile()) return;
   const QString dst = prompt_.saveFile(QStringLiteral("Сохранение ZIP файла"), filesDir_() + t + QStringLiteral(".bak"),
-                                       QStringLiteral("Файлы zip(*.zip)"));
+                                       QStringLiteral("Файлы zip (*.zip)"));
   if (dst.isEmpty()) return;
   // A copy onto the file itself would remove the only copy first.
   const QFileInfo di(dst);

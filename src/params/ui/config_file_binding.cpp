@@ -22,7 +22,7 @@ ConfigFileBinding::ConfigFileBinding(Tmain_form& form, MainController& ctl, TSto
     if (store_.BTX) params_->takeTx();
     if (store_.BRX) params_->takeRx();
     params_->takeLn();
-    if (form_.ethernetMode()) params_->takeTcp();
+    if (form_.ethernetMode() || store_.VER_PO >= 70) params_->takeTcp();
   };
   ActionList& a = form.actionList();
   a.setHandler(QStringLiteral("aFileSaveXml"), [this] { files_.aFileSaveXml(); });
@@ -82,9 +82,10 @@ void ConfigFileBinding::showBinUnit(const QString& versionLabel, const QString& 
   form_.lblVerPo->setText(versionLabel);
   form_.lblDeviceHeader->setText(titleLabel);
   if (ctl_.hooks.setParamKindPages) ctl_.hooks.setParamKindPages(tx, rx);
+  // A file never changes the link's settings: the Ethernet option stays as
+  // the user set it; the Ethernet board's page opens for a unit that has one.
   QAction* eth = form_.action(QStringLiteral("aEthernet"));
-  if (ethernet && eth) eth->setChecked(true);
-  if (ctl_.hooks.setPkdPageEnabled) ctl_.hooks.setPkdPageEnabled(eth && eth->isChecked());
+  if (ctl_.hooks.setPkdPageEnabled) ctl_.hooks.setPkdPageEnabled(ethernet || (eth && eth->isChecked()));
 }
 
 void ConfigFileBinding::refreshEditor() {

@@ -31,9 +31,11 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
   h.progressLabel = [&form](const QString& text) {
     if (form.lblProgress) form.lblProgress->setText(text);
   };
-  h.ethernetChecked = [&form] {
+  // The Ethernet page is taken in Ethernet mode, and for a unit with an
+  // Ethernet board whatever the link's mode (a loaded file sets no mode).
+  h.ethernetChecked = [&form, &main] {
     QAction* a = form.action(QStringLiteral("aEthernet"));
-    return a && a->isChecked();
+    return (a && a->isChecked()) || main.store().VER_PO >= 70;
   };
   h.takeEditor = [&params](paramfiles::Kind kind) {
     switch (kind) {
@@ -62,7 +64,11 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
         main.store().params.startEditCopiesLn();
         params.refreshLn();
         break;
-      case paramfiles::Kind::Tcp: params.refreshTcp(); break;
+      case paramfiles::Kind::Tcp:
+        // A loaded Ethernet record is shown whatever the link's mode.
+        params.setPkdPageEnabled(true);
+        params.refreshTcp();
+        break;
     }
   };
   // An acknowledged parameter write dates the passport's configuration.
