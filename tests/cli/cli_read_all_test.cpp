@@ -547,6 +547,8 @@ TEST(CliReadAllFailures, SilentUnitEndsWithExitOneNamingTheStage) {
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_LT(r.ms, 40000);
     EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).isEmpty()) << "no archive of a broken read";
+    EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+        << "no half-read folder either";
   }
 }
 
@@ -892,3 +894,97 @@ TEST(CliReadAllUsage, TheNewCommandsHaveTheirHelp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every event of the three journals the unit keeps.
+int storedEvents(SimUnit& u) {
+  int n = 0;
+  for (int page = 0; page < 3; ++page) n += u.journal(page).size();
+  return n;
+}
+
+}  // namespace
+
+// zarnik-cli read-all takes every event exactly once, whether the unit keeps
+// its journal selection per journal or one for all three, and on a serial
+// line at 9600 bit/s (where the read-all drives the journal block reads
+// itself). Right after, "journal export --new" finds nothing new (every
+// journal was set back to new events) and "--all" finds every event.
+TEST(CliReadAllUnits, EveryJournalWholeOnEveryUnitAndLine) {
+  struct Case {
+    const char* name;
+    SimJournalSelection sel;
+    Wire wire;
+    int baud;
+  };
+  const Case cases[] = {
+      {"per journal, TCP", SimJournalSelection::PerJournal, Wire::Tcp, 0},
+      {"shared, TCP", SimJournalSelection::Shared, Wire::Tcp, 0},
+      {"per journal, 9600 bit/s serial line", SimJournalSelection::PerJournal, Wire::Pty, 9600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimOptions o = simOptions(SimKind::Tx, "7.0", 40);
+    o.journalSelection = c.sel;
+    o.historyEvents = c.baud ? 60 : 300;
+    Unit u(o, c.wire);
+    ASSERT_TRUE(u.ok());
+    SimPacing pacing;
+    pacing.baud = c.baud;
+    u.server().setPacing(pacing);
+    QTemporaryDir tmp;
+    const CliRun r = runCli(QStringList{"read-all", "--json", "--timeout", "300", "--data-dir", tmp.path()} + u.args());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString zip = QJsonDocument::fromJson(r.out.toUtf8()).object().value("archive").toString();
+    ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
+    const CliRun s = runCli({"show", "--json", zip});
+    ASSERT_EQ(s.code, 0) << s.err.toStdString();
+    const QJsonObject j = QJsonDocument::fromJson(s.out.toUtf8()).object();
+    EXPECT_EQ(j.value("events").toInt(), storedEvents(u.unit())) << s.out.toStdString();
+    EXPECT_EQ(j.value("measurements").toInt(), 40);
+    if (c.wire != Wire::Tcp) continue;  // the journal commands read version-7 journals over Ethernet
+    auto events = [](const CliRun& run) {
+      return QRegularExpression(QStringLiteral("events:\\s+(\\d+)")).match(run.out).captured(1).toInt();
+    };
+    const CliRun fresh =
+        runCli(QStringList{"journal", "export", "--new", tmp.filePath("new.csv"), "--data-dir", tmp.path()} + u.args());
+    ASSERT_EQ(fresh.code, 0) << fresh.err.toStdString();
+    EXPECT_EQ(events(fresh), 0) << fresh.out.toStdString();
+    const CliRun all =
+        runCli(QStringList{"journal", "export", "--all", tmp.filePath("all.csv"), "--data-dir", tmp.path()} + u.args());
+    ASSERT_EQ(all.code, 0) << all.err.toStdString();
+    EXPECT_EQ(events(all), storedEvents(u.unit())) << all.out.toStdString();
+  }
+}
+
+// The connection drops in the middle of a read-all (the measurements are being
+// read) and the unit is back at once: zarnik-cli ends with exit 1 naming the
+// stage and the reason, and leaves neither an archive nor a folder; nothing
+// is resumed on whatever answers after the reconnect.
+TEST(CliReadAllFailures, ConnectionDroppedMidReadAllEndsWithExitOne) {
+  Unit u(simOptions(SimKind::Tx, "7.0", 3000), Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  std::atomic<bool> pixAsked{false};
+  u.unit().setRefusal([&pixAsked](uint8_t, uint8_t func, int) {
+    if (func == FN_READ_DATA_SERIAL_FRAM) pixAsked = true;
+    return false;  // refuses nothing: only watches
+  });
+  bool dropped = false;
+  QTemporaryDir tmp;
+  const CliRun r = runCli(QStringList{"read-all", "--timeout", "120", "--data-dir", tmp.path()} + u.args(), {}, [&] {
+    if (dropped || !pixAsked) return;
+    SimFaults f;
+    f.drop.count = 1;
+    u.server().setFaults(f);
+    dropped = true;
+  });
+  ASSERT_TRUE(dropped);
+  ASSERT_FALSE(r.crashed);
+  EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QStringLiteral("Чтение из аппарата прервано на этапе \"Измерения\": Связь с устройством потеряна")))
+      << r.err.toStdString();
+  EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  u.unit().setRefusal(nullptr);
+}
