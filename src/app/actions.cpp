@@ -5,9 +5,11 @@
 
 #include "app/store.h"
 
-bool actions::journalsV7(bool LINKED, int32_t VER_PO, bool ethernet) {
-  if (LINKED || VER_PO <= 0) return ethernet;
-  return VER_PO >= 70;
+bool actions::journalsV7(bool LINKED, TLoadedJournals loaded, int32_t VER_PO, bool ethernet) {
+  if (LINKED) return ethernet;
+  if (loaded != TLoadedJournals::None) return loaded == TLoadedJournals::V7;
+  if (VER_PO > 0) return VER_PO >= 70;
+  return ethernet;
 }
 
 ActionState ActionState::fromStore(const TStore& st) {
@@ -20,6 +22,7 @@ ActionState ActionState::fromStore(const TStore& st) {
   s.FLAG_LOAD_ALL = st.FLAG_LOAD_ALL;
   s.FLAG_LOAD_XML = st.FLAG_LOAD_XML;
   s.FLAG_LOAD_BIN = st.FLAG_LOAD_BIN;
+  s.loadedJournals = st.ARCHIVE.loadedJournals;
   return s;
 }
 
@@ -38,7 +41,7 @@ bool saveParamZip(const S& s) { return s.LINKED || s.FLAG_LOAD_PARAM || s.FLAG_L
 bool readParamAll(const S& s) { return s.LINKED || s.FLAG_LOAD_ALL || s.FLAG_LOAD_PARAM || s.FLAG_LOAD_XML; }
 bool oldJournalFilled(const S& s) { return s.oldJournalRows > 2; }
 bool v7EventsRead(const S& s) { return s.v7Events; }
-bool v7Journals(const S& s) { return actions::journalsV7(s.LINKED, s.VER_PO, s.ethernet); }
+bool v7Journals(const S& s) { return actions::journalsV7(s.LINKED, s.loadedJournals, s.VER_PO, s.ethernet); }
 bool serial(const S& s) { return !s.ethernet; }
 bool ethernetLinked(const S& s) { return s.ethernet && s.LINKED; }
 bool developer(const S& s) { return s.developer; }

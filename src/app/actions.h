@@ -19,6 +19,8 @@
 #include <span>
 #include <vector>
 
+#include "archive/archive_state.h"
+
 struct TStore;
 
 // The state the rules look at. States that do not exist yet keep their
@@ -36,6 +38,7 @@ struct ActionState {
   bool FLAG_LOAD_BIN = false;
   int oldJournalRows = 0;  // rows of the old-format journal grid
   bool v7Events = false;   // a version-7 journal read from the unit holds an event
+  TLoadedJournals loadedJournals = TLoadedJournals::None;  // what the last file load filled
 
   // Fills the store-held fields; ethernet, developer and oldJournalRows
   // are left as they are.
@@ -47,11 +50,11 @@ using ActionRule = bool (*)(const ActionState&);
 namespace actions {
 // Whether the windows offer the version-7 journals and the measurements
 // (window "События вер.7") rather than the old journal ("События"). A
-// linked unit is read through the link's mode, so it decides; without a
-// unit what is shown follows the firmware of what was loaded (or last
-// read), whatever the link's mode, and the link's mode only while no
-// version is known.
-bool journalsV7(bool LINKED, int32_t VER_PO, bool ethernet);
+// linked unit is read through the link's mode, so it decides. Without a
+// unit what is shown follows the files: the journals the last load filled,
+// else the firmware of what was loaded or last read, whatever the link's
+// mode; the link's mode only while nothing is known.
+bool journalsV7(bool LINKED, TLoadedJournals loaded, int32_t VER_PO, bool ethernet);
 }  // namespace actions
 
 enum class MenuId : uint8_t { None, File, Control, Settings, View, Help };

@@ -222,6 +222,8 @@ ContextView REFRESH_JKI(TStore& s, const QByteArray& reply, const ChannelFacts& 
   ContextView v;
   if (n >= CONTEXT_REPLY_SIZE) {
     std::memcpy(&s.CONTEXT, b + CONTEXT_REPLY_CONTEXT, sizeof(TCONTEXT));
+    // What is shown comes from a unit now, no longer from a loaded file.
+    s.ARCHIVE.loadedJournals = TLoadedJournals::None;
     v = REFRESH_CONTEXT(s, channel, window, locale);
   } else {
     // Never show bytes that did not arrive: the context stays as it was.

@@ -100,7 +100,7 @@ bool LoadAllController::load(const QString& chosen) {
   status(0, QStringLiteral("распакован ") + fileName);
   const QString folder = unpacked.folder();
   store_.ARCHIVE.SDIRNAME = folder;
-  store_.ARCHIVE.LOADARCHIVE = zipPath;
+  store_.ARCHIVE.loadArchive = zipPath;
 
   if (view_) view_->setProgressLabel(QStringLiteral("0%"));
   if (steps.loadParams) steps.loadParams();
@@ -112,6 +112,9 @@ bool LoadAllController::load(const QString& chosen) {
   } else if (!fileName.contains(QLatin1String("Params_"))) {
     if (steps.loadOldJournal) steps.loadOldJournal(folder);
   }
+
+  // The windows offer the journals of the archive's firmware from now on.
+  store_.ARCHIVE.loadedJournals = store_.VER_PO >= 70 ? TLoadedJournals::V7 : TLoadedJournals::Old;
 
   if (view_) {
     view_->setProgressLabel(QStringLiteral("100%"));
@@ -127,6 +130,10 @@ bool LoadAllController::load(const QString& chosen) {
                   QStringLiteral("\rв окна ППО."));
   if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && steps.fillWindowsList) steps.fillWindowsList();
-  if (store_.FLAG_MIN_VIEW && steps.leaveStartView) steps.leaveStartView();
+  if (store_.FLAG_MIN_VIEW) {
+    if (steps.leaveStartView) steps.leaveStartView();
+  } else if (steps.refreshVis) {
+    steps.refreshVis();
+  }
   return true;
 }

@@ -26,6 +26,7 @@ struct LoadAllSteps {
   std::function<void(const QString& binName)> loadBin;  // aLoadBin
   std::function<void()> fillWindowsList;
   std::function<void()> leaveStartView;     // FLAG_MIN_VIEW off, start panel hidden, REFRESH_VIS
+  std::function<void()> refreshVis;         // REFRESH_VIS (the start view stays as it is)
 };
 
 class LoadAllView {

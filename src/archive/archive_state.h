@@ -4,6 +4,12 @@
 #include <QDateTime>
 #include <QString>
 
+// Which journals the last load from a file filled: the version-7 journals
+// and the measurements, or the old journal (an archive of older firmware, a
+// BIN file's event buffer, an old journal file). None: nothing loaded since
+// the last unit's context.
+enum class TLoadedJournals { None, Old, V7 };
+
 struct TArchiveState {
   QString SDIRNAME;           // folder of the current save or load (with "/")
   QString SFILENAME;          // names saved or loaded / archive chosen for loading
@@ -11,5 +17,6 @@ struct TArchiveState {
   // The archive a load-all is loading (its path). SDIRNAME is then the
   // archive's copy in a private folder, so names and folders shown to the
   // user come from here.
-  QString LOADARCHIVE;
+  QString loadArchive;
+  TLoadedJournals loadedJournals = TLoadedJournals::None;
 };

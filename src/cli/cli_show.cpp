@@ -19,18 +19,17 @@ namespace cli {
 
 namespace {
 
-// Nothing is asked: the load-all's file dialog answers with the copy,
-// messages and errors are kept.
+// Nothing is asked (the load-all is given the file), messages and errors
+// are kept.
 class ShowPrompt : public Prompt {
  public:
-  QString file;
   QStringList messages, errors;
   void message(const QString& text, const QString&) override { messages << text; }
   bool question(const QString&, const QString&) override { return false; }
   PasswordAnswer password(const QString& userName) override { return {false, userName, userName}; }
   void about(const QString&) override {}
   TextAnswer offline(const QString& caption) override { return {false, caption}; }
-  QString openFile(const QString&, const QString&, const QString&) override { return file; }
+  QString openFile(const QString&, const QString&, const QString&) override { return {}; }
   QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
   void errorMessage(const QString& text, const QString&) override { errors << text; }
 };

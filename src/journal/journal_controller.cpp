@@ -518,6 +518,7 @@ bool JournalController::loadV7File(const QString& path) {
     setStatus(JournalWindow::V7, 0, t);
     return false;
   }
+  store_.ARCHIVE.loadedJournals = TLoadedJournals::V7;
   chkAnyEv = true;
   setBufEv(1);
   sync();
@@ -563,6 +564,7 @@ bool JournalController::loadOldFile(const QString& path) {
     setStatus(JournalWindow::Old, 0, QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME);
     return false;
   }
+  store_.ARCHIVE.loadedJournals = TLoadedJournals::Old;
   REFRESHEVENTS();
   if (port.refreshVis) port.refreshVis();
   if (port.verPoLabel) port.verPoLabel(QStringLiteral("вер.ПО ПРЦ ") + QString::asprintf("%0.1f", ver / 10.0));

@@ -206,7 +206,7 @@ bool PixController::aFileLoadPix() {
   std::unique_ptr<::archive::UnpackedArchive> unpacked;
   if (loadAll) {
     folder = loadAllFolder ? loadAllFolder() : QString();
-    archivePath = store_.ARCHIVE.LOADARCHIVE;
+    archivePath = store_.ARCHIVE.loadArchive;
   } else {
     archivePath = archive.chooseArchive ? archive.chooseArchive() : QString();
     if (archivePath.isEmpty()) return false;  // cancelled
@@ -231,6 +231,8 @@ bool PixController::aFileLoadPix() {
   const bool ok = !folder.isEmpty() && READPIXSFROMFILE(folder, fileName, loaded);
   if (ok) {
     store_.PIX.PIXLISTREAD = loaded;
+    // The measurements are on the version-7 journal window.
+    store_.ARCHIVE.loadedJournals = TLoadedJournals::V7;
     REFRESHPIX(store_.PIX.PIXLISTREAD);
     // The folder is named as the archive's, not as its private copy.
     const QString shown = archivePath.isEmpty() ? folder : ::archive::shownFolder(archivePath);

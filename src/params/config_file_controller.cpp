@@ -286,6 +286,8 @@ bool ConfigFileController::loadBinPath(const QString& path) {
   configfile::configToStore(store_, r);
   store_.FLAG_LOAD_XML = true;
   store_.FLAG_LOAD_BIN = true;
+  // The file's event buffer is shown by the old journal window.
+  store_.ARCHIVE.loadedJournals = TLoadedJournals::Old;
   if (view_) {
     view_->showBinUnit(configfile::binVersionLabel(store_.BTX, store_.BRX, store_.VER_PO),
                        configfile::binTitleLabel(store_.BTX, store_.BRX), store_.BTX, store_.BRX,

@@ -162,7 +162,7 @@ void ParamFileController::aReadParamAll() {
 bool ParamFileController::aFileLoadParam() {
   if (store_.FLAG_LOAD_ALL) {
     // The load-all unpacked the archive and deletes its folder itself.
-    return loadFrom(store_.ARCHIVE.SDIRNAME, store_.ARCHIVE.LOADARCHIVE, nullptr);
+    return loadFrom(store_.ARCHIVE.SDIRNAME, store_.ARCHIVE.loadArchive, nullptr);
   }
   const QString tree = hooks.treeArchive ? hooks.treeArchive() : QString();
   const QString zip = archive::chooseArchive(prompt_, filesDir(), tree);

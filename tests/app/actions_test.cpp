@@ -145,6 +145,46 @@ TEST(ActionRules, TableVisibility) {
   }
 }
 
+// Which journal window is offered: a linked unit's is read through the
+// link's mode; without a unit what the last file load filled decides, else
+// the firmware last known, and the link's mode only while nothing is known.
+TEST(ActionRules, JournalWindowFollowsTheLoadedFiles) {
+  using L = TLoadedJournals;
+  struct Case {
+    const char* what;
+    bool linked;
+    L loaded;
+    int ver;
+    bool ethernet;
+    bool v7;
+  };
+  const Case cases[] = {
+      {"linked in Ethernet mode", true, L::None, 70, true, true},
+      {"linked in serial mode", true, L::V7, 70, false, false},
+      {"7.0 archive loaded in serial mode", false, L::V7, 70, false, true},
+      {"5.8 archive loaded in Ethernet mode", false, L::Old, 58, true, false},
+      {"BIN of a 7.0 unit: its event buffer is the old journal's", false, L::Old, 70, true, false},
+      {"a 7.0 unit gone, serial mode", false, L::None, 70, false, true},
+      {"a 5.8 unit gone, Ethernet mode", false, L::None, 58, true, false},
+      {"nothing known, Ethernet mode", false, L::None, 0, true, true},
+      {"nothing known, serial mode", false, L::None, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(actions::journalsV7(c.linked, c.loaded, c.ver, c.ethernet), c.v7) << c.what;
+    ActionState s;
+    s.LINKED = c.linked;
+    s.loadedJournals = c.loaded;
+    s.VER_PO = c.ver;
+    s.ethernet = c.ethernet;
+    for (const auto& [d, v] : actions::REFRESH_VIS_RULES(s, false).visible)
+      if (QLatin1String(d->name) == QLatin1String("aViewEvent_v7") ||
+          QLatin1String(d->name) == QLatin1String("aFileLoadEvent_v7")) {
+        EXPECT_EQ(v, c.v7) << c.what << " " << d->name;
+      }
+    EXPECT_EQ(actions::visibleBy(*actions::find("aFileSaveEvent_v7"), s), c.v7) << c.what;
+  }
+}
+
 TEST(RefreshVis, OwnsExactlyItsActions) {
   const auto r = actions::REFRESH_VIS_RULES(ActionState{}, false);
   QSet<QString> names;
@@ -215,12 +255,14 @@ TEST(ActionState, FromStore) {
   st.CONTEXT.REGIME = 2;
   st.FLAG_MIN_VIEW = false;
   st.FLAG_LOAD_BIN = true;
+  st.ARCHIVE.loadedJournals = TLoadedJournals::Old;
   const ActionState s = ActionState::fromStore(st);
   EXPECT_TRUE(s.LINKED);
   EXPECT_EQ(s.VER_PO, 63);
   EXPECT_EQ(s.REGIME, 2);
   EXPECT_FALSE(s.FLAG_MIN_VIEW);
   EXPECT_TRUE(s.FLAG_LOAD_BIN);
+  EXPECT_EQ(s.loadedJournals, TLoadedJournals::Old);
   EXPECT_FALSE(s.ethernet);
 }
 

@@ -173,6 +173,25 @@ TEST_F(AppExeTest, UnusableDataFolderIsReported) {
       << r.err.toStdString();
 }
 
+// A file named on the command line that cannot be loaded (missing, or of
+// another kind) is told in a message box; the program starts all the same
+// and ends cleanly.
+TEST_F(AppExeTest, FileOnTheCommandLineThatCannotBeLoaded) {
+  const QString notes = tmp.filePath("notes.txt");
+  {
+    QFile f(notes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("text");
+  }
+  for (const QString& file : {tmp.filePath("gone.zip"), notes}) {
+    const QString dd = tmp.filePath("open-" + QFileInfo(file).fileName());
+    const ProgramRun r = runAndSignal({"--data-dir", dd, file}, SIGTERM);
+    EXPECT_EQ(r.status, QProcess::NormalExit) << file.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << file.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dd + "/config.ini")) << file.toStdString();
+  }
+}
+
 TEST_F(AppExeTest, HelpListsTheOptions) {
   QProcess p;
   p.start(appBin(), {"--help"});

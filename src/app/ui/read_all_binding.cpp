@@ -31,6 +31,9 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
     form_->leaveStartView();
     form_->REFRESH_VIS(form_->developerView());
   };
+  la.steps.refreshVis = [this] {
+    if (form_) form_->REFRESH_VIS(form_->developerView());
+  };
   a.setHandler(QStringLiteral("aReadPixAll"), [&ra] { ra.aReadPixAll(); });
   a.setHandler(QStringLiteral("aFileSavePix"), [&pix] { pix.aFileSavePix(); });
   a.setHandler(QStringLiteral("aFileLoadPix"), [&pix] { pix.aFileLoadPix(); });
@@ -64,6 +67,7 @@ ReadAllBinding::~ReadAllBinding() {
   wiring_.readAll.setView(nullptr);
   wiring_.loadAll.setView(nullptr);
   wiring_.loadAll.steps.leaveStartView = nullptr;
+  wiring_.loadAll.steps.refreshVis = nullptr;
   wiring_.readAll.steps.leaveStartView = nullptr;
   wiring_.readAll.steps.startViewOn = nullptr;
   wiring_.readAll.steps.openPassport = nullptr;

@@ -69,7 +69,7 @@ void FileTreeBinding::FILLWINDOWSLIST(bool paramsOnly) {
   filetree::WindowFacts f;
   QAction* eth = form_->action(QStringLiteral("aEthernet"));
   const TStore& st = form_->store();
-  f.journalsV7 = actions::journalsV7(st.LINKED, st.VER_PO, eth && eth->isChecked());
+  f.journalsV7 = actions::journalsV7(st.LINKED, st.ARCHIVE.loadedJournals, st.VER_PO, eth && eth->isChecked());
   f.linked = st.LINKED;
   model.setNodes(filetree::FILLTREEVIEW(paramsOnly, f, filesDir_(), xmlMode()));
   form_->TreeView1->expand(model.findNode(filetree::kFilesNode));

@@ -58,6 +58,8 @@ void ConfigFileBinding::setParamStatus(int panel, const QString& text) {
 
 void ConfigFileBinding::fillWindowsList() {
   if (form_.hooks.fillWindowsList) form_.hooks.fillWindowsList(false);
+  // The journal windows offered follow what was loaded.
+  form_.REFRESH_VIS(form_.developerView());
 }
 
 void ConfigFileBinding::leaveStartView() {
