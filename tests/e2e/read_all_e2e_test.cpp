@@ -879,3 +879,70 @@ TEST(ReadAllE2E, TransmitterSevenOverASerialLineAt9600Baud) {
   ASSERT_EQ(izm.size(), 12 + 16 * 40);
   EXPECT_EQ(izm.mid(12), expectedSamples(pr.unit(), 40));
 }
+
+namespace {
+
+// Writes bytes into the unit's host RAM as the program would (function 67).
+void writeHostRam(SimUnit& u, int addr, const QByteArray& data) {
+  QByteArray f;
+  f.append(char(1)).append(char(FN_WRITE_DATA_HOST_RAM)).append(char(addr >> 8)).append(char(addr & 0xFF));
+  f.append(char(data.size() >> 8)).append(char(data.size() & 0xFF)).append(data);
+  const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
+  f.append(char(crc >> 8)).append(char(crc & 0xFF));
+  u.handleFrame(f);
+}
+
+}  // namespace
+
+// After an automatic reconnect the session is kept only for the same unit:
+// the same kind, firmware and parameter block. The unit coming back keeps
+// what was read; another transmitter 7.0 with other parameters on the same
+// port is a new session, and nothing of the first stays.
+TEST(ReadAllE2E, ReconnectKeepsTheSessionOnlyForTheSameUnit) {
+  auto pr = std::make_unique<Program>(SimKind::Tx, "7.0", Wire::Tcp, 50);
+  ASSERT_TRUE(pr->started());
+  MainController& ctl = *pr->app->controller;
+  ctl.setReconnectInterval(200);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.VER_PO == 70 && pr->store.LINKED; }, 10000));
+  pr->prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  pr->form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr->finished(60000));
+  const size_t events = pr->store.JOURNAL.EVENTS[0].size();
+  ASSERT_GT(events, 0u);
+  const int session = ctl.sessionNumber();
+
+  // The same unit drops the connection and is back.
+  SimFaults drop;
+  drop.drop.count = 1;
+  pr->server().setFaults(drop);
+  ASSERT_TRUE(zltest::waitFor([&] { return ctl.linkState() == MainController::LinkState::Lost; }, 8000));
+  ASSERT_TRUE(zltest::waitFor([&] { return ctl.linkState() == MainController::LinkState::Open; }, 8000));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.LINKED && !ctl.sessionCheckPending(); }, 10000));
+  EXPECT_EQ(ctl.sessionNumber(), session) << "the same unit: the session goes on";
+  EXPECT_EQ(pr->store.JOURNAL.EVENTS[0].size(), events);
+  EXPECT_EQ(passport::fieldText(pr->store.PASSPORT.INFO, IF_DEVNUM), QStringLiteral("1234"));
+
+  // Another transmitter 7.0, other parameters, on the same port.
+  const uint16_t port = pr->server().port();
+  SimUnit other(Program::options(SimKind::Tx, "7.0", 10));
+  QByteArray block = other.hostRam(144, 145);
+  block[40] = char(uint8_t(block[40]) ^ 0x01);
+  writeHostRam(other, 144, block);
+  ASSERT_EQ(other.hostRam(144, 145), block);
+  pr->server().stop();
+  ASSERT_TRUE(zltest::waitFor([&] { return ctl.linkState() == MainController::LinkState::Lost; }, 8000));
+  SimServer so(other);
+  ASSERT_TRUE(so.startTcp(port));
+  ASSERT_TRUE(zltest::waitFor([&] { return ctl.sessionNumber() > session; }, 15000)) << "another unit: a new session";
+  EXPECT_TRUE(pr->store.JOURNAL.EVENTS[0].empty());
+  EXPECT_TRUE(passport::fieldText(pr->store.PASSPORT.INFO, IF_DEVNUM).isEmpty());
+  // The new unit's own parameters are read again and shown.
+  const QByteArray conf = block.left(28);
+  ASSERT_TRUE(zltest::waitFor([&] {
+    return QByteArray(reinterpret_cast<const char*>(&pr->store.params.PARAMCONFTX), 28) == conf &&
+           QByteArray(reinterpret_cast<const char*>(&pr->store.params.PARAMCOMMTX), 113) == block.mid(32, 113);
+  }, 10000));
+  pr.reset();
+  so.stop();
+}
