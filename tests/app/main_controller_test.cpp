@@ -119,7 +119,7 @@ class ControllerTest : public ::testing::Test {
     ctl = std::make_unique<MainController>(store, prompt, QString());
     view.ctl = ctl.get();
     ctl->setView(&view);
-    ctl->setPollingPeriod(10);
+    ctl->setPollingPeriod(30);  // the program's own period
   }
   void TearDown() override { ctl.reset(); }
 
@@ -216,7 +216,7 @@ TEST_F(ControllerTest, TcpConnectAndDisconnect) {
   EXPECT_TRUE(ctl->link().work());
   EXPECT_EQ(ctl->link().ModeByteAddress, 2);
   EXPECT_EQ(ctl->link().ModeByteCount, 2);
-  EXPECT_EQ(ctl->link().Time_polling(), 10);
+  EXPECT_EQ(ctl->link().Time_polling(), 30);
   EXPECT_EQ(ctl->link().TcpAddr, QStringLiteral("127.0.0.1"));
 
   ctl->aLinkExecute();

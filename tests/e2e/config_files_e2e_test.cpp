@@ -54,7 +54,7 @@ class Program {
       started = server->startTcp(0);
     }
     ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
+    ctl->setPollingPeriod(30);  // the program's own period
     form = std::make_unique<Tmain_form>(store, prompt);
     form->setConfigPath(dir.filePath("config.ini"));
     StartOptions o;

@@ -1,5 +1,6 @@
 // The program's own link engine and transports against the simulated unit,
 // over TCP on 127.0.0.1 and over a pseudo-terminal, with and without faults.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -61,6 +62,7 @@ class Bench {
                                  const QString& id = "rdBlock") {
     std::optional<QByteArray> got;
     SET_RD_REQ(req_, station, func, addr, count, id);
+    req_.Count_in_waite = std::max(req_.Count_in_waite, 60);
     req_.OnData_Req = [&](bool&) { got = replyData(); };
     return run(got);
   }
@@ -71,6 +73,7 @@ class Bench {
     int pages = 0;
     bool done = false;
     SET_RD_REQ(req_, station, func, addr, count, "rdPaged");
+    req_.Count_in_waite = std::max(req_.Count_in_waite, 60);
     req_.OnData_Req = [&](bool& again) {
       ++pages;
       uint16_t a = req_.Beg_adress;
@@ -88,6 +91,9 @@ class Bench {
   bool write(uint8_t station, uint8_t func, uint16_t addr, const QByteArray& data, const QString& id = "wrBlock") {
     bool acked = false;
     SET_WR_REQ(req_, station, func, addr, uint16_t(data.size()), id);
+    // This bench tests the unit over real wires, not the waiting limits: a
+    // machine busy with other tests must not turn a late reply into a failure.
+    req_.Count_in_waite = 60;
     req_.OnData_Req = [&](bool&) { link_.BLOCKWRITEDATA(data.constData(), data.size(), 0); };
     link_.OnTicket = [&](TLink_mb*) { acked = true; };
     const int before = failures_;

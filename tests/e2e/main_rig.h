@@ -1,7 +1,7 @@
 #pragma once
 // The start every end-to-end fixture shares: a simulated unit served over
 // TCP or a pseudo-terminal, and the program's main window, link controller
-// (10 ms polling, the frames it sends recorded) and binding pointed at it.
+// (polling at the program's own 30 ms, the frames it sends recorded) and binding pointed at it.
 // A fixture derives from it: buildMain() with the start options, then its
 // own windows, then start(). Its destructor lets the main window go first
 // (form.reset()) and then its own parts; the binding, the controller and
@@ -66,7 +66,7 @@ class MainRig {
   // their binding (no port scan).
   void buildMain(const StartOptions& o) {
     ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
-    ctl->setPollingPeriod(10);
+    ctl->setPollingPeriod(30);  // the program's own period
     ctl->link().onLogLine = [this](const QString& l) {
       if (l.contains(QStringLiteral("Передача:"))) sent << l;
     };

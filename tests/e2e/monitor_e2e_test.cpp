@@ -364,7 +364,7 @@ TEST(MonitorE2E, StartWithoutUnitThenConnectFromTheStartPanel) {
   TStore store;
   ScriptedPrompt prompt;
   MainController ctl(store, prompt, dir.filePath("serial.ini"));
-  ctl.setPollingPeriod(10);
+  ctl.setPollingPeriod(30);  // the program's own period
   auto form = std::make_unique<Tmain_form>(store, prompt);
   form->setConfigPath(dir.filePath("config.ini"));
   auto binding = std::make_unique<MainBinding>(*form, ctl);
@@ -437,7 +437,7 @@ TEST(MonitorE2E, StartWithoutUnitQueuesOneContextRead) {
   SlowPrompt prompt;
   prompt.passwords.push_back({true, QStringLiteral("9273"), QString()});
   MainController ctl(store, prompt, dir.filePath("serial.ini"));
-  ctl.setPollingPeriod(10);
+  ctl.setPollingPeriod(30);  // the program's own period
   auto form = std::make_unique<Tmain_form>(store, prompt);
   form->setConfigPath(dir.filePath("config.ini"));
   auto binding = std::make_unique<MainBinding>(*form, ctl);

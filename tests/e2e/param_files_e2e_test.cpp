@@ -46,7 +46,7 @@ class Program {
     if (wire == Wire::Pty) started_ = server_.startPty();
     if (wire == Wire::None) started_ = true;
     ctl = std::make_unique<MainController>(store, prompt, dataDir + QStringLiteral("/serial.ini"));
-    ctl->setPollingPeriod(10);
+    ctl->setPollingPeriod(30);  // the program's own period
     form = std::make_unique<Tmain_form>(store, prompt);
     form->setConfigPath(dataDir + QStringLiteral("/config.ini"));
     StartOptions o;

@@ -91,7 +91,7 @@ class Program {
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
     app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
-    app->controller->setPollingPeriod(10);
+    app->controller->setPollingPeriod(30);  // the program's own period
     app->controller->link().onLogLine = [this](const QString& l) {
       if (l.contains(QStringLiteral("Передача:"))) sent << l;
     };
@@ -379,7 +379,10 @@ TEST(ReadAllE2E, ReceiverFiveEightOverPseudoTerminalReadsNoMeasurements) {
   const int rx = pr.sentCount("rdParamRx");
   pr.form->actionList().execute(QStringLiteral("aReadAll"));
   ASSERT_TRUE(pr.finished());
-  EXPECT_EQ(pr.sentCount("rdParamRx"), rx + 1);
+  // The read-all's own read of the block; the version change's may still
+  // have been queued when the offer was answered.
+  EXPECT_GE(pr.sentCount("rdParamRx"), rx + 1);
+  EXPECT_LE(pr.sentCount("rdParamRx"), 2);
   EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
   EXPECT_EQ(pr.sentCount("rdParamTcp"), 0);
   EXPECT_EQ(pr.sentCount("rdPix"), 0);
@@ -854,7 +857,7 @@ TEST(ReadAllE2E, TransmitterSevenOverASerialLineAt9600Baud) {
     p.baud = 9600;
   });
   ASSERT_TRUE(pr.started());
-  pr.app->controller->link().SETTIMERPOLLING(30);  // the program's own period at this line speed
+
   QStringList linkLog;
   pr.app->controller->link().onLogLine = [&](const QString& l) {
     if (linkLog.size() > 200) linkLog.removeFirst();
