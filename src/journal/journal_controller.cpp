@@ -74,7 +74,10 @@ void JournalController::aReadEvent_v7() {
 }
 
 void JournalController::idleRead(bool ethernet) {
-  if (ethernet || readingJournalsV7()) aReadEvent_v7();
+  // Firmware below 7.0 keeps no version-7 journals: it is not asked for them
+  // (it would refuse every block), even when reached over Ethernet.
+  const bool v7 = store_.VER_PO >= 70 || store_.VER_PO == 0;
+  if ((ethernet && v7) || readingJournalsV7()) aReadEvent_v7();
 }
 
 QByteArray JournalController::eventTailPayload(uint16_t addr) const {

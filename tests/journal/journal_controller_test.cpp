@@ -406,3 +406,33 @@ TEST_F(Journal, SaveRuleAndNames) {
 }
 
 }  // namespace
+
+// When the link's queue runs empty: over Ethernet a unit with version-7
+// journals is polled block by block; on a serial line only the three-journal
+// read is (it drives its own block reads there); older firmware is never
+// asked for version-7 blocks.
+TEST_F(Journal, IdlePollingAsksForBlocksOnlyWhereTheyCanCome) {
+  struct Case {
+    const char* what;
+    bool ethernet;
+    int ver;
+    bool sequence;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"7.0 over Ethernet", true, 70, false, true},
+      {"unknown firmware over Ethernet", true, 0, false, true},
+      {"5.8 over Ethernet", true, 58, false, false},
+      {"7.0 on a serial line", false, 70, false, false},
+      {"7.0 on a serial line, journals being read", false, 70, true, true},
+      {"7.0 over Ethernet, journals being read", true, 70, true, true},
+  };
+  for (const Case& c : cases) {
+    store.VER_PO = c.ver;
+    if (c.sequence) ctl.aReadEventAll_v7();
+    bufReads.clear();
+    ctl.idleRead(c.ethernet);
+    EXPECT_EQ(bufReads.size(), c.asks ? 1u : 0u) << c.what;
+    ctl.abandonSequenceV7();
+  }
+}
