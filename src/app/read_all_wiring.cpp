@@ -30,7 +30,10 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   MainControllerHooks& h = main_.hooks;
   h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
   h.startSaveOffer = [this] { readAll.startSaveOffer(); };
-  h.onRequestFailed = [this](const QString& id) { readAll.requestFailed(id); };
+  h.onRequestFailed = [this](const QString& id) {
+    if (id == QLatin1String("rdEventBuf") && restartJournal && restartJournal()) return;
+    readAll.requestFailed(id);
+  };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
   // Until a parameter controller takes the replies, a read block only advances the sequence.
   if (!h.onParamRead) h.onParamRead = [this](const QString& id, const QByteArray&) { readAll.paramRead(id); };
@@ -139,6 +142,7 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 }
 
 void ReadAllWiring::attachJournal(JournalController& j) {
+  restartJournal = [&j] { return j.restartJournalAfterLostBlock(); };
   connect(&main_, &MainController::sessionStarted, &j, [&j] { j.sessionStarted(); });
   j.port.filesDir = [this] { return filesDir(); };
   // The journal controller runs the three journals itself and saves them

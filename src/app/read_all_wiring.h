@@ -40,6 +40,9 @@ class ReadAllWiring : public QObject {
   std::function<QString()> filesDir;
   // The moment now (tests may fix it).
   std::function<QDateTime()> now;
+  // A journal block lost while the journals are read whole: true when the
+  // journal starts over (set by attachJournal).
+  std::function<bool()> restartJournal;
 
   // Parameter reads go through the parameter controller, whose completed
   // blocks advance the sequence.

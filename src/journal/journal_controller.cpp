@@ -243,6 +243,7 @@ void JournalController::aReadEventAll_v7() {
 void JournalController::runStageV7(int stage) {
   stage_ = stage;
   stageReadMark_ = readSeq_;
+  restarts_ = 0;
   auto beginJournal = [&](int page) {
     store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
     setEvPage(page);
@@ -292,6 +293,21 @@ void JournalController::runStageV7(int stage) {
       break;
   }
   sync();
+}
+
+bool JournalController::restartJournalAfterLostBlock() {
+  if (!readingJournalsV7()) return false;
+  if (++restarts_ > kJournalRestarts) return false;
+  const int page = stage_;
+  stageReadMark_ = readSeq_;
+  TJournalStore& j = store_.JOURNAL;
+  j.LENGTH_EVENT_DATA = 0;
+  j.UNPACKER = TUnpacker{};  // no half record of the lost stream stays
+  startAllRead(page);
+  writeTail(page, 1);
+  setStatus(JournalWindow::V7, 0,
+            QStringLiteral("Блок журнала не получен: журнал читается заново (%1)").arg(restarts_));
+  return true;
 }
 
 void JournalController::abandonSequenceV7() {

@@ -90,6 +90,12 @@ class JournalController : public QObject {
   // block; on a serial line only while the three-journal read runs (its
   // block reads are driven from here on either line).
   void idleRead(bool ethernet);
+  // A block of the journal being read whole got no valid reply: the journal
+  // is asked for all its events again and read from its start (a unit may
+  // have moved on to the next block, so no block is asked twice). False when
+  // the journal has been started over too often: the read fails.
+  bool restartJournalAfterLostBlock();
+  static constexpr int kJournalRestarts = 3;
   // The three-journal read is under way (stages 0..2).
   bool readingJournalsV7() const { return stage_ >= 0 && stage_ < 3; }
   // Reply of "rdEventBuf" read from begAddress; returns the next begin address.
@@ -172,6 +178,7 @@ class JournalController : public QObject {
   TOldEventModel oldModel_;
   int stage_ = -1;
   int lastLamp_ = -1;
+  int restarts_ = 0;  // of the journal being read whole
   // The source (0 new, 1 all) last chosen for each journal.
   int tailSource_[MAX_PAGE_EV] = {};
   // The last value a stage gave CNT_PROGRESS: the blocks of a journal count

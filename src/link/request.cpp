@@ -84,12 +84,12 @@ void SET_RD_REQ(TReq_mb& REQ, uint8_t ADDR_SRC, uint8_t FUNC, uint16_t ADDR_DATA
       REQ.Count_repeat = 5;
       break;
     case READ_DATA_HOST_EVENT_BUF:
-      // A journal block read is resent like any other read: the unit answers
-      // a repeated request (same block counter) with the same block, so a
-      // lost or spoilt reply costs no events. Without resends every such
-      // reply dropped up to 1024 bytes of the journal.
+      // A journal block read is not resent: a unit may answer a repeated
+      // request with the next block of its stream, and the block lost would
+      // leave a gap no one sees. A read of all events that loses a block
+      // starts its journal again instead.
       REQ.Count_in_waite = 60;
-      REQ.Count_repeat = 2;
+      REQ.Count_repeat = 0;
       break;
     case READ_DATA_SERIAL_FRAM:
       REQ.Count_in_waite = 40;

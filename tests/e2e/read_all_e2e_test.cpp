@@ -181,6 +181,13 @@ class Program {
   bool started_ = false;
 };
 
+QByteArray eventBytes(const std::vector<TEVENT_V7>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(TEVENT_V7)));
+}
+QByteArray eventBytes(const QVector<TEVENT_V7>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.constData()), qsizetype(v.size() * sizeof(TEVENT_V7)));
+}
+
 // The samples the unit holds, as the sample file stores them (byte 15: passed).
 QByteArray expectedSamples(SimUnit& u, int count) {
   QByteArray all;
@@ -314,30 +321,63 @@ TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
   EXPECT_GT(pr.sentCount("rdPix"), 64);
 }
 
-// A journal block whose reply is lost or spoilt is asked again with the same
-// block counter, and the unit sends the same block: the read-all goes on and
-// the archive holds every event exactly once.
-TEST(ReadAllE2E, LostJournalBlockRepliesAreResentAndNoEventIsLost) {
-  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
+// A journal block whose reply is lost or spoilt is not asked again (a unit
+// may answer a repeated request with the next block, and the lost one would
+// leave a gap): the journal is asked for all its events and read again from
+// its start. Whether the unit answers a repeated request with the same block
+// or the next, the archive holds every event exactly once.
+TEST(ReadAllE2E, LostJournalBlockRepliesStartTheJournalAgainAndNoEventIsLost) {
+  for (SimRepeatedBlock rep : {SimRepeatedBlock::Same, SimRepeatedBlock::Next}) {
+    const char* what = rep == SimRepeatedBlock::Same ? "same block" : "next block";
+    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150, true, [rep](SimOptions& o, SimPacing&) {
+      o.repeatedBlock = rep;
+      o.historyEvents = 400;
+    });
+    ASSERT_TRUE(pr.started());
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    const struct {
+      TSTAGE_REQ stage;
+      bool silence;  // else the CRC is spoilt
+    } faults[] = {{ST_EV7_0, true}, {ST_EV7_2, false}};
+    for (const auto& at : faults) {
+      ASSERT_TRUE(zltest::waitFor([&] { return pr.wiring->readAll.STAGE_REQ == at.stage; }, 20000)) << at.stage;
+      SimFaults f;
+      f.onlyFunction = 75;  // journal block reads only
+      (at.silence ? f.silence : f.badCrc).count = 2;  // a block, then the first block of the journal read again
+      pr.server().setFaults(f);
+    }
+    ASSERT_TRUE(pr.finished(60000)) << what;
+    EXPECT_EQ(pr.server().faults().silence.count + pr.server().faults().badCrc.count, 0) << "the faults were used";
+    for (int page = 0; page < 3; ++page)
+      EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(pr.unit().journal(page)).toHex())
+          << what << " journal " << page;
+    expectPixArchive(pr, 150);
+  }
+}
+
+// A journal whose blocks keep getting lost is started over a few times, then
+// the read-all fails visibly: no archive with a gap.
+TEST(ReadAllE2E, JournalThatKeepsLosingBlocksFailsVisibly) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 50);
   ASSERT_TRUE(pr.started());
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
   pr.prompt.questions.push_back(false);
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
   pr.form->actionList().execute(QStringLiteral("aReadAll"));
-  const struct {
-    TSTAGE_REQ stage;
-    bool silence;  // else the CRC is spoilt
-  } faults[] = {{ST_EV7_0, true}, {ST_EV7_2, false}};
-  for (const auto& at : faults) {
-    ASSERT_TRUE(zltest::waitFor([&] { return pr.wiring->readAll.STAGE_REQ == at.stage; }, 20000)) << at.stage;
-    SimFaults f;
-    f.onlyFunction = 75;  // journal block reads only
-    (at.silence ? f.silence : f.badCrc).count = 2;  // the first reply and the first resend
-    pr.server().setFaults(f);
-  }
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.wiring->readAll.STAGE_REQ == ST_EV7_1; }, 20000));
+  SimFaults f;
+  f.onlyFunction = 75;
+  f.silence.rate = 1.0;
+  pr.server().setFaults(f);
   ASSERT_TRUE(pr.finished(60000));
-  EXPECT_EQ(pr.server().faults().silence.count + pr.server().faults().badCrc.count, 0) << "the faults were used";
-  expectPixArchive(pr, 150);
+  EXPECT_TRUE(pr.archives().isEmpty());
+  EXPECT_TRUE(pr.folders().isEmpty());
+  ASSERT_FALSE(pr.prompt.messages.isEmpty());
+  EXPECT_EQ(pr.prompt.messages.last(), readall::failedText(ST_EV7_1, QStringLiteral("нет ответа от аппарата")));
+  pr.server().setFaults(SimFaults{});
 }
 
 TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
@@ -800,16 +840,6 @@ TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   sc.stop();
 }
 
-namespace {
-
-QByteArray eventBytes(const std::vector<TEVENT_V7>& v) {
-  return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(TEVENT_V7)));
-}
-QByteArray eventBytes(const QVector<TEVENT_V7>& v) {
-  return QByteArray(reinterpret_cast<const char*>(v.constData()), qsizetype(v.size() * sizeof(TEVENT_V7)));
-}
-
-}  // namespace
 
 // Units read the journal selection ("all" or "new") differently: some keep
 // one for all three journals, some one per journal (the address names it).

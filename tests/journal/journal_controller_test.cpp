@@ -436,3 +436,33 @@ TEST_F(Journal, IdlePollingAsksForBlocksOnlyWhereTheyCanCome) {
     ctl.abandonSequenceV7();
   }
 }
+
+// A block lost while a journal is read whole: the journal is asked for all
+// its events again and its list starts afresh, with no half record of the
+// lost stream left in the unpacker; after three restarts the read fails.
+TEST_F(Journal, LostBlockStartsTheJournalAgainAFewTimes) {
+  EXPECT_FALSE(ctl.restartJournalAfterLostBlock()) << "nothing is being read whole";
+  ctl.aReadEventAll_v7();
+  ctl.aReadEvent_v7();
+  deliver(packEvents(events(30, 0x20)), 0);
+  ASSERT_EQ(ctl.stageV7(), 1);
+  // The operational journal: one full block, then its next block is lost.
+  const QByteArray stream = packEvents(events(120, 0x10, 2));
+  ctl.aReadEvent_v7();
+  reply(stream.left(1024), 256 + 1);
+  ASSERT_GT(store.JOURNAL.EVENTS[1].size(), 0u);
+  ASSERT_GT(store.JOURNAL.UNPACKER.bufCount + store.JOURNAL.UNPACKER.UNINDEXEV, 0);
+  tails.clear();
+  ASSERT_TRUE(ctl.restartJournalAfterLostBlock());
+  EXPECT_EQ(tails, (std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}}));
+  EXPECT_TRUE(store.JOURNAL.EVENTS[1].empty());
+  EXPECT_EQ(store.JOURNAL.EVENTS[0].size(), 30u) << "the journals read before stay";
+  EXPECT_EQ(store.JOURNAL.LENGTH_EVENT_DATA, 0);
+  // Read again from its start: every event once.
+  ctl.aReadEvent_v7();
+  deliver(stream, 1);
+  EXPECT_EQ(store.JOURNAL.EVENTS[1].size(), 120u);
+  EXPECT_EQ(ctl.stageV7(), 2);
+  for (int i = 0; i < JournalController::kJournalRestarts; ++i) EXPECT_TRUE(ctl.restartJournalAfterLostBlock()) << i;
+  EXPECT_FALSE(ctl.restartJournalAfterLostBlock()) << "started over too often";
+}

@@ -201,7 +201,7 @@ TEST_P(ReadTiming, SetRdReqBudgets) {
 INSTANTIATE_TEST_SUITE_P(ByCode, ReadTiming,
                          ::testing::Values(TimingCase{73, "rdJKI", 20, 2}, TimingCase{73, "rdTest", 20, 0},
                                            TimingCase{74, "rdParamTx", 25, 5}, TimingCase{74, "rdTest", 25, 5},
-                                           TimingCase{75, "rdEventBuf", 60, 2}, TimingCase{89, "rdPix", 40, 2},
+                                           TimingCase{75, "rdEventBuf", 60, 0}, TimingCase{89, "rdPix", 40, 2},
                                            TimingCase{86, "rdX", 10, 2}, TimingCase{70, "rdTest", 10, 2}));
 
 class WriteTiming : public ::testing::TestWithParam<TimingCase> {};
