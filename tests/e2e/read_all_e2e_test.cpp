@@ -267,11 +267,10 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   EXPECT_EQ(pr.prompt.asked, QStringList{readall::kOfferText});
   ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
   // A picture of the window while the measurements are read.
+  // The bar shows while the measurements are read (a picture of it with ZL_SHOTS set).
+  EXPECT_TRUE(pr.form->ProgressBar1->isVisible());
   const QString shots = qEnvironmentVariable("ZL_SHOTS");
-  if (!shots.isEmpty()) {
-    EXPECT_TRUE(pr.form->ProgressBar1->isVisible());
-    pr.form->grab().save(shots + "/read_all_progress.png");
-  }
+  if (!shots.isEmpty()) pr.form->grab().save(shots + "/read_all_progress.png");
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("80%"));
   ASSERT_TRUE(pr.finished());
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("100%"));
