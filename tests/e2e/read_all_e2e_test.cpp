@@ -326,11 +326,16 @@ TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
 // its start. Whether the unit answers a repeated request with the same block
 // or the next, the archive holds every event exactly once.
 TEST(ReadAllE2E, LostJournalBlockRepliesStartTheJournalAgainAndNoEventIsLost) {
-  for (SimRepeatedBlock rep : {SimRepeatedBlock::Same, SimRepeatedBlock::Next}) {
-    const char* what = rep == SimRepeatedBlock::Same ? "same block" : "next block";
-    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150, true, [rep](SimOptions& o, SimPacing&) {
+  for (int k = 0; k < 4; ++k) {
+    // Every reading a unit may have: the selection per journal or shared, a
+    // repeated block request answered with the same block or the next.
+    const SimRepeatedBlock rep = k & 1 ? SimRepeatedBlock::Next : SimRepeatedBlock::Same;
+    const SimJournalSelection sel = k & 2 ? SimJournalSelection::Shared : SimJournalSelection::PerJournal;
+    const std::string what = std::string(k & 1 ? "next block" : "same block") + (k & 2 ? ", shared" : ", per journal");
+    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150, true, [rep, sel](SimOptions& o, SimPacing&) {
       o.repeatedBlock = rep;
-      o.historyEvents = 400;
+      o.journalSelection = sel;
+      o.historyEvents = 300;
     });
     ASSERT_TRUE(pr.started());
     ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
