@@ -5,8 +5,11 @@
 // each unit holds, default 2000). All archives go into one Files/ folder.
 // Prints the wall time of each run and the ratio N units / 1 unit (1.0
 // would be perfectly concurrent; N would be one unit after another). Each
-// run includes the window's one-second save offer. The simulated units serve
-// from threads of this process.
+// run includes the window's one-second save offer. Each run is done once to
+// warm up and then at least three times measured (ZL_BENCH_RUNS); the
+// figures are medians with their spread, the ratio taken run by run. Exits
+// with 1 when any unit of any run failed. The simulated units serve from
+// threads of this process.
 //
 //   cli_readall_bench [units] [samples]
 #include <QCoreApplication>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "app/app_paths.h"
+#include "bench_stats.h"
 #include "cli/cli_options.h"
 #include "cli/cli_unit.h"
 #include "service/passport.h"
@@ -87,11 +91,23 @@ int main(int argc, char** argv) {
 
   std::printf("zarnik-cli read-all, %d simulated Tx 7.0 units over TCP (%d samples each), %d cores\n", n, samples,
               QThread::idealThreadCount());
-  int f1 = 0, fn = 0;
-  const double one = runMs(sims, 1, &f1);
-  const double all = runMs(sims, n, &fn);
+  bench::Figure one, all, ratio;
+  int failedUnits = 0, unitRuns = 0;
+  bench::warmThenMeasure([&](bool measured) {
+    int f1 = 0, fn = 0;
+    const double a = runMs(sims, 1, &f1);
+    const double b = runMs(sims, n, &fn);
+    failedUnits += f1 + fn;
+    unitRuns += 1 + n;
+    if (!measured) return;
+    one.add(a);
+    all.add(b);
+    ratio.add(a > 0 ? b / a : 0.0);
+  });
   const int archives = int(QDir(AppPaths::filesDir()).entryList({QStringLiteral("*.zip")}, QDir::Files).size());
-  std::printf("read-all        1 unit %7.0f ms   %d units %7.0f ms   ratio %.2f   (failed %d/%d, %d archives)\n", one,
-              n, all, all / one, f1 + fn, n + 1, archives);
-  return f1 + fn == 0 ? 0 : 1;
+  std::printf("read-all        1 unit %s\n                %d units %s\n                ratio %s\n", one.text("%.0f").c_str(),
+              n, all.text("%.0f").c_str(), ratio.text("%.2f", "").c_str());
+  std::printf("failed units: %d of %d unit runs (warm-up included); %d archives in all\n", failedUnits, unitRuns,
+              archives);
+  return failedUnits == 0 ? 0 : 1;
 }

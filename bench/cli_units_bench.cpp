@@ -3,7 +3,10 @@
 // 1 and then N simulated Tx 7.0 units over TCP on 127.0.0.1 (default N = 8;
 // the first argument changes it). Prints the wall time of each run and the
 // ratio N units / 1 unit (1.0 would be perfectly concurrent; N would be one
-// unit after another). The simulated units serve from threads of this process.
+// unit after another). Each run is done once to warm up and then at least
+// three times measured (ZL_BENCH_RUNS); the figures are medians with their
+// spread, the ratio taken run by run. Exits with 1 when any unit of any run
+// failed. The simulated units serve from threads of this process.
 //
 //   cli_units_bench [units]
 #include <QCoreApplication>
@@ -11,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "app/app_paths.h"
+#include "bench_stats.h"
 #include "cli/cli_options.h"
 #include "cli/cli_unit.h"
 #include "sim_server.h"
@@ -46,7 +51,12 @@ double runMs(cli::Command command, const std::vector<std::unique_ptr<Sim>>& sims
   const std::vector<cli::UnitResult> rs = cli::runUnits(o);
   const double ms = double(t.elapsed());
   *failed = 0;
-  for (const cli::UnitResult& r : rs) *failed += r.exitCode != cli::ExitOk;
+  for (const cli::UnitResult& r : rs) {
+    if (r.exitCode == cli::ExitOk) continue;
+    ++*failed;
+    std::fprintf(stderr, "%s: %s: %s\n", qPrintable(r.unit.label), qPrintable(r.stage), qPrintable(r.message));
+  }
+  if (int(rs.size()) != count) *failed += count - int(rs.size());
   return ms;
 }
 
@@ -77,12 +87,23 @@ int main(int argc, char** argv) {
     const char* name;
     cli::Command command;
   } runs[] = {{"info", cli::Command::Info}, {"journal export", cli::Command::JournalExport}};
+  int failedUnits = 0, unitRuns = 0;
   for (const auto& r : runs) {
-    int f1 = 0, fn = 0;
-    const double one = runMs(r.command, sims, 1, tmp.path(), &f1);
-    const double all = runMs(r.command, sims, n, tmp.path(), &fn);
-    std::printf("%-15s 1 unit %7.0f ms   %d units %7.0f ms   ratio %.2f   (failed %d/%d)\n", r.name, one, n, all,
-                all / one, f1 + fn, n + 1);
+    bench::Figure one, all, ratio;
+    bench::warmThenMeasure([&](bool measured) {
+      int f1 = 0, fn = 0;
+      const double a = runMs(r.command, sims, 1, tmp.path(), &f1);
+      const double b = runMs(r.command, sims, n, tmp.path(), &fn);
+      failedUnits += f1 + fn;
+      unitRuns += 1 + n;
+      if (!measured) return;
+      one.add(a);
+      all.add(b);
+      ratio.add(a > 0 ? b / a : 0.0);
+    });
+    std::printf("%-15s 1 unit %s\n%-15s %d units %s\n%-15s ratio %s\n", r.name, one.text("%.0f").c_str(), "", n,
+                all.text("%.0f").c_str(), "", ratio.text("%.2f", "").c_str());
   }
-  return 0;
+  std::printf("failed units: %d of %d unit runs (warm-up included)\n", failedUnits, unitRuns);
+  return failedUnits == 0 ? 0 : 1;
 }

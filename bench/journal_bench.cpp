@@ -1,7 +1,10 @@
 // 100 000 version-7 events through the journal: unpacking the packed stream
 // (three journals and the combined list), the window's list model with a
 // table view on screen, the date filter, a sort by each column, a text
-// search, and the peak resident memory.
+// search, and the peak resident memory. The whole sequence runs once to
+// warm up and then at least three times measured (ZL_BENCH_RUNS), each time
+// on a fresh store, controller and view; every time is the median of the
+// measured runs with its spread.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -9,6 +12,7 @@
 #include <sys/resource.h>
 
 #include "app/store.h"
+#include "bench_stats.h"
 #include "journal/journal_controller.h"
 
 namespace {
@@ -47,6 +51,8 @@ TEVENT_V7 event(int i) {
   return e;
 }
 
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
 double settleMs(QElapsedTimer& t) {
   QCoreApplication::processEvents();
   return double(t.nsecsElapsed()) / 1e6;
@@ -63,16 +69,6 @@ long peakKb() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TStore store;
-  store.BTX = true;
-  store.LINKED = true;
-  SilentPrompt prompt;
-  JournalController ctl(store, prompt);
-  QTableView view;
-  view.setModel(&ctl.model());
-  view.resize(1000, 600);
-  view.show();
-  QCoreApplication::processEvents();
 
   // The stream of each journal as the unit sends it: a third of the events each.
   QByteArray stream[3];
@@ -83,71 +79,110 @@ int main(int argc, char** argv) {
   std::printf("journal_bench: %d version-7 events, %lld bytes in 1024-byte blocks\n", kEvents,
               static_cast<long long>(stream[0].size() + stream[1].size() + stream[2].size()));
 
-  QElapsedTimer t;
-  t.start();
-  ctl.rgBufEv = 1;
-  for (int p = 0; p < 3; ++p) {
-    ctl.rgEvPage = p;
-    uint16_t a = uint16_t(p * 256);
-    bool repeat = false;
-    for (qsizetype off = 0; off < stream[p].size(); off += 1024) a = ctl.ONRDEVENT(stream[p].mid(off, 1024), a, repeat);
-  }
-  const double unpackMs = double(t.nsecsElapsed()) / 1e6;
-  std::printf("  unpack + combined list    %8.1f ms  (%d + %d + %d events, combined %d)\n", unpackMs,
-              int(store.JOURNAL.EVENTS[0].size()), int(store.JOURNAL.EVENTS[1].size()),
-              int(store.JOURNAL.EVENTS[2].size()), store.JOURNAL.EVENTS_ALL.size());
-
-  {
-    // The parts of a redraw without a view: the rows of the display, then a model's keys.
-    TEvFilter f;
-    f.page = EV_PAGE_ALL;
-    f.btx = true;
-    f.yearNow = QDate::currentDate().year();
-    TEvDisplay d;
-    t.restart();
-    REFRESHEVLIST(store.JOURNAL.list(EV_PAGE_ALL, false), f, d);
-    const double rowsMs = double(t.nsecsElapsed()) / 1e6;
-    TEventListModel bare;
-    t.restart();
-    bare.setDisplay(d);
-    std::printf("  rows of the display       %8.1f ms, model keys %.1f ms (no view)\n", rowsMs,
-                double(t.nsecsElapsed()) / 1e6);
-  }
-  t.restart();
-  ctl.setAnyEv(true);  // the combined journal, 100 000 rows on screen
-  std::printf("  show combined journal     %8.1f ms  (%d rows)\n", settleMs(t), ctl.model().rowCount());
-
-  t.restart();
-  ctl.date = QDate(2025, 1, 1);
-  ctl.setSort(2);  // "Позже"
-  std::printf("  date filter (later than)  %8.1f ms  (%d rows)\n", settleMs(t), ctl.model().rowCount());
-  t.restart();
-  ctl.setSort(1);  // "Равно"
-  std::printf("  date filter (same day)    %8.1f ms  (%d rows)\n", settleMs(t), ctl.model().rowCount());
-  t.restart();
-  ctl.setSort(0);
-  ctl.setGoodDate(false);
-  std::printf("  filter off                %8.1f ms  (%d rows)\n", settleMs(t), ctl.model().rowCount());
-
+  bench::Figures f;
+  // Counts shown beside the times: what the last measured pass saw.
+  QString counts[16];
   static const char* const kCols[] = {"number", "date and time", "type", "description"};
-  for (int c = 0; c < 4; ++c)
-    for (int k = 0; k < 2; ++k) {
-      t.restart();
-      ctl.model().columnClick(c);
-      std::printf("  sort by %-13s %s %8.1f ms\n", kCols[c], k ? "desc" : "asc ", settleMs(t));
+  bench::warmThenMeasure([&](bool measured) {
+    TStore store;
+    store.BTX = true;
+    store.LINKED = true;
+    SilentPrompt prompt;
+    JournalController ctl(store, prompt);
+    QTableView view;
+    view.setModel(&ctl.model());
+    view.resize(1000, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    auto put = [&](const char* name, double v) {
+      if (measured) f[name].add(v);
+    };
+
+    QElapsedTimer t;
+    t.start();
+    ctl.rgBufEv = 1;
+    for (int p = 0; p < 3; ++p) {
+      ctl.rgEvPage = p;
+      uint16_t a = uint16_t(p * 256);
+      bool repeat = false;
+      for (qsizetype off = 0; off < stream[p].size(); off += 1024) a = ctl.ONRDEVENT(stream[p].mid(off, 1024), a, repeat);
     }
+    put("unpack + combined list", ms(t));
+    counts[0] = QStringLiteral("%1 + %2 + %3 events, combined %4")
+                    .arg(store.JOURNAL.EVENTS[0].size())
+                    .arg(store.JOURNAL.EVENTS[1].size())
+                    .arg(store.JOURNAL.EVENTS[2].size())
+                    .arg(store.JOURNAL.EVENTS_ALL.size());
+    {
+      // The parts of a redraw without a view: the rows of the display, then a model's keys.
+      TEvFilter fl;
+      fl.page = EV_PAGE_ALL;
+      fl.btx = true;
+      fl.yearNow = QDate::currentDate().year();
+      TEvDisplay d;
+      t.restart();
+      REFRESHEVLIST(store.JOURNAL.list(EV_PAGE_ALL, false), fl, d);
+      put("rows of the display (no view)", ms(t));
+      TEventListModel bare;
+      t.restart();
+      bare.setDisplay(d);
+      put("model keys (no view)", ms(t));
+    }
+    t.restart();
+    ctl.setAnyEv(true);  // the combined journal, 100 000 rows on screen
+    put("show combined journal", settleMs(t));
+    counts[1] = QStringLiteral("%1 rows").arg(ctl.model().rowCount());
 
-  t.restart();
-  const std::vector<int> hits = ctl.btnFindTextClick(QStringLiteral("ретранслируемой"));
-  std::printf("  text search               %8.1f ms  (%zu rows found)\n", settleMs(t), hits.size());
-  t.restart();
-  const std::vector<int> num = ctl.btnFindTextClick(QStringLiteral("4242"));
-  std::printf("  number search             %8.1f ms  (%zu rows found)\n", settleMs(t), num.size());
+    t.restart();
+    ctl.date = QDate(2025, 1, 1);
+    ctl.setSort(2);  // "Позже"
+    put("date filter (later than)", settleMs(t));
+    counts[2] = QStringLiteral("%1 rows").arg(ctl.model().rowCount());
+    t.restart();
+    ctl.setSort(1);  // "Равно"
+    put("date filter (same day)", settleMs(t));
+    counts[3] = QStringLiteral("%1 rows").arg(ctl.model().rowCount());
+    t.restart();
+    ctl.setSort(0);
+    ctl.setGoodDate(false);
+    put("filter off", settleMs(t));
+    counts[4] = QStringLiteral("%1 rows").arg(ctl.model().rowCount());
 
-  t.restart();
-  const QStringList lines = store.JOURNAL.EVSTRLST[3].lines();
-  std::printf("  export lines of the list  %8.1f ms  (%lld lines)\n", double(t.nsecsElapsed()) / 1e6,
-              static_cast<long long>(lines.size()));
-  std::printf("  peak resident memory      %8.1f MB\n", double(peakKb()) / 1024.0);
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 2; ++k) {
+        t.restart();
+        ctl.model().columnClick(c);
+        const double v = settleMs(t);
+        char name[64];
+        std::snprintf(name, sizeof name, "sort by %-13s %s", kCols[c], k ? "desc" : "asc");
+        put(name, v);
+      }
+
+    t.restart();
+    const std::vector<int> hits = ctl.btnFindTextClick(QStringLiteral("ретранслируемой"));
+    put("text search", settleMs(t));
+    counts[5] = QStringLiteral("%1 rows found").arg(hits.size());
+    t.restart();
+    const std::vector<int> num = ctl.btnFindTextClick(QStringLiteral("4242"));
+    put("number search", settleMs(t));
+    counts[6] = QStringLiteral("%1 rows found").arg(num.size());
+
+    t.restart();
+    const QStringList lines = store.JOURNAL.EVSTRLST[3].lines();
+    put("export lines of the list", ms(t));
+    counts[7] = QStringLiteral("%1 lines").arg(lines.size());
+  });
+
+  const std::pair<const char*, int> withCount[] = {{"unpack + combined list", 0}, {"show combined journal", 1},
+                                                   {"date filter (later than)", 2}, {"date filter (same day)", 3},
+                                                   {"filter off", 4}, {"text search", 5}, {"number search", 6},
+                                                   {"export lines of the list", 7}};
+  for (const auto& [name, fig] : f.all()) {
+    QString c;
+    for (const auto& w : withCount)
+      if (name == w.first) c = QStringLiteral("  (") + counts[w.second] + QStringLiteral(")");
+    std::printf("  %-30s %s%s\n", name.c_str(), fig.text().c_str(), qPrintable(c));
+  }
+  std::printf("  %-30s %.1f MB (the whole run)\n", "peak resident memory", double(peakKb()) / 1024.0);
   return 0;
 }

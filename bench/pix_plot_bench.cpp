@@ -2,7 +2,10 @@
 // most a unit's FRAM holds is 8192, a sample file at most 9999), read into
 // points, drawn, zoomed and narrowed by a filter. Prints the time of each
 // step; every step runs on the GUI thread, so each figure is how long the
-// window would stand still.
+// window would stand still. For each N the sequence runs once to warm up and
+// then at least three times measured (ZL_BENCH_RUNS), each time on a fresh
+// list and plot; every time is the median of the measured runs with its
+// spread.
 //   pix_plot_bench [N ...]   (default: 1000 10000)
 #include <QApplication>
 #include <QDateTime>
@@ -12,6 +15,7 @@
 #include <cstdio>
 
 #include "app/prompt.h"
+#include "bench_stats.h"
 #include "journal/pix_series.h"
 #include "journal/ui/pix_plot.h"
 
@@ -61,39 +65,47 @@ int main(int argc, char** argv) {
   if (sizes.isEmpty()) sizes = {1000, 10000};
   NoPrompt prompt;
   for (int n : sizes) {
-    QStandardItemModel list;
-    fill(list, n);
-    QSortFilterProxyModel filter;
-    filter.setSourceModel(&list);
-    PixPlot plot(prompt);
-    plot.resize(1000, 500);
-    plot.show();
-    QCoreApplication::processEvents();
+    bench::Figures f;
+    long long points = 0;
+    int filtered = 0;
+    bench::warmThenMeasure([&](bool measured) {
+      QStandardItemModel list;
+      fill(list, n);
+      QSortFilterProxyModel filter;
+      filter.setSourceModel(&list);
+      PixPlot plot(prompt);
+      plot.resize(1000, 500);
+      plot.show();
+      QCoreApplication::processEvents();
+      auto put = [&](const char* name, double v) {
+        if (measured) f[name].add(v);
+      };
 
-    QElapsedTimer t;
-    t.start();
-    const pix::PlotData d = pix::plotData(filter);
-    const double read = msSince(t);
-    plot.setModel(&filter);  // reads and hands the points to the chart
-    const double set = msSince(t);
-    plot.grab();  // the first drawing
-    const double draw = msSince(t);
-    plot.zoomIn();
-    plot.grab();
-    const double zoom = msSince(t);
-    plot.view()->chart()->scroll(100, 0);
-    plot.grab();
-    const double pan = msSince(t);
-    filter.setFilterKeyColumn(1);
-    filter.setFilterRegularExpression(QStringLiteral("^0[1-9]\\\\"));  // days 1..9 of each month
-    const double filterMs = msSince(t);
-    plot.replot();
-    plot.grab();
-    const double refilter = msSince(t);
-    std::printf("samples=%-6d points=%-6lld read=%.1f ms  set+read=%.1f ms  first draw=%.1f ms  zoom+draw=%.1f ms  "
-                "pan+draw=%.1f ms  filter(proxy)=%.1f ms  replot+draw after filter=%.1f ms (%d points)\n",
-                n, static_cast<long long>(d.points.size()), read, set, draw, zoom, pan, filterMs, refilter,
-                int(plot.data().points.size()));
+      QElapsedTimer t;
+      t.start();
+      const pix::PlotData d = pix::plotData(filter);
+      put("read", msSince(t));
+      plot.setModel(&filter);  // reads and hands the points to the chart
+      put("set+read", msSince(t));
+      plot.grab();  // the first drawing
+      put("first draw", msSince(t));
+      plot.zoomIn();
+      plot.grab();
+      put("zoom+draw", msSince(t));
+      plot.view()->chart()->scroll(100, 0);
+      plot.grab();
+      put("pan+draw", msSince(t));
+      filter.setFilterKeyColumn(1);
+      filter.setFilterRegularExpression(QStringLiteral("^0[1-9]\\\\"));  // days 1..9 of each month
+      put("filter(proxy)", msSince(t));
+      plot.replot();
+      plot.grab();
+      put("replot+draw after filter", msSince(t));
+      points = static_cast<long long>(d.points.size());
+      filtered = int(plot.data().points.size());
+    });
+    std::printf("samples=%d points=%lld (after the filter %d points)\n", n, points, filtered);
+    for (const auto& [name, fig] : f.all()) std::printf("  %-26s %s\n", name.c_str(), fig.text().c_str());
   }
   return 0;
 }

@@ -1,13 +1,17 @@
 // How much the live monitor costs: the real main window and its controller
 // poll a simulated unit over TCP for N seconds (default 30; first argument
-// changes it) with the program's 30 ms polling period. Prints the CPU share
-// of the GUI thread and of the whole process (the simulated unit serves from
-// a thread of the same process), the contexts received and the lamp repaints.
+// changes it) with the program's 30 ms polling period. The N seconds are cut
+// into at least three measured windows (ZL_BENCH_RUNS), after one window of
+// the same length that warms up; prints, as medians over the windows with
+// their spread, the CPU share of the GUI thread and of the whole process (the
+// simulated unit serves from a thread of the same process), the contexts
+// received and the lamp repaints.
 //
 //   poll_cpu_bench [seconds]
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +24,7 @@
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/zlp_led.h"
+#include "bench_stats.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "tests/support/test_support.h"
@@ -79,29 +84,41 @@ int main(int argc, char** argv) {
   // Let the start-up settle (connection, version change, first reads).
   zltest::settle(1000);
 
-  const qint64 contexts0 = ctl->contextsReceived();
-  TZlpLed::resetCounters();
-  const double thread0 = cpuSeconds(RUSAGE_THREAD);
-  const double process0 = cpuSeconds(RUSAGE_SELF);
-  QElapsedTimer wall;
-  wall.start();
-  QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-  app.exec();
-  const double elapsed = wall.elapsed() / 1000.0;
-  const double thread = cpuSeconds(RUSAGE_THREAD) - thread0;
-  const double process = cpuSeconds(RUSAGE_SELF) - process0;
-  const qint64 contexts = ctl->contextsReceived() - contexts0;
+  const int windows = bench::measuredRuns();
+  const int windowMs = std::max(1000, seconds * 1000 / windows);
+  bench::Figure threadShare, processShare, contextsPerSecond, repaintsPerSecond, loads;
+  bool linked = true;
+  bench::warmThenMeasure([&](bool measured) {
+    const qint64 contexts0 = ctl->contextsReceived();
+    TZlpLed::resetCounters();
+    const double thread0 = cpuSeconds(RUSAGE_THREAD);
+    const double process0 = cpuSeconds(RUSAGE_SELF);
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(windowMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double elapsed = wall.elapsed() / 1000.0;
+    const double thread = cpuSeconds(RUSAGE_THREAD) - thread0;
+    const double process = cpuSeconds(RUSAGE_SELF) - process0;
+    const qint64 contexts = ctl->contextsReceived() - contexts0;
+    linked = linked && store.LINKED;
+    if (!measured) return;
+    threadShare.add(100.0 * thread / elapsed);
+    processShare.add(100.0 * process / elapsed);
+    contextsPerSecond.add(contexts / elapsed);
+    repaintsPerSecond.add(TZlpLed::paintCount() / elapsed);
+    loads.add(double(TZlpLed::pictureLoadCount()));
+  });
 
-  std::printf("poll_cpu_bench: %.1f s of polling a Tx 7.0 unit over TCP, period %d ms\n", elapsed,
-              ctl->link().Time_polling());
-  std::printf("  contexts received      %lld (%.1f per second)\n", static_cast<long long>(contexts),
-              contexts / elapsed);
-  std::printf("  GUI thread CPU         %.2f s = %.2f %% of one core\n", thread, 100.0 * thread / elapsed);
-  std::printf("  process CPU (with sim) %.2f s = %.2f %% of one core\n", process, 100.0 * process / elapsed);
-  std::printf("  lamp repaints          %llu (%.1f per second), picture loads %llu\n",
-              static_cast<unsigned long long>(TZlpLed::paintCount()), TZlpLed::paintCount() / elapsed,
-              static_cast<unsigned long long>(TZlpLed::pictureLoadCount()));
-  std::printf("  unit still linked      %s\n", store.LINKED ? "yes" : "no");
+  std::printf("poll_cpu_bench: polling a Tx 7.0 unit over TCP, period %d ms, %d windows of %.1f s after one to warm up\n",
+              ctl->link().Time_polling(), windows, windowMs / 1000.0);
+  std::printf("  contexts received per second  %s\n", contextsPerSecond.text("%.1f", "").c_str());
+  std::printf("  GUI thread CPU, %% of one core %s\n", threadShare.text("%.2f", "").c_str());
+  std::printf("  process CPU (with sim), %%     %s\n", processShare.text("%.2f", "").c_str());
+  std::printf("  lamp repaints per second      %s\n", repaintsPerSecond.text("%.1f", "").c_str());
+  std::printf("  picture loads per window      %s\n", loads.text("%.0f", "").c_str());
+  std::printf("  unit linked throughout        %s\n", linked ? "yes" : "no");
 
   form.reset();
   binding.reset();

@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace fuzz {
 
@@ -41,6 +45,36 @@ inline QTemporaryDir& scratchRoot() {
                                ? QStringLiteral("/dev/shm/zl-fuzz-XXXXXX")
                                : QDir::tempPath() + QStringLiteral("/zl-fuzz-XXXXXX"));
   return dir;
+}
+
+// Offset of the first byte in which two objects differ, or -1.
+inline long firstDiff(const void* a, const void* b, size_t n) {
+  const auto* x = static_cast<const uint8_t*>(a);
+  const auto* y = static_cast<const uint8_t*>(b);
+  for (size_t i = 0; i < n; ++i)
+    if (x[i] != y[i]) return long(i);
+  return -1;
+}
+
+template <typename T>
+bool sameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A property did not hold: says which and stops the run (libFuzzer keeps the
+// input as a crash).
+[[noreturn]] inline void fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] inline void fail(const char* fmt, ...) {
+  std::fprintf(stderr, "\n==== fuzz property failed: ");
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+  // abort() runs no destructors: the scratch folder goes now.
+  scratchRoot().remove();
+  std::abort();
 }
 
 inline QString writeScratchFile(const QString& name, const QByteArray& bytes) {

@@ -185,6 +185,9 @@ int main(int argc, char** argv) {
   // ---- journal files of both kinds
   put("journal_file", QStringLiteral("events_v7_tx.br"), eventsV7FileBytes(j, 70, now));
   put("journal_file", QStringLiteral("events_rx.br"), eventsOldFileBytes(jo, 58, 0, false, true, now));
+  // Saved on the morning the clocks go forward in the target's time zone.
+  put("journal_file", QStringLiteral("events_v7_dst.br"),
+      eventsV7FileBytes(j, 70, QDateTime(QDate(2026, 3, 29), QTime(10, 0, 5, 250))));
 
   // ---- settings files and a ZIP archive, as the program writes them
   QTemporaryDir tmp;

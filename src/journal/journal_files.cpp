@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -110,14 +111,24 @@ int linesCount(const QStringList& l) { return l.isEmpty() ? 0 : int(l.size()) - 
 QString journalExportCaption() { return QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026"); }
 
 double dateTimeToDays(const QDateTime& dt) {
+  // No day count for an invalid date-time (its day number is the lowest
+  // 64-bit value): it is stored as NaN, which reads back as invalid.
+  if (!dt.isValid()) return std::numeric_limits<double>::quiet_NaN();
   return double(dt.date().toJulianDay() - kDayZeroJd) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
 QDateTime daysToDateTime(double days) {
   if (!(days > -700000.0 && days < 3000000.0)) return QDateTime();
-  const qint64 whole = qint64(std::floor(days));
-  const int ms = int(std::llround((days - double(whole)) * 86400000.0));
-  return QDateTime(QDate::fromJulianDay(kDayZeroJd + whole), QTime(0, 0)).addMSecs(ms);
+  qint64 whole = qint64(std::floor(days));
+  qint64 ms = std::llround((days - double(whole)) * 86400000.0);
+  if (ms >= 86400000) {
+    ++whole;
+    ms -= 86400000;
+  }
+  // The day count is a clock reading: the date and the time of day as they
+  // were written, also on a day on which the clocks are put forward or back
+  // (counting the time from midnight would move it by the hour that day).
+  return QDateTime(QDate::fromJulianDay(kDayZeroJd + whole), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 // ---------------------------------------------------------------- version 7

@@ -12,6 +12,8 @@
 QString journalExportCaption();
 
 // Date-time as a day count since 30 December 1899 (fraction: time of day) and back.
+// An invalid date-time gives NaN, and NaN (or a count far out of range) an
+// invalid date-time.
 double dateTimeToDays(const QDateTime& dt);
 QDateTime daysToDateTime(double days);
 

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <cmath>
+#include <ctime>
+#include <cstring>
+#include <limits>
 
 #include "journal/event_model.h"
 #include "journal/event_old.h"
@@ -297,6 +301,82 @@ TEST_F(JournalFiles, VersionSevenFileRefusals) {
   zl::putLE32(reinterpret_cast<uint8_t*>(small.data()), uint32_t(good.size() - 1));  // size word below the length
   write(path("small.br"), small);
   EXPECT_EQ(READEVENTSFROMFILE_V7(c, path("small.br"), ver, dt), TJournalLoad::Refused);
+}
+
+// A file whose date-time cannot be read loads with an invalid date-time;
+// written again from what was loaded, it must read back the same way (the
+// day count of an invalid date-time was an overflowing subtraction).
+TEST_F(JournalFiles, UnreadableDateTimeIsWrittenBackAsNone) {
+  EXPECT_TRUE(std::isnan(dateTimeToDays(QDateTime())));
+  EXPECT_FALSE(daysToDateTime(std::numeric_limits<double>::quiet_NaN()).isValid());
+  EXPECT_EQ(dateTimeToDays(QDateTime(QDate(1899, 12, 31), QTime(12, 0))), 1.5);
+
+  TJournalStore j;
+  j.EVENTS[1] = {makeEvent(0x20, 0, 1, 2, 1, 24)};
+  QByteArray b = eventsV7FileBytes(j, 70, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+  const double farAway = 1e300;
+  std::memcpy(b.data() + b.size() - 8, &farAway, 8);
+  write(path("far.br"), b);
+  TJournalStore r;
+  int32_t ver = 0;
+  QDateTime dt;
+  ASSERT_EQ(READEVENTSFROMFILE_V7(r, path("far.br"), ver, dt), TJournalLoad::Ok);
+  EXPECT_FALSE(dt.isValid());
+
+  for (int p = 0; p < MAX_PAGE_EV; ++p) r.EVENTS[p] = r.EVENTSREAD[p];
+  const QByteArray again = eventsV7FileBytes(r, ver, dt);
+  double days = 0;
+  std::memcpy(&days, again.constData() + again.size() - 8, 8);
+  EXPECT_TRUE(std::isnan(days));
+  write(path("again.br"), again);
+  TJournalStore k;
+  QDateTime dt2(QDate(2000, 1, 1), QTime(0, 0));
+  ASSERT_EQ(READEVENTSFROMFILE_V7(k, path("again.br"), ver, dt2), TJournalLoad::Ok);
+  EXPECT_FALSE(dt2.isValid());
+  ASSERT_EQ(k.EVENTSREAD[1].size(), 1u);
+
+  // The old file alike.
+  const QByteArray old = eventsOldFileBytes(j, 58, 3, true, false, QDateTime());
+  std::memcpy(&days, old.constData() + old.size() - 8, 8);
+  EXPECT_TRUE(std::isnan(days));
+}
+
+// The date-time of a file is the clock reading of its saving: loaded on a
+// day on which the clocks go forward or back, it shows the same reading, and
+// saved again it stays. (Counted from midnight it moved by an hour on such a
+// day, and again with every load and save.)
+TEST_F(JournalFiles, DateTimeKeepsItsReadingOnDaylightSavingDays) {
+  const QByteArray oldTz = qgetenv("TZ");
+  const bool hadTz = qEnvironmentVariableIsSet("TZ");
+  qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");  // a zone with daylight saving, no zone files needed
+  tzset();
+  TJournalStore j;
+  j.EVENTS[0] = {makeEvent(0x20, 0, 1, 2, 1, 24)};
+  for (const QDateTime& saved : {QDateTime(QDate(2026, 3, 29), QTime(10, 0, 5, 250)),
+                                 QDateTime(QDate(2026, 10, 25), QTime(23, 59, 59, 999)),
+                                 QDateTime(QDate(2026, 10, 25), QTime(0, 0))}) {
+    write(path("dst.br"), eventsV7FileBytes(j, 70, saved));
+    TJournalStore r;
+    int32_t ver = 0;
+    QDateTime dt;
+    ASSERT_EQ(READEVENTSFROMFILE_V7(r, path("dst.br"), ver, dt), TJournalLoad::Ok);
+    EXPECT_EQ(dt.date(), saved.date());
+    EXPECT_EQ(dt.time(), saved.time());
+    EXPECT_EQ(dateTimeToDays(dt), dateTimeToDays(saved));
+
+    write(path("dst_old.br"), eventsOldFileBytes(r, 58, 0, true, false, dt));
+    uint8_t tail = 0;
+    bool btx = false, brx = false;
+    QDateTime dt2;
+    ASSERT_EQ(READEVENTSFROMFILE(r, path("dst_old.br"), ver, dt2, tail, btx, brx), TJournalLoad::Ok);
+    EXPECT_EQ(dt2.date(), saved.date());
+    EXPECT_EQ(dt2.time(), saved.time());
+  }
+  if (hadTz)
+    qputenv("TZ", oldTz);
+  else
+    qunsetenv("TZ");
+  tzset();
 }
 
 TEST_F(JournalFiles, OldFileLayoutAndReload) {

@@ -1,0 +1,73 @@
+#pragma once
+// Repeated measurement for the benchmarks: one warm-up run that is not
+// counted, then at least three measured runs (ZL_BENCH_RUNS=N asks for more);
+// every figure is printed as the median of the measured runs with their
+// spread (lowest .. highest), so one slow or one lucky run does not move it.
+#include <QByteArray>
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// Measured runs (not counting the warm-up): 3, or ZL_BENCH_RUNS when larger.
+inline int measuredRuns() {
+  const int n = qEnvironmentVariableIntValue("ZL_BENCH_RUNS");
+  return std::max(3, n);
+}
+
+// The values of one figure over the measured runs.
+class Figure {
+ public:
+  void add(double x) { v_.push_back(x); }
+  int count() const { return int(v_.size()); }
+  double median() const {
+    if (v_.empty()) return 0.0;
+    std::vector<double> s = v_;
+    std::sort(s.begin(), s.end());
+    const size_t m = s.size() / 2;
+    return s.size() % 2 ? s[m] : (s[m - 1] + s[m]) / 2.0;
+  }
+  double min() const { return v_.empty() ? 0.0 : *std::min_element(v_.begin(), v_.end()); }
+  double max() const { return v_.empty() ? 0.0 : *std::max_element(v_.begin(), v_.end()); }
+  // "12.3 ms (median of 3: 11.9 .. 13.0)"; fmt formats one value.
+  std::string text(const char* fmt = "%.1f", const char* unit = " ms") const {
+    char a[64], lo[64], hi[64], out[256];
+    std::snprintf(a, sizeof a, fmt, median());
+    std::snprintf(lo, sizeof lo, fmt, min());
+    std::snprintf(hi, sizeof hi, fmt, max());
+    std::snprintf(out, sizeof out, "%s%s (median of %d: %s .. %s)", a, unit, count(), lo, hi);
+    return out;
+  }
+
+ private:
+  std::vector<double> v_;
+};
+
+// Figures of a benchmark by name, in the order they were first named.
+class Figures {
+ public:
+  Figure& operator[](const std::string& name) {
+    for (auto& f : list_)
+      if (f.first == name) return f.second;
+    list_.emplace_back(name, Figure());
+    return list_.back().second;
+  }
+  const std::vector<std::pair<std::string, Figure>>& all() const { return list_; }
+
+ private:
+  std::vector<std::pair<std::string, Figure>> list_;
+};
+
+// Runs pass(measured) once unmeasured (measured = false), then measuredRuns()
+// times measured; the pass records its figures only when measured.
+template <typename Pass>
+void warmThenMeasure(Pass pass) {
+  pass(false);
+  for (int i = 0, n = measuredRuns(); i < n; ++i) pass(true);
+}
+
+}  // namespace bench
