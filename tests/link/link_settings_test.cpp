@@ -78,7 +78,8 @@ TEST(SerialIni, RoundTripWritesEveryKey) {
 }
 
 TEST(SerialIni, UnusableValuesGiveDefaults) {
-  struct Case { const char* text; };
+  // QByteArray, not const char*: a case may hold a NUL byte.
+  struct Case { QByteArray text; };
   const Case cases[] = {
       {"[serial]\nBaud=fast\n"},          {"[serial]\nBaud=12345\n"},
       {"[serial]\nBaud=-9600\n"},         {"[serial]\ndatabits=9\n"},
@@ -89,11 +90,11 @@ TEST(SerialIni, UnusableValuesGiveDefaults) {
       {"[tcpip]\nipport=abc\n"},          {"[tcpip]\nipport=70000\n"},
       {"[tcpip]\nipaddr=\n"},             {"[timer]\ntimepolling=0\n"},
       {"[timer]\ntimepolling=-5\n"},      {"[timer]\ntimepolling=99999999999\n"},
-      {"\xff\xfe\x00garbage\n[serial\nBaud=19200\n"},
+      {QByteArray("\xff\xfe\x00garbage\n[serial\nBaud=19200\n", 30)},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.toStdString());
     const QString p = dir.filePath("serial.ini");
     writeFile(p, c.text);
     expectDefaults(loadSerialIni(p));
