@@ -135,8 +135,8 @@ class JournalNew : public UnitCommand {
       return run_.fail(ExitUsage, QStringLiteral("units below version 7.0 keep one ring of events without a read "
                                                  "pointer: --new does not apply (use --all)"));
     if (!run_.result.unit.tcp)
-      return run_.fail(ExitUnit,
-                       QStringLiteral("version-7 units keep their journals over Ethernet only (use --tcp)"));
+      return run_.fail(ExitUnit, QStringLiteral("version-7 units deliver their new events over Ethernet only "
+                                                "(use --tcp, or --all on a serial line)"));
     active_ = true;
   }
 

@@ -407,8 +407,8 @@ class UnitJob : public QObject {
   void startJournal() {
     setStage(QStringLiteral("journal"), 30);
     if (store_.VER_PO >= 70) {
-      if (!r.unit.tcp)
-        return fail(ExitUnit, QStringLiteral("version-7 units keep their journals over Ethernet only (use --tcp)"));
+      // The read of all three journals drives its own block reads, over
+      // either line.
       const QDateTime moment = claimFolderMoment(store_, false);
       journal_->now = [moment] { return moment; };
       journal_->aReadEventAll_v7();

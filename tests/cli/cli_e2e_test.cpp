@@ -281,15 +281,24 @@ TEST(CliJournal, OldRingOverAPseudoTerminal) {
   EXPECT_GE(csv.count('\n'), events);
 }
 
-TEST(CliJournal, Version7OverASerialLineIsRefused) {
+// A version-7 unit on a serial line: all its events are read (the read of
+// the three journals drives its block reads there too); "--new" relies on
+// the Ethernet polling and is refused with the way out.
+TEST(CliJournal, Version7OverASerialLineReadsAllEventsAndRefusesNew) {
   Unit u(SimKind::Tx, "7.0", Wire::Pty);
   ASSERT_TRUE(u.ok());
   QTemporaryDir tmp;
   const CliRun r = runCli(QStringList{"journal", "export", tmp.filePath("x.csv"), "--data-dir", tmp.path()} + u.args());
-  EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.err.contains(QStringLiteral("journal failed: version-7 units keep their journals over Ethernet only")))
-      << r.err.toStdString();
-  EXPECT_FALSE(QFile::exists(tmp.filePath("x.csv")));
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  int stored = 0;
+  for (int page = 0; page < 3; ++page) stored += u.unit().journal(page).size();
+  EXPECT_EQ(QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt(), stored) << r.out.toStdString();
+  EXPECT_TRUE(QFile::exists(tmp.filePath("x.csv")));
+
+  const CliRun n = runCli(QStringList{"journal", "export", "--new", tmp.filePath("n.csv"), "--data-dir", tmp.path()} + u.args());
+  EXPECT_EQ(n.code, 1);
+  EXPECT_TRUE(n.err.contains(QStringLiteral("version-7 units deliver their new events over Ethernet only"))) << n.err.toStdString();
+  EXPECT_FALSE(QFile::exists(tmp.filePath("n.csv")));
 }
 
 }  // namespace
