@@ -70,4 +70,26 @@ void warmThenMeasure(Pass pass) {
   for (int i = 0, n = measuredRuns(); i < n; ++i) pass(true);
 }
 
+// One unit against n units at once: runMs(units, &failed) runs the command
+// on that many units and returns its milliseconds, adding the units that
+// failed. Warm-up included in the failure counts.
+struct OneAgainstMany {
+  Figure one, all, ratio;
+  int failedUnits = 0, unitRuns = 0;
+  template <typename RunMs>
+  void measure(int n, RunMs runMs) {
+    warmThenMeasure([&](bool measured) {
+      int f1 = 0, fn = 0;
+      const double a = runMs(1, &f1);
+      const double b = runMs(n, &fn);
+      failedUnits += f1 + fn;
+      unitRuns += 1 + n;
+      if (!measured) return;
+      one.add(a);
+      all.add(b);
+      ratio.add(a > 0 ? b / a : 0.0);
+    });
+  }
+};
+
 }  // namespace bench

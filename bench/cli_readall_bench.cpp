@@ -91,23 +91,12 @@ int main(int argc, char** argv) {
 
   std::printf("zarnik-cli read-all, %d simulated Tx 7.0 units over TCP (%d samples each), %d cores\n", n, samples,
               QThread::idealThreadCount());
-  bench::Figure one, all, ratio;
-  int failedUnits = 0, unitRuns = 0;
-  bench::warmThenMeasure([&](bool measured) {
-    int f1 = 0, fn = 0;
-    const double a = runMs(sims, 1, &f1);
-    const double b = runMs(sims, n, &fn);
-    failedUnits += f1 + fn;
-    unitRuns += 1 + n;
-    if (!measured) return;
-    one.add(a);
-    all.add(b);
-    ratio.add(a > 0 ? b / a : 0.0);
-  });
+  bench::OneAgainstMany m;
+  m.measure(n, [&](int units, int* failed) { return runMs(sims, units, failed); });
   const int archives = int(QDir(AppPaths::filesDir()).entryList({QStringLiteral("*.zip")}, QDir::Files).size());
-  std::printf("read-all        1 unit %s\n                %d units %s\n                ratio %s\n", one.text("%.0f").c_str(),
-              n, all.text("%.0f").c_str(), ratio.text("%.2f", "").c_str());
-  std::printf("failed units: %d of %d unit runs (warm-up included); %d archives in all\n", failedUnits, unitRuns,
+  std::printf("read-all        1 unit %s\n                %d units %s\n                ratio %s\n",
+              m.one.text("%.0f").c_str(), n, m.all.text("%.0f").c_str(), m.ratio.text("%.2f", "").c_str());
+  std::printf("failed units: %d of %d unit runs (warm-up included); %d archives in all\n", m.failedUnits, m.unitRuns,
               archives);
-  return failedUnits == 0 ? 0 : 1;
+  return m.failedUnits == 0 ? 0 : 1;
 }

@@ -89,20 +89,12 @@ int main(int argc, char** argv) {
   } runs[] = {{"info", cli::Command::Info}, {"journal export", cli::Command::JournalExport}};
   int failedUnits = 0, unitRuns = 0;
   for (const auto& r : runs) {
-    bench::Figure one, all, ratio;
-    bench::warmThenMeasure([&](bool measured) {
-      int f1 = 0, fn = 0;
-      const double a = runMs(r.command, sims, 1, tmp.path(), &f1);
-      const double b = runMs(r.command, sims, n, tmp.path(), &fn);
-      failedUnits += f1 + fn;
-      unitRuns += 1 + n;
-      if (!measured) return;
-      one.add(a);
-      all.add(b);
-      ratio.add(a > 0 ? b / a : 0.0);
-    });
-    std::printf("%-15s 1 unit %s\n%-15s %d units %s\n%-15s ratio %s\n", r.name, one.text("%.0f").c_str(), "", n,
-                all.text("%.0f").c_str(), "", ratio.text("%.2f", "").c_str());
+    bench::OneAgainstMany m;
+    m.measure(n, [&](int units, int* failed) { return runMs(r.command, sims, units, tmp.path(), failed); });
+    failedUnits += m.failedUnits;
+    unitRuns += m.unitRuns;
+    std::printf("%-15s 1 unit %s\n%-15s %d units %s\n%-15s ratio %s\n", r.name, m.one.text("%.0f").c_str(), "", n,
+                m.all.text("%.0f").c_str(), "", m.ratio.text("%.2f", "").c_str());
   }
   std::printf("failed units: %d of %d unit runs (warm-up included)\n", failedUnits, unitRuns);
   return failedUnits == 0 ? 0 : 1;

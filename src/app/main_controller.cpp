@@ -370,6 +370,11 @@ void MainController::newSession() {
   emit sessionStarted();
 }
 
+void MainController::otherUnitOnLine() {
+  link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
+  newSession();
+}
+
 void MainController::recordParamBlock(const QString& id, const QByteArray& block) {
   identity_.btx = store_.BTX;
   identity_.brx = store_.BRX;
@@ -709,8 +714,7 @@ void MainController::ONRDJKI(bool& again) {
         if (!identity_.block.isEmpty() && (id != identity_.blockId || B != identity_.block)) {
           // Same kind and firmware, other parameters: another unit. Nothing
           // of it is taken into the old session; the new one reads it whole.
-          link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
-          newSession();
+          otherUnitOnLine();
           return;
         }
       }
@@ -751,8 +755,7 @@ void MainController::routeContext(const QByteArray& reply) {
     if (otherUnit && store_.UNIT_DATA) {
       // Another kind or firmware answers: a new unit, a new session, and
       // this context is its first.
-      link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
-      newSession();
+      otherUnitOnLine();
       routeContext(reply);
       return;
     }

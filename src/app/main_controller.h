@@ -338,6 +338,8 @@ class MainController : public QObject {
   // ---- session
   void connectionOpened();
   void recordParamBlock(const QString& id, const QByteArray& block);
+  // Another unit answers on the line: logged, and a new session begins.
+  void otherUnitOnLine();
   bool keepTransport_ = false;
   bool autoSwitch_ = false;        // the program itself reopens the link
   bool verifyPending_ = false;     // the first context after a reconnect is checked

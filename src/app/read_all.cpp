@@ -404,12 +404,7 @@ void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {
   fail(at, reason);
 }
 
-void ReadAllController::linkDown(const QString& reason) {
-  if (!running()) return;
-  const TSTAGE_REQ at = STAGE_REQ;
-  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
-  fail(at, reason);
-}
+void ReadAllController::linkDown(const QString& reason) { stageFailed(ST_NONE, reason); }
 
 void ReadAllController::sessionStarted() {
   if (running()) fail(STAGE_REQ, QStringLiteral("на линии другой аппарат"));
@@ -484,16 +479,18 @@ void ReadAllController::pixRead() {
   REQ_RD_ALL();
 }
 
-bool ReadAllController::requestFailed(const QString& id) { return stageRequestEnded(id, &readall::noAnswerText); }
+bool ReadAllController::requestFailed(const QString& id) {
+  return stageRequestEnded(id, &readall::noAnswerText, QStringLiteral("нет ответа от аппарата"));
+}
 
-bool ReadAllController::requestRefused(const QString& id) { return stageRequestEnded(id, &readall::refusedText); }
+bool ReadAllController::requestRefused(const QString& id) {
+  return stageRequestEnded(id, &readall::refusedText, QStringLiteral("аппарат отклонил запрос"));
+}
 
-bool ReadAllController::stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ)) {
+bool ReadAllController::stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ), const QString& reason) {
   if (!readall::stageWaitsFor(STAGE_REQ, id)) return false;
   const TSTAGE_REQ at = STAGE_REQ;
-  if (at >= ST_EV7_0 && at <= ST_EV7_2) call(steps.abandonJournalsV7);
-  const bool refused = text == &readall::refusedText;
-  fail(at, refused ? QStringLiteral("аппарат отклонил запрос") : QStringLiteral("нет ответа от аппарата"));
+  stageFailed(at, reason);
   // The result panel keeps its short form.
   status(1, text(at));
   return true;

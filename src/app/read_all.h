@@ -195,7 +195,7 @@ class ReadAllController : public QObject {
   // sequence ended) when it is missing.
   bool folderWritten(TSTAGE_REQ at);
   // Ends the sequence when `id` is the running stage's own request.
-  bool stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ));
+  bool stageRequestEnded(const QString& id, QString (*text)(TSTAGE_REQ), const QString& reason);
   bool call(const std::function<bool()>& f) { return f && f(); }
   void call(const std::function<void()>& f) {
     if (f) f();

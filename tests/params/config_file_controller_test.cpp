@@ -262,15 +262,7 @@ TEST_F(ConfigFileControllerTest, LoadFromTheTreeUsesTheNodeName) {
 }
 
 TEST_F(ConfigFileControllerTest, BinLoadByNameAndThroughTheDialog) {
-  // A current file of a version-7.0 receiver.
-  QByteArray img(10, char(0));
-  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()) + 4, 70);
-  img[9] = 1;
-  img.append(QByteArray(28 + 113 + 24 + 175 + 13, char(5)));
-  img.append(char(0x10));
-  img.append(QByteArray(128 * 14 - 1, char(0)));
-  img.append(char(42));
-  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()), uint32_t(img.size()));
+  const QByteArray img = cfgtest::binRx70();
   QFile f(path("unit.bin"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(img);

@@ -1,8 +1,10 @@
 #pragma once
 // Configuration records filled with distinct values, for the file tests.
+#include <QByteArray>
 #include <QString>
 #include <cstring>
 
+#include "common/bytes.h"
 #include "params/config_records.h"
 
 namespace cfgtest {
@@ -12,6 +14,20 @@ template <class T>
 void fillBytes(T& r, uint8_t seed) {
   auto* b = reinterpret_cast<uint8_t*>(&r);
   for (size_t i = 0; i < sizeof(T); ++i) b[i] = uint8_t(seed + i * 7);
+}
+
+// A current BIN file of a version-7.0 receiver: parameter bytes 5, local
+// network 0x10, the last byte of the Ethernet area 42.
+inline QByteArray binRx70() {
+  QByteArray img(10, char(0));
+  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()) + 4, 70);
+  img[9] = 1;
+  img.append(QByteArray(28 + 113 + 24 + 175 + 13, char(5)));
+  img.append(char(0x10));
+  img.append(QByteArray(128 * 14 - 1, char(0)));
+  img.append(char(42));
+  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()), uint32_t(img.size()));
+  return img;
 }
 
 // The version text of a context ("Tx 7.0").

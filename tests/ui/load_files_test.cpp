@@ -110,18 +110,6 @@ bool write70Archive(const QString& zip, const QString& scratch) {
   return ziptest::write(zip, entries);
 }
 
-// A current BIN file of a version-7.0 receiver.
-QByteArray bin70() {
-  QByteArray img(10, char(0));
-  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()) + 4, 70);
-  img[9] = 1;
-  img.append(QByteArray(28 + 113 + 24 + 175 + 13, char(5)));
-  img.append(char(0x10));
-  img.append(QByteArray(128 * 14 - 1, char(0)));
-  img.append(char(42));
-  zl::putLE32(reinterpret_cast<uint8_t*>(img.data()), uint32_t(img.size()));
-  return img;
-}
 
 // The whole program over a fake home folder: data folder home/zarnik,
 // the process's temporary folder tmp beside home.
@@ -213,7 +201,7 @@ TEST(LoadFiles, ConfigurationFilesNeverChangeTheLinkSettings) {
     Program p;
     const QString path = p.files() + QLatin1String(c.file);
     if (c.bin) {
-      put(path, bin70());
+      put(path, cfgtest::binRx70());
     } else {
       QDir().mkpath(p.files());
       ASSERT_TRUE(configxml::WRITEXMLCFG(path, cfgtest::sampleRecords(true, "Tx 7.0")).ok);
