@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/app_paths.h"
+#include "app/app_settings.h"
 #include "app/context_display.h"
 #include "app/journal_link.h"
 #include "app/main_controller.h"
@@ -179,6 +180,7 @@ class UnitJob : public QObject {
     if (o_.baud > 0) s.Baud = o_.baud;
     if (o_.parity) s.Parity = o_.parity;
     ctl_->ports().applySettings(sanitized(s));
+    settings::applyExchange(ctl_->link(), settings::loadExchange(AppPaths::configIniPath()), o_.tickExchange);
 
     const QString log = exchangeLogFor(o_.exchangeLog, index_);
     if (!log.isEmpty()) {
