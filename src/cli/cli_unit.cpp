@@ -453,6 +453,7 @@ class UnitJob : public QObject {
     s.labels = [this] { return qMakePair(view_->verPo, view_->header); };
     s.claimMoment = [this] { return claimFolderMoment(store_, false); };
     readAll_ = std::make_unique<ReadAllRun>(store_, prompt_, *ctl_, s);
+    readAll_->onStage = [this] { showReadAllStage(); };
     prompt_.answer = [this](const QString& t) { return readAll_->answerQuestion(t); };
     prompt_.input = [this](const QString& l, const QString& d) { return readAll_->answerInput(l, d); };
   }
@@ -482,8 +483,12 @@ class UnitJob : public QObject {
       r.message = zip;
       return succeed();
     }
-    // The window's stages and its percentage, over the last 80% of the run.
-    if (!readAll_->running()) return;
+    showReadAllStage();
+  }
+
+  // The window's stages and its percentage, over the last 80% of the run.
+  void showReadAllStage() {
+    if (done_ || !readAll_ || !readAll_->running() || r.stage == QLatin1String("context")) return;
     const QString stage = QStringLiteral("read-all: ") + readAll_->stage();
     if (stage != r.stage) setStage(stage, 20 + readAll_->percent() * 80 / 100);
   }

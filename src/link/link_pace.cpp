@@ -140,7 +140,6 @@ void TLink_mb::receiveNow() {
     disarmReceive();
     return;
   }
-  ITransport* t = activeTransport();
   ++fDepth;
   try {
     if (PHASE_PRM == IN_ERROR) {
@@ -160,6 +159,8 @@ void TLink_mb::receiveNow() {
   } catch (const TransportFault&) {
     disarmReceive();
   }
+  // Asked afresh: a handler may have closed the connection and freed its transport.
+  const ITransport* t = activeTransport();
   if (!t || !t->isOpen()) disarmReceive();
   if (--fDepth == 0) afterStep();
 }
