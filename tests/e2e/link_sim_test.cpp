@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "journal/event_records.h"
-#include "journal/pix_records.h"
+#include "core/event_records.h"
+#include "core/pix_records.h"
 #include "link/link_mb.h"
 #include "link/link_ports.h"
 #include "sim_server.h"
