@@ -443,8 +443,7 @@ class ParamsImport : public UnitCommand {
     } else {
       expectVivod_ = false;
       run_.setStage(QStringLiteral("write"), percent(1));
-      params_->aWriteParamTcp();
-      params_->aReadParamTcp();
+      params_->aWriteParamTcp();  // and its read-back
     }
   }
 

@@ -12,6 +12,10 @@ namespace configfile {
 
 QString unauthorisedUser() { return QStringLiteral("Неавторизованный пользователь"); }
 
+QString savedFromUnit() { return QStringLiteral("из аппарата посредством ППО."); }
+QString savedFromFile() { return QStringLiteral("из файла посредством ППО."); }
+QString savedEdited() { return QStringLiteral("из окна параметров ППО: изменения не записаны в аппарат."); }
+
 namespace {
 QString kindText(bool btx, bool brx) {
   return btx ? QStringLiteral("Tx") : brx ? QStringLiteral("Rx") : QString();
@@ -53,6 +57,7 @@ void configToStore(TStore& s, const TConfigRecords& r) {
   p.PARAMLN = r.PARAMLN;
   p.PARAMTCP = r.PARAMTCP;
   p.startEditCopies();
+  p.SOURCE = TParamSource::File;
   s.PASSPORT.INFO = r.INFO;
   std::copy(r.EVENTSY.begin(), r.EVENTSY.end(), std::begin(s.JOURNAL.EVENTSY));
 }
@@ -149,14 +154,37 @@ bool ConfigFileController::aFileSaveXml() {
   status(0, shortDir);
   status(1, savingAll_ ? QStringLiteral("Сохранены все файлы") : file_);
   prompt_.message(QStringLiteral("Окончена запись файла\r") + file_ + QStringLiteral("\rв папку\r") + shortDir +
-                  QStringLiteral("\rиз аппарата посредством ППО."));
+                  QStringLiteral("\r") + sourceLine());
   if (view_) view_->fillWindowsList();
   return true;
 }
 
 void ConfigFileController::saveAfterWrite() {
   store_.XML_NAME = offlineName();
+  // The values were just written to the unit (its read-back is still to come).
+  afterWrite_ = true;
   aFileSaveXml();
+  afterWrite_ = false;
+}
+
+QString ConfigFileController::sourceLine() const {
+  if (afterWrite_) return configfile::savedFromUnit();
+  const TParamStore& p = store_.params;
+  bool edited = !recordsEqual(p.PARAMLN, p.WRPARAMLN);
+  // A unit of unknown kind: both kinds' records are the file's.
+  const bool unknown = !store_.BTX && !store_.BRX;
+  if (store_.BTX || unknown) {
+    edited = edited || !recordsEqual(p.PARAMCOMMTX, p.WRPARAMCOMMTX) ||
+             (store_.VER_PO >= 52 ? !recordsEqual(p.PARAMCONFTX, p.WRPARAMCONFTX)
+                                  : !recordsEqual(p.PARAMCONFTX_OLD, p.WRPARAMCONFTX_OLD));
+  }
+  if (store_.BRX || unknown) {
+    edited = edited || !recordsEqual(p.PARAMCOMMRX, p.WRPARAMCOMMRX) ||
+             (store_.VER_PO >= 52 ? !recordsEqual(p.PARAMCONFRX, p.WRPARAMCONFRX)
+                                  : !recordsEqual(p.PARAMCONFRX_OLD, p.WRPARAMCONFRX_OLD));
+  }
+  if (edited) return configfile::savedEdited();
+  return p.SOURCE == TParamSource::Unit ? configfile::savedFromUnit() : configfile::savedFromFile();
 }
 
 bool ConfigFileController::saveAllEnd() {
@@ -214,6 +242,8 @@ bool ConfigFileController::aFileLoadXml() {
 
 bool ConfigFileController::loadXmlFile(const QString& path) {
   store_.FLAG_LOAD_XML = false;
+  // The automatic name that named this file has served: a later save asks for its target.
+  store_.XML_NAME.clear();
   return loadXmlPath(path);
 }
 

@@ -90,8 +90,9 @@ TEST_F(ConfigFileControllerTest, SaveUnderTheAutomaticNameReportsTheFolder) {
   EXPECT_EQ(view.main[0], shortDir);
   EXPECT_EQ(view.main[1], QStringLiteral("auto.xml"));
   ASSERT_EQ(prompt.messages.size(), 1);
+  // The report says the values are edits not yet written to the unit.
   EXPECT_EQ(prompt.messages[0], QStringLiteral("Окончена запись файла\rauto.xml\rв папку\r") + shortDir +
-                                    QStringLiteral("\rиз аппарата посредством ППО."));
+                                    QStringLiteral("\rиз окна параметров ППО: изменения не записаны в аппарат."));
   EXPECT_EQ(view.windowLists, 1);
   TConfigRecords back;
   ASSERT_TRUE(configxml::READXMLCFG(path("auto.xml"), back).ok);

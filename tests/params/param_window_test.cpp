@@ -122,7 +122,10 @@ TEST_F(Fixture, ShortReplySaysSoAndZeroesTheRest) {
   ctl->hooks.onParamRead(QStringLiteral("rdParamTx"), txBlock().left(20));
   EXPECT_EQ(form->statusText(0), ParamController::shortReplyText(20, 145));
   EXPECT_EQ(store.params.PARAMCOMMTX.DELAY_PA, 0);
-  EXPECT_EQ(w<QLineEdit>("edDelay_PA")->text(), QStringLiteral("0"));
+  // 0 is below the field's range: the edit shows the 30 it is written as, marked.
+  EXPECT_EQ(w<QLineEdit>("edDelay_PA")->text(), QStringLiteral("30"));
+  EXPECT_EQ(form->outOfRangeNote(QStringLiteral("edDelay_PA")),
+            QStringLiteral("Значение 0 вне пределов 30..100: показано и будет записано 30"));
 }
 
 TEST_F(Fixture, LeavePagePrompt) {
@@ -186,7 +189,7 @@ TEST_F(Fixture, WritesThatCannotBeSent) {
   store.FLAG_CHECK_STRUCT = true;
   store.LEN_STRS[1] = 114;
   params->aWriteParam();
-  EXPECT_EQ(queued(), QStringList{QStringLiteral("wrParamTx")});
+  EXPECT_EQ(queued(), (QStringList{QStringLiteral("wrParamTx"), QStringLiteral("rdParamTx")})) << "with its read-back";
   // Local network below 5.2: nothing.
   ctl->link().CLEARREQ();
   store.FLAG_CHECK_STRUCT = false;
