@@ -6,6 +6,8 @@
 
 #include "archive/archive_names.h"
 #include "params/config_bin.h"
+#include "params/config_limits.h"
+#include "params/task_files.h"
 #include "params/config_xml.h"
 
 namespace configfile {
@@ -200,7 +202,16 @@ void ConfigFileController::loaded(const QString& file, const QString& dir) {
   if (view_) view_->setBusy(false);
   status(0, QStringLiteral("файл из : ") + archive::GET_SHORT_DIRNAME(dir));
   status(1, file);
-  if (view_) view_->setParamStatus(1, file);
+  if (view_) {
+    view_->setParamStatus(1, file);
+    // Values outside their fields' ranges are never written silently: the
+    // editor marks them and shows what it would write; the window says so.
+    const configlimits::Unit u{store_.BTX, store_.BRX, store_.VER_PO, -1, -1};
+    const auto issues = configlimits::outOfRange(configfile::configFromStore(store_, false), u);
+    view_->setParamStatus(0, issues.empty() ? QString()
+                                            : QStringLiteral("Значения вне пределов (отмечены в окне): ") +
+                                                  configlimits::summary(issues));
+  }
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + file + QStringLiteral("\rиз папки\r") + dir +
                   QStringLiteral("\rв окна ППО."));
   if (view_) {
@@ -224,6 +235,11 @@ bool ConfigFileController::aFileLoadXml() {
   } else if (!store_.XML_NAME.isEmpty()) {
     // The name may be a user name (offline dialog closed): it never leaves the archive root.
     path = filesDir_ + archive::safeNamePart(store_.XML_NAME) + QStringLiteral(".xml");
+    // A version of the offline dialog has its task file, made from the defaults on first use.
+    const int task = taskfiles::offlineIndex(store_.XML_NAME);
+    QString why;
+    if (task >= 0 && !taskfiles::ensure(filesDir_, task, &why))
+      status(0, QStringLiteral("Ошибка сохранения файла : ") + fileNameOf(path) + QStringLiteral(" ") + why);
     // The name is used once, found or not, so that a later load asks again.
     store_.XML_NAME.clear();
     if (!QFileInfo(path).isFile()) {
