@@ -325,6 +325,25 @@ TEST(CliParamsImport, EthernetBoardIsLeftAloneOverASerialLine) {
 // "params export" over an existing file: refused without --yes, refused for
 // a file that is no configuration file, and with --yes the file is updated
 // as the window updates it (what other tools wrote there stays).
+// Two exports of one unit, by two runs of the program: the same lines in the
+// same order, differing only where the unit's clock and running readings are.
+TEST(CliParamsExport, TwoExportsOfOneUnitDifferOnlyInItsClockAndReadings) {
+  SimOnWire u(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString data = tmp.filePath("data");
+  ASSERT_EQ(run(QStringList{"params", "export", tmp.filePath("a.xml"), "--data-dir", data} + u.args()).code, 0);
+  ASSERT_EQ(run(QStringList{"params", "export", tmp.filePath("b.xml"), "--data-dir", data} + u.args()).code, 0);
+  const QList<QByteArray> a = readAll(tmp.filePath("a.xml")).split('\n');
+  const QList<QByteArray> b = readAll(tmp.filePath("b.xml")).split('\n');
+  ASSERT_EQ(a.size(), b.size());
+  for (int i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const QByteArray line = a[i].trimmed();
+    EXPECT_TRUE(line.startsWith("<context ") || line.startsWith("<clock ")) << line.toStdString();
+  }
+}
+
 TEST(CliParamsExport, AnExistingFileIsUpdatedOnlyWithYes) {
   SimOnWire u(SimKind::Rx, "5.8", Wire::Pty);
   ASSERT_TRUE(u.ok());
