@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "params/param_store.h"
+#include "core/param_store.h"
 
 namespace params {
 

@@ -12,7 +12,8 @@
 #include <memory>
 
 #include "app/main_controller.h"
-#include "app/param_controller.h"
+#include "app/param_link.h"
+#include "params/param_controller.h"
 #include "cli/cli_params_xml.h"
 #include "params/config_limits.h"
 #include "params/config_xml.h"
@@ -36,7 +37,7 @@ class Limits : public ::testing::Test {
  protected:
   void SetUp() override {
     ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
-    params = std::make_unique<ParamController>(store, prompt, *ctl);
+    params = std::make_unique<ParamController>(store, prompt, paramPort(*ctl));
     form = std::make_unique<Tparam_form>(*params, nullptr);
     params->setView(form.get());
   }

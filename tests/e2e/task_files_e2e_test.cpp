@@ -14,8 +14,8 @@
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "common/string_tables.h"
-#include "params/ui/config_file_binding.h"
-#include "params/ui/param_window.h"
+#include "app/ui/config_file_binding.h"
+#include "app/ui/param_window.h"
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
 
