@@ -118,6 +118,12 @@ QByteArray SimUnit::hostRam(int addr, int n) {
   return ram_.mid(addr, n);
 }
 
+void SimUnit::setHostRam(int addr, const QByteArray& data) {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (addr < 0 || addr + data.size() > ram_.size()) return;
+  ram_.replace(addr, data.size(), data);
+}
+
 QByteArray SimUnit::eeprom(int addr, int n) const {
   std::lock_guard<std::mutex> lk(mu_);
   return log_.ring().memory().mid(addr, n);

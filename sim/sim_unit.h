@@ -117,6 +117,9 @@ class SimUnit {
   void setRegime(uint8_t regime);  // also journals the mode change
   TCLOCK clock() const;
   QByteArray hostRam(int addr, int n);  // context bytes refreshed first
+  // Bytes of the host RAM set as the unit holds them (a unit whose memory
+  // holds values the editor has no item for, or outside a field's range).
+  void setHostRam(int addr, const QByteArray& data);
   QByteArray eeprom(int addr, int n) const;
   TPARAMTCP paramTcp() const;
   SimOldRing oldRing() const;

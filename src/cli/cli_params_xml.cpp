@@ -21,6 +21,7 @@
 #include "core/store.h"
 #include "link/link_mb.h"
 #include "params/config_file_controller.h"
+#include "params/config_limits.h"
 #include "params/config_xml.h"
 #include "params/param_codec.h"
 
@@ -444,8 +445,7 @@ class ParamsImport : public UnitCommand {
     } else {
       expectVivod_ = false;
       run_.setStage(QStringLiteral("write"), percent(1));
-      params_->aWriteParamTcp();
-      params_->aReadParamTcp();
+      params_->aWriteParamTcp();  // and its read-back
     }
   }
 
@@ -554,6 +554,18 @@ bool loadImportFile(const QString& path, ImportFile* out, QString* why) {
       *why = name + QStringLiteral(": ") + bad;
       return false;
     }
+  }
+  // Every value within its field's range: the window's editor would show and
+  // write another value (the bound, or a list's byte kept) than the file's.
+  configlimits::Unit u{r.tx, r.rx, r.verPo, -1, -1};
+  u.blockCount = countOf(r.tx ? QStringLiteral("wrParamTx") : QStringLiteral("wrParamRx"), unit).value_or(-1);
+  u.lnCount = countOf(QStringLiteral("wrParamLn"), unit).value_or(0);
+  const std::vector<configlimits::Issue> issues = configlimits::outOfRange(r.records, u);
+  if (!issues.empty()) {
+    const configlimits::Issue& i = issues.front();
+    *why = QStringLiteral("%1: %2 = %3 is outside its range %4 (\"%5\")").arg(name, i.path, i.value, i.range, i.caption);
+    if (issues.size() > 1) *why += QStringLiteral(", and %1 more value(s) outside their range").arg(issues.size() - 1);
+    return false;
   }
   r.hasTcp = tcpGroup && !allZero(r.records.PARAMTCP);
   *out = r;

@@ -19,6 +19,9 @@ enum ParamPage : int {
   PAGE_COUNT = 6,
 };
 
+// Where the read copies came from: the unit, or a file (.br archive, XML, BIN).
+enum class TParamSource : uint8_t { None, Unit, File };
+
 struct TParamStore {
   // --- read copies: last read from the unit or loaded from a file
   TPARAMCONFTX PARAMCONFTX{};
@@ -41,6 +44,8 @@ struct TParamStore {
   TPARAMCONFRX_OLD WRPARAMCONFRX_OLD{};
   TPARAMCOMMRX WRPARAMCOMMRX{};
   TPARAMLNET WRPARAMLN{};
+
+  TParamSource SOURCE = TParamSource::None;
 
   // --- change tracking of the window
   bool FLAGS_EDIT[PAGE_COUNT] = {};  // page edited since its last refresh

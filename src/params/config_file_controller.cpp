@@ -6,11 +6,17 @@
 
 #include "archive/archive_names.h"
 #include "params/config_bin.h"
+#include "params/config_limits.h"
+#include "params/task_files.h"
 #include "params/config_xml.h"
 
 namespace configfile {
 
 QString unauthorisedUser() { return QStringLiteral("Неавторизованный пользователь"); }
+
+QString savedFromUnit() { return QStringLiteral("из аппарата посредством ППО."); }
+QString savedFromFile() { return QStringLiteral("из файла посредством ППО."); }
+QString savedEdited() { return QStringLiteral("из окна параметров ППО: изменения не записаны в аппарат."); }
 
 namespace {
 QString kindText(bool btx, bool brx) {
@@ -53,6 +59,7 @@ void configToStore(TStore& s, const TConfigRecords& r) {
   p.PARAMLN = r.PARAMLN;
   p.PARAMTCP = r.PARAMTCP;
   p.startEditCopies();
+  p.SOURCE = TParamSource::File;
   s.PASSPORT.INFO = r.INFO;
   std::copy(r.EVENTSY.begin(), r.EVENTSY.end(), std::begin(s.JOURNAL.EVENTSY));
 }
@@ -149,14 +156,37 @@ bool ConfigFileController::aFileSaveXml() {
   status(0, shortDir);
   status(1, savingAll_ ? QStringLiteral("Сохранены все файлы") : file_);
   prompt_.message(QStringLiteral("Окончена запись файла\r") + file_ + QStringLiteral("\rв папку\r") + shortDir +
-                  QStringLiteral("\rиз аппарата посредством ППО."));
+                  QStringLiteral("\r") + sourceLine());
   if (view_) view_->fillWindowsList();
   return true;
 }
 
 void ConfigFileController::saveAfterWrite() {
   store_.XML_NAME = offlineName();
+  // The values were just written to the unit (its read-back is still to come).
+  afterWrite_ = true;
   aFileSaveXml();
+  afterWrite_ = false;
+}
+
+QString ConfigFileController::sourceLine() const {
+  if (afterWrite_) return configfile::savedFromUnit();
+  const TParamStore& p = store_.params;
+  bool edited = !recordsEqual(p.PARAMLN, p.WRPARAMLN);
+  // A unit of unknown kind: both kinds' records are the file's.
+  const bool unknown = !store_.BTX && !store_.BRX;
+  if (store_.BTX || unknown) {
+    edited = edited || !recordsEqual(p.PARAMCOMMTX, p.WRPARAMCOMMTX) ||
+             (store_.VER_PO >= 52 ? !recordsEqual(p.PARAMCONFTX, p.WRPARAMCONFTX)
+                                  : !recordsEqual(p.PARAMCONFTX_OLD, p.WRPARAMCONFTX_OLD));
+  }
+  if (store_.BRX || unknown) {
+    edited = edited || !recordsEqual(p.PARAMCOMMRX, p.WRPARAMCOMMRX) ||
+             (store_.VER_PO >= 52 ? !recordsEqual(p.PARAMCONFRX, p.WRPARAMCONFRX)
+                                  : !recordsEqual(p.PARAMCONFRX_OLD, p.WRPARAMCONFRX_OLD));
+  }
+  if (edited) return configfile::savedEdited();
+  return p.SOURCE == TParamSource::Unit ? configfile::savedFromUnit() : configfile::savedFromFile();
 }
 
 bool ConfigFileController::saveAllEnd() {
@@ -172,7 +202,16 @@ void ConfigFileController::loaded(const QString& file, const QString& dir) {
   if (view_) view_->setBusy(false);
   status(0, QStringLiteral("файл из : ") + archive::GET_SHORT_DIRNAME(dir));
   status(1, file);
-  if (view_) view_->setParamStatus(1, file);
+  if (view_) {
+    view_->setParamStatus(1, file);
+    // Values outside their fields' ranges are never written silently: the
+    // editor marks them and shows what it would write; the window says so.
+    const configlimits::Unit u{store_.BTX, store_.BRX, store_.VER_PO, -1, -1};
+    const auto issues = configlimits::outOfRange(configfile::configFromStore(store_, false), u);
+    view_->setParamStatus(0, issues.empty() ? QString()
+                                            : QStringLiteral("Значения вне пределов (отмечены в окне): ") +
+                                                  configlimits::summary(issues));
+  }
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + file + QStringLiteral("\rиз папки\r") + dir +
                   QStringLiteral("\rв окна ППО."));
   if (view_) {
@@ -196,6 +235,11 @@ bool ConfigFileController::aFileLoadXml() {
   } else if (!store_.XML_NAME.isEmpty()) {
     // The name may be a user name (offline dialog closed): it never leaves the archive root.
     path = filesDir_ + archive::safeNamePart(store_.XML_NAME) + QStringLiteral(".xml");
+    // A version of the offline dialog has its task file, made from the defaults on first use.
+    const int task = taskfiles::offlineIndex(store_.XML_NAME);
+    QString why;
+    if (task >= 0 && !taskfiles::ensure(filesDir_, task, &why))
+      status(0, QStringLiteral("Ошибка сохранения файла : ") + fileNameOf(path) + QStringLiteral(" ") + why);
     // The name is used once, found or not, so that a later load asks again.
     store_.XML_NAME.clear();
     if (!QFileInfo(path).isFile()) {
@@ -214,6 +258,8 @@ bool ConfigFileController::aFileLoadXml() {
 
 bool ConfigFileController::loadXmlFile(const QString& path) {
   store_.FLAG_LOAD_XML = false;
+  // The automatic name that named this file has served: a later save asks for its target.
+  store_.XML_NAME.clear();
   return loadXmlPath(path);
 }
 

@@ -19,6 +19,12 @@ namespace configfile {
 // The text the passport user name takes when nobody signed in.
 QString unauthorisedUser();
 
+// The last line of the report of an XML save: the values came from the unit,
+// from a file, or are edits not yet written to the unit.
+QString savedFromUnit();
+QString savedFromFile();
+QString savedEdited();
+
 // "ВЕРСИЯ ПО Tx 55": the version label after a BIN load.
 QString binVersionLabel(bool btx, bool brx, int verPo);
 // "ZOD \"Зарник\" Tx": the title label after a BIN load.
@@ -98,6 +104,7 @@ class ConfigFileController : public QObject {
 
  private:
   QString offlineName();
+  QString sourceLine() const;
   // A file chosen in a dialog becomes the current file and folder.
   void chosenBecomesCurrent(const QString& path);
   bool loadXmlPath(const QString& path);
@@ -113,5 +120,6 @@ class ConfigFileController : public QObject {
   ConfigFileView* view_ = nullptr;
   QString file_, dir_;
   bool savingAll_ = false;
+  bool afterWrite_ = false;
   QString treeFile_;
 };

@@ -3,6 +3,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamWriter>
 #include <QSaveFile>
 #include <QStringList>
 #include <cstddef>
@@ -195,6 +197,68 @@ void storeValue(TConfigRecords& rec, const PathEntry& p, const QString& text) {
   }
 }
 
+// The attributes of each element of the table, in table order.
+const QHash<QString, QStringList>& attributeOrder() {
+  static const QHash<QString, QStringList> order = [] {
+    QHash<QString, QStringList> h;
+    for (const PathEntry& p : pathTable()) {
+      const qsizetype slash = p.path.lastIndexOf(QLatin1Char('/'));
+      QStringList& list = h[p.path.left(slash)];
+      const QString attr = p.path.mid(slash + 1);
+      if (!list.contains(attr)) list << attr;
+    }
+    return h;
+  }();
+  return order;
+}
+
+// Writes a node and its children. The attributes of an element come in a
+// fixed order (those of the table in table order, any others by name), so
+// that the same records always give the same bytes.
+void writeNode(QXmlStreamWriter& w, const QDomNode& n, const QString& path) {
+  if (n.isElement()) {
+    const QDomElement e = n.toElement();
+    w.writeStartElement(e.tagName());
+    const QDomNamedNodeMap attrs = e.attributes();
+    const QStringList known = attributeOrder().value(path);
+    QStringList others;
+    for (int i = 0; i < attrs.count(); ++i) {
+      const QString name = attrs.item(i).nodeName();
+      if (!known.contains(name)) others << name;
+    }
+    others.sort();
+    for (const QString& a : known)
+      if (e.hasAttribute(a)) w.writeAttribute(a, e.attribute(a));
+    for (const QString& a : others) w.writeAttribute(a, e.attribute(a));
+    for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling())
+      writeNode(w, c, path.isEmpty() ? c.nodeName() : path + QLatin1Char('/') + c.nodeName());
+    w.writeEndElement();
+  } else if (n.isCDATASection()) {
+    w.writeCDATA(n.nodeValue());
+  } else if (n.isText()) {
+    w.writeCharacters(n.nodeValue());
+  } else if (n.isComment()) {
+    w.writeComment(n.nodeValue());
+  } else if (n.isProcessingInstruction()) {
+    w.writeProcessingInstruction(n.nodeName(), n.nodeValue());
+  }
+}
+
+QByteArray documentBytes(const QDomDocument& doc) {
+  QByteArray out;
+  QXmlStreamWriter w(&out);
+  w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(1);
+  w.writeStartDocument();
+  for (QDomNode n = doc.firstChild(); !n.isNull(); n = n.nextSibling()) {
+    // The declaration is written above; the paths of the table start below the root ("").
+    if (n.isProcessingInstruction() && n.nodeName() == QLatin1String("xml")) continue;
+    writeNode(w, n, QString());
+  }
+  w.writeEndDocument();
+  return out;
+}
+
 QString syntaxError(const QString& msg, int line, int column) {
   return QStringLiteral("ошибка разбора XML в строке %1, столбце %2: %3").arg(line).arg(column).arg(msg);
 }
@@ -263,7 +327,7 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
     r.error = out.errorString();
     return r;
   }
-  const QByteArray bytes = doc.toByteArray(1);
+  const QByteArray bytes = documentBytes(doc);
   if (out.write(bytes) != bytes.size()) {
     r.error = out.errorString();
     out.cancelWriting();

@@ -43,6 +43,7 @@ DecodeResult decodeParamReply(TParamStore& s, ParamBlock block, const QByteArray
   r.received = int(reply.size());
   r.expected = expected;
   const bool current = verPo > 51;
+  s.SOURCE = TParamSource::Unit;
   switch (block) {
     case ParamBlock::Tx:
       if (current) take(&s.PARAMCONFTX, sizeof(TPARAMCONFTX), reply, 0);

@@ -115,10 +115,18 @@ void ParamController::onParamWriteRefused(const QString& id) {
   }
   if (view_) view_->hideProgress();
   if (id == readBackOf_) {
-    // The page's edits stand: its marks come back, its read-back is not shown.
+    // The edits stand: the marks of the block's pages come back, its read-back is not shown.
     dropRead_ = QStringLiteral("rd") + id.mid(2);
     readBackOf_.clear();
-    COMPEDIT(readBackPage_);
+    if (block == ParamBlock::Tx) {
+      COMPEDIT(PAGE_TX_CONF);
+      COMPEDIT(PAGE_TX_COMM);
+    } else if (block == ParamBlock::Rx) {
+      COMPEDIT(PAGE_RX_CONF);
+      COMPEDIT(PAGE_RX_COMM);
+    } else if (block == ParamBlock::Ln) {
+      COMPEDIT(PAGE_LN);
+    }
   }
 }
 
@@ -192,31 +200,48 @@ void ParamController::aReadParam() {
 void ParamController::aReadParamLn() { queueRead("rdParamLn"); }
 void ParamController::aReadParamTcp() { queueRead("rdParamTcp"); }
 
-void ParamController::aWriteParam() {
+bool ParamController::aWriteParam() {
   const char* id = store_.BTX ? "wrParamTx" : store_.BRX ? "wrParamRx" : nullptr;
   if (!id) {
     if (port_.mainStatus) port_.mainStatus(1, kNoKindWrite);
-    return;
+    return false;
   }
-  queueWrite(id);
+  return writeAndReadBack(id);
 }
 
-void ParamController::aWriteParamLn() { queueWrite("wrParamLn"); }
-void ParamController::aWriteParamTcp() { queueWrite("wrParamTcp"); }
+bool ParamController::aWriteParamLn() { return writeAndReadBack("wrParamLn"); }
+bool ParamController::aWriteParamTcp() { return writeAndReadBack("wrParamTcp"); }
+
+bool ParamController::writeAndReadBack(const char* wr) {
+  if (!queueWrite(wr)) return false;
+  readBackOf_ = QLatin1String(wr);
+  queueRead(QByteArray("rd" + QByteArray(wr).mid(2)).constData());
+  return true;
+}
 
 // ====================================================================== pages
+
+// Shows a row's controls; those holding a stored value outside the row's
+// range are marked with what they show and write instead.
+void ParamController::showRow(const FieldRow& r, const FieldFacts& f) {
+  const bool check = rowInForce(r, f.verPo);
+  for (int i = 0; i < r.count; ++i) {
+    const QString name = controlName(r, i);
+    const ControlValue cur = view_->controlValue(name);
+    const ControlValue v = showField(store_.params, r, i, cur, f);
+    if (!(v == cur)) view_->setControlValue(name, v);
+    const uint8_t* p = check ? fieldByte(store_.params, r, i, false, f) : nullptr;
+    QString note;
+    if (p && !rowValueValid(r, p, f.verPo))
+      note = outOfRangeNote(r, QByteArray(reinterpret_cast<const char*>(p), rowWidth(r)), v, f.verPo);
+    view_->setControlOutOfRange(name, note);
+  }
+}
 
 void ParamController::showRows(int page, bool rx) {
   if (!view_) return;
   const FieldFacts f = facts(rx);
-  for (const FieldRow* r : pageRows(page)) {
-    for (int i = 0; i < r->count; ++i) {
-      const QString name = controlName(*r, i);
-      const ControlValue cur = view_->controlValue(name);
-      const ControlValue v = showField(store_.params, *r, i, cur, f);
-      if (!(v == cur)) view_->setControlValue(name, v);
-    }
-  }
+  for (const FieldRow* r : pageRows(page)) showRow(*r, f);
 }
 
 void ParamController::takeRows(int page, bool rx) {
@@ -231,12 +256,7 @@ void ParamController::takeRows(int page, bool rx) {
 void ParamController::showOldLnRows(bool rx) {
   if (!view_) return;
   const FieldFacts f = facts(rx);
-  for (const char* c : {"spnNetAddr", "cbLN_Chet"}) {
-    const FieldRow* r = findRow(QLatin1String(c));
-    const ControlValue cur = view_->controlValue(QLatin1String(c));
-    const ControlValue v = showField(store_.params, *r, 0, cur, f);
-    if (!(v == cur)) view_->setControlValue(QLatin1String(c), v);
-  }
+  for (const char* c : {"spnNetAddr", "cbLN_Chet"}) showRow(*findRow(QLatin1String(c)), f);
 }
 
 void ParamController::takeOldLnRows(bool rx) {
@@ -278,7 +298,7 @@ void ParamController::refreshTx() {
   refreshing_ = true;
   refillGps(QStringLiteral("cbGPSsnh_Tx"));
   showRows(PAGE_TX_CONF, false);
-  if (!currentLayout(store_.VER_PO)) showOldLnRows(false);
+  if (!lnCurrent(store_.VER_PO)) showOldLnRows(false);
   applyEnables(PAGE_TX_CONF, false);
   applyLnGroups();
   showRows(PAGE_TX_COMM, false);
@@ -292,7 +312,7 @@ void ParamController::refreshRx() {
   refreshing_ = true;
   refillGps(QStringLiteral("cbGPSSnh_Rx"));
   showRows(PAGE_RX_CONF, true);
-  if (!currentLayout(store_.VER_PO)) showOldLnRows(true);
+  if (!lnCurrent(store_.VER_PO)) showOldLnRows(true);
   applyEnables(PAGE_RX_CONF, true);
   applyLnGroups();
   showRows(PAGE_RX_COMM, true);
@@ -305,12 +325,17 @@ void ParamController::refreshRx() {
 void ParamController::refreshLn() {
   refreshing_ = true;
   const bool rx = store_.BRX && !store_.BTX;
-  if (currentLayout(store_.VER_PO)) showRows(PAGE_LN, rx);
+  if (lnCurrent(store_.VER_PO)) showRows(PAGE_LN, rx);
   applyEnables(PAGE_LN, rx);
   applyLnGroups();
+  // The tab the user chose stays chosen; only a page of the other kind of
+  // unit gives way to the first page of this one.
   if (view_) {
-    if (store_.BTX) view_->setCurrentPage(PAGE_TX_CONF);
-    else if (store_.BRX) view_->setCurrentPage(PAGE_RX_CONF);
+    const int cur = view_->currentPage();
+    const bool txPage = cur == PAGE_TX_CONF || cur == PAGE_TX_COMM;
+    const bool rxPage = cur == PAGE_RX_CONF || cur == PAGE_RX_COMM;
+    if (store_.BTX && rxPage) view_->setCurrentPage(PAGE_TX_CONF);
+    else if (store_.BRX && !store_.BTX && txPage) view_->setCurrentPage(PAGE_RX_CONF);
   }
   DEFCOLOR(PAGE_LN);
   refreshing_ = false;
@@ -325,7 +350,7 @@ void ParamController::refreshTcp() {
 void ParamController::takeTx() {
   takeRows(PAGE_TX_CONF, false);
   takeRows(PAGE_TX_COMM, false);
-  if (!currentLayout(store_.VER_PO)) takeOldLnRows(false);
+  if (!lnCurrent(store_.VER_PO)) takeOldLnRows(false);
   store_.params.WRPARAMCONFTX.COM232 = 1;
   store_.params.WRPARAMCONFTX_OLD.COM232 = 1;
 }
@@ -333,13 +358,13 @@ void ParamController::takeTx() {
 void ParamController::takeRx() {
   takeRows(PAGE_RX_CONF, true);
   takeRows(PAGE_RX_COMM, true);
-  if (!currentLayout(store_.VER_PO)) takeOldLnRows(true);
+  if (!lnCurrent(store_.VER_PO)) takeOldLnRows(true);
   store_.params.WRPARAMCONFRX.COM232 = 1;
   store_.params.WRPARAMCONFRX_OLD.COM232 = 1;
 }
 
 void ParamController::takeLn() {
-  if (currentLayout(store_.VER_PO)) takeRows(PAGE_LN, store_.BRX && !store_.BTX);
+  if (lnCurrent(store_.VER_PO)) takeRows(PAGE_LN, store_.BRX && !store_.BTX);
 }
 
 void ParamController::takeTcp() { takeRows(PAGE_TCP, false); }
@@ -384,10 +409,24 @@ void ParamController::controlEdited(int page) {
   COMPEDIT(page);
 }
 
+void ParamController::controlFinished(const QString& control) {
+  if (!view_ || refreshing_) return;
+  const FieldRow* r = findRow(control);
+  if (!r || r->kind != FieldKind::Number || (r->lo < 0 && r->hi < 0)) return;
+  ControlValue v = view_->controlValue(control);
+  const QString taken = QString::number(takeNumber(v.text, r->def, r->lo, r->hi));
+  if (v.text.trimmed() == taken) return;
+  v.text = taken;
+  view_->setControlValue(control, v);
+  controlEdited(r->page);
+}
+
 void ParamController::pageChanging(int oldPage) { store_.params.OLDACTIVEPAGEINDEX = oldPage; }
 
-void ParamController::pageChanged() {
+void ParamController::pageChanged(bool byUser) {
   const int p = store_.params.OLDACTIVEPAGEINDEX;
+  // A switch the program makes asks nothing: the page keeps its edits and marks.
+  if (!byUser) return;
   if (p < 0 || p > PAGE_LN || !store_.params.FLAGS_EDIT[p]) return;
   // Nothing can be written while the unit does not answer: the marks stay
   // until a write, a read or a load replaces them.
@@ -396,13 +435,8 @@ void ParamController::pageChanged() {
   const bool write = prompt_.question(QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
   if (write) {
     if (store_.REGIME() != 0 && port_.aVivod) port_.aVivod();
-    if (p <= PAGE_RX_COMM) aWriteParam();
-    else aWriteParamLn();
-    readBackOf_ = p > PAGE_RX_COMM ? QStringLiteral("wrParamLn")
-                  : store_.BTX    ? QStringLiteral("wrParamTx")
-                  : store_.BRX    ? QStringLiteral("wrParamRx")
-                                  : QString();
-    readBackPage_ = p;
+    // The write queues the read-back of its block.
+    if (p <= PAGE_RX_COMM ? aWriteParam() : aWriteParamLn()) return;
   }
   if (p <= PAGE_RX_COMM) aReadParam();
   else aReadParamLn();

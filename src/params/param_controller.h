@@ -44,6 +44,9 @@ class ParamView {
   virtual int listItemCount(const QString& control) const = 0;
   virtual void setListItems(const QString& control, const QStringList& items) = 0;
   virtual void setControlMarked(const QString& control, bool red) = 0;
+  // A control showing a stored value outside its field's range: the note
+  // tells what is shown and written instead (empty: the value is in range).
+  virtual void setControlOutOfRange(const QString& control, const QString& note) = 0;
   virtual void setControlEnabled(const QString& control, bool on) = 0;
   virtual void setGroupEnabled(int page, const QString& caption, bool on) = 0;
   // Block n (1..4) of a command page: its check lists and sub-groups.
@@ -101,9 +104,12 @@ class ParamController : public QObject {
   void aReadParam();
   void aReadParamLn();
   void aReadParamTcp();
-  void aWriteParam();
-  void aWriteParamLn();
-  void aWriteParamTcp();
+  // Every write is followed by the read-back of its block, so that the
+  // window then shows what the unit holds (a refused write keeps the edits).
+  // True when the write was queued.
+  bool aWriteParam();
+  bool aWriteParamLn();
+  bool aWriteParamTcp();
 
   // ---- pages (REFRESH_PARAM / READ_PARAM / COMPEDIT / DEFCOLOR)
   void refreshTx();
@@ -121,9 +127,14 @@ class ParamController : public QObject {
   // ---- window events
   // A control of a page was changed by the user.
   void controlEdited(int page);
-  // The page control is about to leave `oldPage` / has changed to the current page.
+  // The user finished typing into an edit: a number outside its clamps shows
+  // the value it is taken as.
+  void controlFinished(const QString& control);
+  // The page control is about to leave `oldPage` / has changed to the current
+  // page. Only a change the user made asks the leave-page question; the
+  // program's own switches (a refresh, a page disabled) never do.
   void pageChanging(int oldPage);
-  void pageChanged();
+  void pageChanged(bool byUser = true);
 
   // Texts.
   static QString shortReplyText(int received, int expected);
@@ -138,6 +149,9 @@ class ParamController : public QObject {
   void applyLnGroups();
   void refillGps(const QString& control);
   bool queueWrite(const char* id);
+  // A write of a block and its read-back.
+  bool writeAndReadBack(const char* wr);
+  void showRow(const params::FieldRow& r, const params::FieldFacts& f);
   bool queueRead(const char* id);
   void setStatus(int panel, const QString& text);
 
@@ -146,9 +160,8 @@ class ParamController : public QObject {
   TParamPort port_;
   ParamView* view_ = nullptr;
   bool refreshing_ = false;
-  // The write a page change queued together with its read-back, and that page.
+  // The write queued together with its read-back.
   QString readBackOf_;
-  int readBackPage_ = -1;
   // The read-back of a refused write: its reply is not taken into the window.
   QString dropRead_;
 };

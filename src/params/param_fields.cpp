@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -176,7 +177,7 @@ uint8_t* recordBase(TParamStore& s, const FieldRow& r, bool edit, const FieldFac
     case R::CommTx: *off = r.off; return reinterpret_cast<uint8_t*>(edit ? &s.WRPARAMCOMMTX : &s.PARAMCOMMTX);
     case R::CommRx: *off = r.off; return reinterpret_cast<uint8_t*>(edit ? &s.WRPARAMCOMMRX : &s.PARAMCOMMRX);
     case R::Ln:
-      if (cur) {
+      if (lnCurrent(f.verPo)) {
         *off = r.off;
         return reinterpret_cast<uint8_t*>(edit ? &s.WRPARAMLN : &s.PARAMLN);
       }
@@ -192,6 +193,21 @@ uint8_t* recordBase(TParamStore& s, const FieldRow& r, bool edit, const FieldFac
   return nullptr;
 }
 
+
+// Version a page's rows and groups are judged by: the local-network page
+// takes the newest layout at version 0.
+int pageVersion(int page, int verPo) { return page == PAGE_LN && verPo == 0 ? kNewestVersion : verPo; }
+
+int groupMinVersion(const FieldRow& r) {
+  for (const GroupRow& g : kGroups)
+    if (g.page == r.page && std::strcmp(g.caption, r.group) == 0) return g.minVer;
+  return 0;
+}
+
+bool listKind(FieldKind k) {
+  return k == K::List || k == K::ListByText || k == K::Gps || k == K::BaseCf || k == K::ChannelMode ||
+         k == K::Retrans;
+}
 
 // Text as a whole number: decimal, or hexadecimal after "$"; nullopt when unreadable.
 std::optional<long long> parseInteger(const QString& text) {
@@ -270,6 +286,8 @@ ControlValue showField(TParamStore& s, const FieldRow& r, int i, const ControlVa
     v.index = idx;
     v.text = idx >= 0 && idx < items.size() ? items[idx] : QString();
   };
+  // A list that has no item for the stored value shows no selection: taking
+  // it then keeps the stored byte (the window marks the control).
   switch (r.kind) {
     case K::Spin:
       if (r.showOnlyInRange && (b < r.lo || b > r.hi)) break;
@@ -279,17 +297,20 @@ ControlValue showField(TParamStore& s, const FieldRow& r, int i, const ControlVa
     case K::List:
     case K::ListByText:
     case K::Gps:
-      select(b < items.size() ? int(b) : current.index);
+      select(b < items.size() ? int(b) : -1);
       break;
     case K::BaseCf: select(b == 2 ? 1 : 0); break;
-    case K::ChannelMode: select(channelModeItem({p[0], p[1], p[2], p[3]}, current.index)); break;
+    case K::ChannelMode: select(channelModeItem({p[0], p[1], p[2], p[3]}, -1)); break;
     case K::Retrans: {
       // DIGRETR, LOWRETR; OPTOCHAN lies at offset 6 of both transmitter layouts.
       const uint8_t* conf = p - 9;
-      select(retransItem(p[1], p[0], conf[6], current.index));
+      select(retransItem(p[1], p[0], conf[6], -1));
       break;
     }
     case K::Number:
+      // The value the edit is taken as: a byte outside the clamps shows as the bound it is written as.
+      v.text = QString::number(takeNumber(QString::number(b), r.def, r.lo, r.hi));
+      break;
     case K::DecByte: v.text = QString::number(b); break;
     case K::CheckList: v.bits = b; break;
     case K::Decimal100: v.text = showDecimal100(b); break;
@@ -299,21 +320,20 @@ ControlValue showField(TParamStore& s, const FieldRow& r, int i, const ControlVa
 }
 
 void takeField(TParamStore& s, const FieldRow& r, int i, const ControlValue& v, const FieldFacts& f) {
-  if (r.takeFromVer > 0 && f.verPo < r.takeFromVer) return;
+  if (!rowInForce(r, f.verPo)) return;
   uint8_t* p = fieldByte(s, r, i, true, f);
   if (!p) return;
   const QStringList items = rowItems(r, f.verPo);
-  auto indexByte = [](int idx) { return uint8_t(idx < 0 ? 255 : idx); };
+  // No selection: the list could not show the stored value, which stays (the edit copy holds it).
+  if (listKind(r.kind) && v.index < 0 && (r.kind != K::ListByText || v.text.trimmed().isEmpty())) return;
   switch (r.kind) {
     case K::Spin:
-      // A byte outside the spin's range shows as the nearest bound; left
-      // untouched it keeps the unit's value, so a write never changes a byte
-      // the user did not edit.
-      if (std::clamp<int>(p[0], r.lo, r.hi) == v.value) break;
+      // What the spin shows is what is written: a stored value outside the
+      // range shows, and is written, as the nearest bound.
       p[0] = uint8_t(std::clamp(v.value, r.lo, r.hi));
       break;
     case K::List:
-    case K::Gps: p[0] = indexByte(v.index); break;
+    case K::Gps: p[0] = uint8_t(v.index); break;
     case K::ListByText: {
       int idx = 0;
       const QString t = v.text.trimmed();
@@ -420,7 +440,104 @@ bool ruleHolds(EnableRule e, const ConfFacts& c, const FieldFacts& f) {
 bool rowEnabled(const FieldRow& r, const ConfFacts& c, const FieldFacts& f) { return ruleHolds(r.enable, c, f); }
 
 bool groupEnabled(const GroupRow& g, const ConfFacts& c, const FieldFacts& f) {
-  return f.verPo >= g.minVer && ruleHolds(g.enable, c, f);
+  return pageVersion(g.page, f.verPo) >= g.minVer && ruleHolds(g.enable, c, f);
+}
+
+// ---------------------------------------------------------------- limits
+
+FieldRange rowRange(const FieldRow& r, int verPo) {
+  switch (r.kind) {
+    case K::Spin: return {r.lo, r.hi};
+    case K::Number: return {r.lo < 0 ? 0 : r.lo, r.hi < 0 ? 255 : r.hi};
+    case K::List:
+    case K::ListByText:
+    case K::Gps: return {0, int(rowItems(r, verPo).size()) - 1};
+    case K::BaseCf: return {1, 2};
+    default: return {0, 255};
+  }
+}
+
+namespace {
+// Byte combinations the combined lists code, in record order.
+const uint8_t kChannelCodes[8][4] = {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {0, 1, 0, 0},
+                                     {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, {4, 0, 0, 0}};
+// DIGRETR, LOWRETR: "НЧ", "ЦС"/"ВОЛС", "Выкл", "61850".
+const uint8_t kRetransCodes[4][2] = {{0, 1}, {1, 0}, {0, 0}, {2, 0}};
+}  // namespace
+
+bool rowValueValid(const FieldRow& r, const uint8_t* p, int verPo) {
+  if (r.kind == K::ChannelMode) {
+    for (const auto& c : kChannelCodes)
+      if (std::memcmp(c, p, 4) == 0) return true;
+    return false;
+  }
+  if (r.kind == K::Retrans) {
+    for (const auto& c : kRetransCodes)
+      if (std::memcmp(c, p, 2) == 0) return true;
+    return false;
+  }
+  const FieldRange g = rowRange(r, verPo);
+  return p[0] >= g.lo && p[0] <= g.hi;
+}
+
+QString rowRangeText(const FieldRow& r, int verPo) {
+  QStringList codes;
+  if (r.kind == K::ChannelMode) {
+    for (const auto& c : kChannelCodes) codes << QStringLiteral("%1,%2,%3,%4").arg(c[0]).arg(c[1]).arg(c[2]).arg(c[3]);
+    return codes.join(QStringLiteral(" | "));
+  }
+  if (r.kind == K::Retrans) {
+    for (const auto& c : kRetransCodes) codes << QStringLiteral("%1,%2").arg(c[0]).arg(c[1]);
+    return codes.join(QStringLiteral(" | "));
+  }
+  const FieldRange g = rowRange(r, verPo);
+  return QStringLiteral("%1..%2").arg(g.lo).arg(g.hi);
+}
+
+bool rowInForce(const FieldRow& r, int verPo) {
+  // Below 5.2 the address and parity of the old configuration record are the page's.
+  if (r.rec == R::Ln && !lnCurrent(verPo)) return r.offOld >= 0;
+  const int v = pageVersion(r.page, verPo);
+  if (r.takeFromVer > 0 && v < r.takeFromVer) return false;
+  return v >= groupMinVersion(r);
+}
+
+int rowRecordOffset(const FieldRow& r, int i) { return r.off + (r.count > 1 ? i : 0); }
+
+int rowBlockOffset(const FieldRow& r, int i) {
+  const bool commands = r.rec == R::CommTx || r.rec == R::CommRx;
+  return (commands ? PARAM_BLOCK_COMM_OFFSET : 0) + rowRecordOffset(r, i);
+}
+
+std::vector<OutOfRange> outOfRangeFields(TParamStore& s, int page, const FieldFacts& f) {
+  std::vector<OutOfRange> out;
+  for (const FieldRow* r : pageRows(page)) {
+    if (!rowInForce(*r, f.verPo)) continue;
+    for (int i = 0; i < r->count; ++i) {
+      const uint8_t* p = fieldByte(s, *r, i, false, f);
+      if (!p || rowValueValid(*r, p, f.verPo)) continue;
+      out.push_back({r, i, QByteArray(reinterpret_cast<const char*>(p), rowWidth(*r))});
+    }
+  }
+  return out;
+}
+
+QString valueText(const QByteArray& value) {
+  QStringList parts;
+  for (char c : value) parts << QString::number(uint8_t(c));
+  return parts.join(QStringLiteral(", "));
+}
+
+QString outOfRangeNote(const FieldRow& r, const QByteArray& value, const ControlValue& shown, int verPo) {
+  const QString v = valueText(value);
+  if (!listKind(r.kind)) {
+    const QString written = r.kind == K::Spin ? QString::number(shown.value) : shown.text;
+    return QStringLiteral("Значение %1 вне пределов %2: показано и будет записано %3")
+        .arg(v, rowRangeText(r, verPo), written);
+  }
+  if (shown.index < 0)
+    return QStringLiteral("Значение %1 не входит в список: оно сохраняется, пока не выбран пункт списка").arg(v);
+  return QStringLiteral("Значение %1 вне пределов: показан и будет записан пункт «%2»").arg(v, shown.text);
 }
 
 }  // namespace params

@@ -7,9 +7,11 @@
 // controls from the row's rule. No widgets here: a control is represented by
 // its value (ControlValue).
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/param_store.h"
 
@@ -103,6 +105,42 @@ void takeField(TParamStore& s, const FieldRow& r, int i, const ControlValue& v, 
 // True when the read and edit copies differ at the control's bytes.
 bool fieldDiffers(TParamStore& s, const FieldRow& r, int i, const FieldFacts& f);
 
+// ---- limits: the only ones the editor, the file loaders and the command line use
+// The values one byte of a row accepts. Channel-mode and retransmission rows
+// accept the byte combinations their list items code (rowValueValid).
+struct FieldRange {
+  int lo = 0;
+  int hi = 255;
+};
+FieldRange rowRange(const FieldRow& r, int verPo);
+// True when the rowWidth bytes at p are a value the row accepts.
+bool rowValueValid(const FieldRow& r, const uint8_t* p, int verPo);
+// "0..10", or the codings of a combined list ("1,0,0,0 | 2,0,0,0 | ...").
+QString rowRangeText(const FieldRow& r, int verPo);
+// The row belongs to what the firmware version offers: its group's version
+// reached and the row taken at that version. Rows not in force are shown but
+// never taken: their bytes stay as the unit or the file has them.
+bool rowInForce(const FieldRow& r, int verPo);
+// Offset of element i in its record (current layouts; the local network's record).
+int rowRecordOffset(const FieldRow& r, int i);
+// Offset of element i in the transfer block of its record (configuration at
+// 0, commands at 32, the local network and the Ethernet board from 0).
+int rowBlockOffset(const FieldRow& r, int i);
+
+// A field whose stored value lies outside its range.
+struct OutOfRange {
+  const FieldRow* row = nullptr;
+  int element = 0;
+  QByteArray value;  // the rowWidth stored bytes
+};
+// The rows of a page in force whose read copy holds a value outside the range.
+std::vector<OutOfRange> outOfRangeFields(TParamStore& s, int page, const FieldFacts& f);
+// "7" / "1, 1, 0, 0": stored bytes as text.
+QString valueText(const QByteArray& value);
+// What the editor tells about a control showing a stored value outside its
+// range: what it shows and writes instead, or that it keeps the byte.
+QString outOfRangeNote(const FieldRow& r, const QByteArray& value, const ControlValue& shown, int verPo);
+
 // Number conversions of the edits.
 uint8_t takeNumber(const QString& text, int def, int lo, int hi);
 QString showDecimal100(uint8_t v);
@@ -112,6 +150,11 @@ uint8_t takeHexByte(const QString& text, uint8_t fallback);
 
 // Configuration layout in force for showing and taking: current from 5.2.
 inline bool currentLayout(int verPo) { return verPo >= 52; }
+// The local-network page shows its own record from 5.2, and at version 0
+// (unreadable) as the newest firmware has it: its 13 bytes are read and written then.
+inline bool lnCurrent(int verPo) { return verPo >= 52 || verPo == 0; }
+// The newest firmware the editor knows: version 0 takes its local-network layout.
+constexpr int kNewestVersion = 70;
 
 // Configuration record facts of the layout in force.
 struct ConfFacts {

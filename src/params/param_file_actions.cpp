@@ -207,6 +207,7 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   }
   store_.ARCHIVE.SFILENAME = names;
   store_.FLAG_LOAD_PARAM = true;
+  store_.params.SOURCE = TParamSource::File;
   store_.UNIT_DATA = true;  // what a later connection clears
   // The folder is named as the archive's, not as its private copy.
   const QString shortName = archive::GET_SHORT_DIRNAME(archive::shownFolder(zip));

@@ -36,6 +36,11 @@ QByteArray withAttribute(const QByteArray& xml, const QString& path, const QStri
   return doc.toByteArray(1);
 }
 
+QByteArray withAttributes(QByteArray xml, const std::vector<std::pair<QString, QString>>& values) {
+  for (const auto& [path, value] : values) xml = withAttribute(xml, path, value);
+  return xml;
+}
+
 QString attributeOf(const QByteArray& xml, const QString& path) {
   QDomDocument doc;
   doc.setContent(xml);
@@ -203,6 +208,19 @@ TEST(CliParamsImport, BadFilesAndRefusalsLeaveTheUnitUntouched) {
       {"old layout", withAttribute(edited, "context/version", tx51), {"--yes"}, {kCode}, "5.2 and later", false},
       {"out of range", withAttribute(edited, "ParamCommTx/Delay_OffPA", "300"), {"--yes"}, {kCode},
        "ParamCommTx/Delay_OffPA: \"300\" is not a number of 0..255", false},
+      // Values outside their fields' ranges: the window would write another value.
+      {"Delay_OnPA outside its field", withAttribute(edited, "ParamCommTx/Delay_OnPA", "200"), {"--yes"}, {kCode},
+       "ParamCommTx/Delay_OnPA = 200 is outside its range 0..10 (\"Время включения команды, мс (1-10)\")", false},
+      {"Delay_PA below its field", withAttribute(edited, "ParamCommTx/Delay_PA", "5"), {"--yes"}, {kCode},
+       "ParamCommTx/Delay_PA = 5 is outside its range 30..100", false},
+      {"TdlitCF above its spin", withAttribute(edited, "ParamConfTx/TdlitCF", "99"), {"--yes"}, {kCode},
+       "ParamConfTx/TdlitCF = 99 is outside its range 0..50", false},
+      {"Net485 beyond its list", withAttribute(edited, "ParamConfTx/Net485", "3"), {"--yes"}, {kCode},
+       "ParamConfTx/Net485 = 3 is outside its range 0..2", false},
+      {"channel mode no item codes", withAttribute(edited, "ParamConfTx/LowFreq", "1"), {"--yes"}, {kCode},
+       "ParamConfTx/HighFreq+LowFreq+DigChan+OptoChan = 1, 1, 0, 0 is outside its range", false},
+      {"local network", withAttribute(edited, "ParamLN/CntAdrrObj", "4"), {"--yes"}, {kCode},
+       "ParamLN/CntAdrrObj = 4 is outside its range 1..3", false},
       {"not a number", withAttribute(edited, "ParamConfTx/QuantIn", "2x"), {"--yes"}, {kCode},
        "ParamConfTx/QuantIn", false},
       {"negative", withAttribute(edited, "ParamLN/NetAddr", "-1"), {"--yes"}, {kCode}, "ParamLN/NetAddr", false},
@@ -212,7 +230,11 @@ TEST(CliParamsImport, BadFilesAndRefusalsLeaveTheUnitUntouched) {
        {"--yes"}, {kCode}, "\"256\" is not a number of 0..255", false},
       {"missing value", withAttribute(edited, "ParamLN/CntAddrDL", QString()), {"--yes"}, {kCode},
        "ParamLN/CntAddrDL is missing", false},
-      {"wrong kind", withAttribute(edited, "context/version", rx70), {"--yes"}, {kCode},
+      {"wrong kind", withAttributes(edited, {{"context/version", rx70}, {"ParamConfRx/TimeRst", "1"},
+                                            {"ParamConfRx/QuantOut", "1"}, {"ParamConfRx/KorrSnh", "1"},
+                                            {"ParamConfRx/DlitOtsCF", "5"}, {"ParamCommRx/Delay_OnPA", "1"},
+                                            {"ParamCommRx/Delay_PA", "50"}}),
+       {"--yes"}, {kCode},
        "check failed: case.xml is for Rx 7.0 (context/version \"Rх 7.0\"), the unit is Tx 7.0", true},
       {"wrong version", withAttribute(edited, "context/version", tx63), {"--yes"}, {kCode},
        "check failed: case.xml is for Tx 6.3", true},
@@ -303,6 +325,25 @@ TEST(CliParamsImport, EthernetBoardIsLeftAloneOverASerialLine) {
 // "params export" over an existing file: refused without --yes, refused for
 // a file that is no configuration file, and with --yes the file is updated
 // as the window updates it (what other tools wrote there stays).
+// Two exports of one unit, by two runs of the program: the same lines in the
+// same order, differing only where the unit's clock and running readings are.
+TEST(CliParamsExport, TwoExportsOfOneUnitDifferOnlyInItsClockAndReadings) {
+  SimOnWire u(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString data = tmp.filePath("data");
+  ASSERT_EQ(run(QStringList{"params", "export", tmp.filePath("a.xml"), "--data-dir", data} + u.args()).code, 0);
+  ASSERT_EQ(run(QStringList{"params", "export", tmp.filePath("b.xml"), "--data-dir", data} + u.args()).code, 0);
+  const QList<QByteArray> a = readAll(tmp.filePath("a.xml")).split('\n');
+  const QList<QByteArray> b = readAll(tmp.filePath("b.xml")).split('\n');
+  ASSERT_EQ(a.size(), b.size());
+  for (int i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const QByteArray line = a[i].trimmed();
+    EXPECT_TRUE(line.startsWith("<context ") || line.startsWith("<clock ")) << line.toStdString();
+  }
+}
+
 TEST(CliParamsExport, AnExistingFileIsUpdatedOnlyWithYes) {
   SimOnWire u(SimKind::Rx, "5.8", Wire::Pty);
   ASSERT_TRUE(u.ok());

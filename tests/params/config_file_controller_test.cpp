@@ -90,14 +90,41 @@ TEST_F(ConfigFileControllerTest, SaveUnderTheAutomaticNameReportsTheFolder) {
   EXPECT_EQ(view.main[0], shortDir);
   EXPECT_EQ(view.main[1], QStringLiteral("auto.xml"));
   ASSERT_EQ(prompt.messages.size(), 1);
+  // The report says the values are edits not yet written to the unit.
   EXPECT_EQ(prompt.messages[0], QStringLiteral("Окончена запись файла\rauto.xml\rв папку\r") + shortDir +
-                                    QStringLiteral("\rиз аппарата посредством ППО."));
+                                    QStringLiteral("\rиз окна параметров ППО: изменения не записаны в аппарат."));
   EXPECT_EQ(view.windowLists, 1);
   TConfigRecords back;
   ASSERT_TRUE(configxml::READXMLCFG(path("auto.xml"), back).ok);
   EXPECT_TRUE(cfgtest::sameBytes(back.PARAMCOMMTX, store.params.WRPARAMCOMMTX));
   EXPECT_EQ(back.PARAMCOMMTX.DELAY_PA, 91);
   EXPECT_TRUE(cfgtest::sameBytes(back.CONTEXT.VERSION, store.CONTEXT.VERSION));
+}
+
+// The report of a save tells where the values came from; a load-all of an
+// XML file leaves no automatic name behind for the next save.
+TEST_F(ConfigFileControllerTest, SaveReportTellsTheSourceAndLoadsClearTheAutomaticName) {
+  configfile::configToStore(store, cfgtest::sampleRecords(true, "Tx 7.0"));
+  store.BTX = true;
+  store.VER_PO = 70;
+  store.XML_NAME = "from_file";
+  ASSERT_TRUE(ctl->aFileSaveXml());
+  EXPECT_TRUE(prompt.messages.last().endsWith(QStringLiteral("\rиз файла посредством ППО."))) << prompt.messages.last().toStdString();
+  store.params.SOURCE = TParamSource::Unit;
+  store.XML_NAME = "from_unit";
+  ASSERT_TRUE(ctl->aFileSaveXml());
+  EXPECT_TRUE(prompt.messages.last().endsWith(QStringLiteral("\rиз аппарата посредством ППО.")));
+  store.params.WRPARAMCONFTX.TELEMEH ^= 1;
+  store.XML_NAME = "edited";
+  ASSERT_TRUE(ctl->aFileSaveXml());
+  EXPECT_TRUE(prompt.messages.last().endsWith(QStringLiteral("\r") + configfile::savedEdited()));
+
+  store.XML_NAME = path("from_file").chopped(0);  // as load-all sets it: folder and name without ".xml"
+  ASSERT_TRUE(ctl->loadXmlFile(path("from_file.xml")));
+  EXPECT_TRUE(store.XML_NAME.isEmpty());
+  const int dialogs = int(prompt.fileDialogs.size());
+  EXPECT_FALSE(ctl->aFileSaveXml()) << "the next save asks for its file (cancelled here)";
+  EXPECT_EQ(int(prompt.fileDialogs.size()), dialogs + 1);
 }
 
 TEST_F(ConfigFileControllerTest, SaveThroughTheDialog) {
@@ -195,10 +222,11 @@ TEST_F(ConfigFileControllerTest, LoadTheTaskFileByName) {
 }
 
 TEST_F(ConfigFileControllerTest, MissingTaskFileWarnsOnceAndTheNextLoadAsks) {
-  store.XML_NAME = "ZOD Tx НЧ";
+  // A name that is no version of the offline dialog (those get their task file made).
+  store.XML_NAME = "Иванов";
   EXPECT_FALSE(ctl->aFileLoadXml());
   ASSERT_EQ(prompt.messages.size(), 1);
-  EXPECT_EQ(prompt.messages[0], QStringLiteral("файл ZOD Tx НЧ.xml отсутствует!"));
+  EXPECT_EQ(prompt.messages[0], QStringLiteral("файл Иванов.xml отсутствует!"));
   EXPECT_FALSE(store.FLAG_LOAD_XML);
   EXPECT_TRUE(store.XML_NAME.isEmpty());
   // A user name standing in for the version never reaches outside the archive root.

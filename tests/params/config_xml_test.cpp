@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <set>
 
@@ -224,6 +226,37 @@ TEST(ConfigXmlInfo, FileWithoutInfoEmptiesThePassportUnlessInfoIsSkipped) {
 }
 
 // ------------------------------------------------------------ files of other tools
+
+// Files you can diff: the attributes of every element in the table's order,
+// and the same records always the same bytes (also through an existing file).
+TEST(ConfigXmlWrite, SameRecordsGiveTheSameBytesInTableOrder) {
+  QTemporaryDir dir;
+  const TConfigRecords r = cfgtest::sampleRecords(false, "Rx 6.4");
+  ASSERT_TRUE(WRITEXMLCFG(dir.filePath("a.xml"), r).ok);
+  ASSERT_TRUE(WRITEXMLCFG(dir.filePath("b.xml"), r).ok);
+  ASSERT_TRUE(WRITEXMLCFG(dir.filePath("b.xml"), r).ok);  // rewritten through itself
+  const QByteArray a = readAll(dir.filePath("a.xml"));
+  EXPECT_EQ(a, readAll(dir.filePath("b.xml")));
+  // On every element line the attribute names come in the table's order.
+  QMap<QString, QStringList> inTable;  // element name: its attributes
+  for (const PathEntry& p : pathTable()) {
+    QStringList& l = inTable[p.path.section(u'/', -2, -2)];
+    const QString attr = p.path.section(u'/', -1);
+    if (!l.contains(attr)) l << attr;
+  }
+  static const QRegularExpression name(QStringLiteral("\\s([A-Za-z_0-9]+)=\""));
+  int lines = 0;
+  for (const QByteArray& raw : a.split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    const QString tag = line.section(u' ', 0, 0).mid(1);
+    if (!line.startsWith(u'<') || !inTable.contains(tag)) continue;
+    QStringList attrs;
+    for (auto it = name.globalMatch(line); it.hasNext();) attrs << it.next().captured(1);
+    EXPECT_EQ(attrs, inTable.value(tag)) << tag.toStdString();
+    ++lines;
+  }
+  EXPECT_EQ(lines, inTable.size());
+}
 
 TEST(ConfigXmlWrite, ForeignElementsAndAttributesSurviveTwoSaves) {
   QTemporaryDir dir;

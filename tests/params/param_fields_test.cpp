@@ -109,15 +109,32 @@ TEST(ParamFields, ListsShowAndTake) {
   first.index = 0;
   takeField(s, row("cbTx_base_kch"), 0, first, at(70));
   EXPECT_EQ(s.WRPARAMCONFTX.BASECF, 1);
-  // A value beyond the list leaves the selection; no selection stores 255.
+  // A value beyond the list shows no selection, which keeps the stored byte (never 255);
+  // a choice of the user is taken.
   ControlValue cur;
   cur.index = 1;
   s.PARAMCONFRX.DIGRETR = 2;
-  EXPECT_EQ(showField(s, row("cbRx_tran_sig"), 0, cur, at(70)).index, 1);
+  s.PARAMCONFTX.NET485 = 3;
+  s.startEditCopies();
+  const ControlValue none = showField(s, row("cbRx_tran_sig"), 0, cur, at(70));
+  EXPECT_EQ(none.index, -1);
+  EXPECT_TRUE(none.text.isEmpty());
+  takeField(s, row("cbRx_tran_sig"), 0, none, at(70));
+  EXPECT_EQ(s.WRPARAMCONFRX.DIGRETR, 2);
+  takeField(s, row("cbTx_net485"), 0, showField(s, row("cbTx_net485"), 0, cur, at(70)), at(70));
+  EXPECT_EQ(s.WRPARAMCONFTX.NET485, 3);
   takeField(s, row("cbRx_tran_sig"), 0, cur, at(70));
   EXPECT_EQ(s.WRPARAMCONFRX.DIGRETR, 1);
-  takeField(s, row("cbTx_telemeh"), 0, ControlValue{}, at(70));
-  EXPECT_EQ(s.WRPARAMCONFTX.TELEMEH, 255);
+  // The channel mode and the retransmission channel alike: an unknown coding stays whole.
+  s.PARAMCONFTX.HIGHFREQ = 9;
+  s.PARAMCONFTX.DIGRETR = 5;
+  s.startEditCopies();
+  for (const char* c : {"cbTx_ch_lihk", "cbTx_tran_sig"}) {
+    const ControlValue shown = showField(s, row(c), 0, cur, at(70));
+    EXPECT_EQ(shown.index, -1) << c;
+    takeField(s, row(c), 0, shown, at(70));
+  }
+  EXPECT_TRUE(recordsEqual(s.WRPARAMCONFTX, s.PARAMCONFTX));
   // By text: the trimmed text picks the item, none gives 0.
   takeField(s, row("cbTx_DRT"), 0, text(QStringLiteral(" Вкл. ")), at(70));
   EXPECT_EQ(s.WRPARAMCONFTX.TX_DRT, 1);
@@ -132,7 +149,7 @@ TEST(ParamFields, ListsShowAndTake) {
   EXPECT_EQ(s.WRPARAMCONFTX.GPS_SNH, 1);
 }
 
-TEST(ParamFields, SpinsKeepTheirRangeAndUntouchedBytes) {
+TEST(ParamFields, SpinsShowAndWriteTheirRange) {
   TParamStore s;
   s.PARAMLN.CNTADRASDU = 0;
   ControlValue prev;
@@ -142,13 +159,22 @@ TEST(ParamFields, SpinsKeepTheirRangeAndUntouchedBytes) {
   s.startEditCopies();
   takeField(s, row("spnCntAdrASDU"), 0, prev, at(70));
   EXPECT_EQ(s.WRPARAMLN.CNTADRASDU, 2);
-  // An out-of-range byte shows as the bound and, untouched, stays as the unit has it.
+  // An out-of-range byte shows as the bound and is written as what is shown.
   s.PARAMLN.CNTADDRDL = 0;
   s.startEditCopies();
   const ControlValue shown = showField(s, row("spnCntAddrDL"), 0, {}, at(70));
   EXPECT_EQ(shown.value, 1);
   takeField(s, row("spnCntAddrDL"), 0, shown, at(70));
-  EXPECT_EQ(s.WRPARAMLN.CNTADDRDL, 0);
+  EXPECT_EQ(s.WRPARAMLN.CNTADDRDL, 1);
+  // A field the version does not offer is shown but never taken: its byte stays.
+  s.PARAMCONFRX.DLITOTSCF = 0;
+  s.startEditCopies();
+  const ControlValue dlit = showField(s, row("spnRx_DlitOtsCF"), 0, {}, at(52, true));
+  EXPECT_EQ(dlit.value, 5);
+  takeField(s, row("spnRx_DlitOtsCF"), 0, dlit, at(52, true));
+  EXPECT_EQ(s.WRPARAMCONFRX.DLITOTSCF, 0);
+  takeField(s, row("spnRx_DlitOtsCF"), 0, dlit, at(55, true));
+  EXPECT_EQ(s.WRPARAMCONFRX.DLITOTSCF, 5);
   ControlValue two;
   two.value = 2;
   takeField(s, row("spnCntAddrDL"), 0, two, at(70));

@@ -123,7 +123,10 @@ TEST_F(Fixture, ShortReplySaysSoAndZeroesTheRest) {
   ctl->hooks.onParamRead(QStringLiteral("rdParamTx"), txBlock().left(20));
   EXPECT_EQ(form->statusText(0), ParamController::shortReplyText(20, 145));
   EXPECT_EQ(store.params.PARAMCOMMTX.DELAY_PA, 0);
-  EXPECT_EQ(w<QLineEdit>("edDelay_PA")->text(), QStringLiteral("0"));
+  // 0 is below the field's range: the edit shows the 30 it is written as, marked.
+  EXPECT_EQ(w<QLineEdit>("edDelay_PA")->text(), QStringLiteral("30"));
+  EXPECT_EQ(form->outOfRangeNote(QStringLiteral("edDelay_PA")),
+            QStringLiteral("Значение 0 вне пределов 30..100: показано и будет записано 30"));
 }
 
 TEST_F(Fixture, LeavePagePrompt) {
@@ -167,6 +170,65 @@ TEST_F(Fixture, LeavePagePrompt) {
   EXPECT_EQ(uint8_t(block[15]), 1) << "COM232 is always written as 1";
 }
 
+// Only the user's page switches ask: the program's own (a refresh, a page
+// disabled) never do, and a local-network read-back leaves the tab the user chose.
+TEST_F(Fixture, ProgramPageSwitchesNeverAskAndTheChosenTabStays) {
+  unit(true, 70);
+  ctl->hooks.onParamRead(QStringLiteral("rdParamTx"), txBlock());
+  ctl->hooks.onParamRead(QStringLiteral("rdParamLn"), QByteArray(13, '\1'));
+  QTabWidget* pages = form->pages();
+  pages->setCurrentIndex(PAGE_LN);
+  w<QComboBox>("cbLN_Chet")->setCurrentIndex(0);
+  ASSERT_TRUE(store.params.FLAGS_EDIT[PAGE_LN]);
+  prompt.questions.push_back(true);
+  pages->setCurrentIndex(PAGE_TCP);  // the user's click on "Парам. ПКД"
+  ASSERT_EQ(prompt.asked.size(), 1);
+  EXPECT_EQ(queued(), (QStringList{QStringLiteral("wrParamLn"), QStringLiteral("rdParamLn")}));
+  ctl->hooks.onParamWritten(QStringLiteral("wrParamLn"));
+  ctl->hooks.onParamRead(QStringLiteral("rdParamLn"), QByteArray(13, '\1'));
+  EXPECT_EQ(pages->currentIndex(), PAGE_TCP) << "the tab the user chose stays chosen";
+
+  // An edited page the program switches away from: no question, the edits stay.
+  pages->setCurrentIndex(PAGE_TX_CONF);
+  w<QComboBox>("cbTx_telemeh")->setCurrentIndex(0);
+  ASSERT_TRUE(store.params.FLAGS_EDIT[PAGE_TX_CONF]);
+  params->setParamKindPages(false, true);  // Qt moves off the disabled page
+  EXPECT_NE(pages->currentIndex(), PAGE_TX_CONF);
+  EXPECT_EQ(prompt.asked.size(), 1);
+  EXPECT_TRUE(store.params.FLAGS_EDIT[PAGE_TX_CONF]);
+  // A receiver's read refreshes onto its own first page, asking nothing.
+  unit(false, 70);
+  pages->setCurrentIndex(PAGE_TX_COMM);
+  params->setParamKindPages(false, true);
+  ctl->hooks.onParamRead(QStringLiteral("rdParamLn"), QByteArray(13, '\1'));
+  EXPECT_EQ(pages->currentIndex(), PAGE_RX_CONF);
+  EXPECT_EQ(prompt.asked.size(), 1);
+}
+
+// Firmware version 0 (unreadable): the local-network page shows and takes its
+// 13 bytes as the newest layout, which are what is read and written.
+TEST_F(Fixture, LocalNetworkPageAtVersionZeroIsTheNewestLayout) {
+  unit(true, 0);
+  TPARAMLNET l;
+  l.NETADDR = 9;
+  l.LN_TDK_1 = 2;
+  l.CNTCAUSE = 2;
+  l.CNTADDRDL = 2;
+  ctl->hooks.onParamRead(QStringLiteral("rdParamLn"), QByteArray(reinterpret_cast<const char*>(&l), sizeof l));
+  EXPECT_EQ(w<QSpinBox>("spnNetAddr")->value(), 9);
+  EXPECT_EQ(w<QComboBox>("cbLN_TDK_1")->currentIndex(), 2);
+  EXPECT_EQ(w<QSpinBox>("spnCntAddrDL")->value(), 2);
+  EXPECT_TRUE(w<QSpinBox>("spnCntAddrDL")->isEnabledTo(form.get())) << "the 6.4 group is offered";
+  w<QSpinBox>("spnCntAddrDL")->setValue(1);
+  EXPECT_TRUE(store.params.FLAGS_EDIT[PAGE_LN]);
+  const QByteArray block = ctl->hooks.paramPayload(QStringLiteral("wrParamLn"), 13);
+  ASSERT_EQ(block.size(), 13);
+  EXPECT_EQ(uint8_t(block[0]), 9);
+  EXPECT_EQ(uint8_t(block[5]), 2);
+  EXPECT_EQ(uint8_t(block[7]), 2);
+  EXPECT_EQ(uint8_t(block[12]), 1);
+}
+
 TEST_F(Fixture, EthernetPageIsNeverTracked) {
   unit(true, 70);
   form->pages()->setCurrentIndex(PAGE_TCP);
@@ -187,7 +249,7 @@ TEST_F(Fixture, WritesThatCannotBeSent) {
   store.FLAG_CHECK_STRUCT = true;
   store.LEN_STRS[1] = 114;
   params->aWriteParam();
-  EXPECT_EQ(queued(), QStringList{QStringLiteral("wrParamTx")});
+  EXPECT_EQ(queued(), (QStringList{QStringLiteral("wrParamTx"), QStringLiteral("rdParamTx")})) << "with its read-back";
   // Local network below 5.2: nothing.
   ctl->link().CLEARREQ();
   store.FLAG_CHECK_STRUCT = false;

@@ -324,6 +324,8 @@ void Tmain_form::PanelXmlClick() {
   }
   if (store_.FLAG_MIN_VIEW) leaveStartView();
   REFRESH_VIS(developerView());
+  // The task opens in the parameter editor.
+  if (!store_.LINKED) actions_->execute(QStringLiteral("aViewParam"));
 }
 
 void Tmain_form::showStartLinkMode(bool ethernet) {

@@ -34,6 +34,8 @@ QString paName(int n) { return QStringLiteral("ПА%1").arg(n, 2, 10, QLatin1Cha
 QString groupKey(int page, const QString& caption) { return QString::number(page) + QLatin1Char('|') + caption; }
 
 const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
+// A stored value outside the field's range (what is shown and written instead is in the tooltip).
+const QString kOutOfRange = QStringLiteral("background-color: rgb(255, 200, 0);");
 
 }  // namespace
 
@@ -165,8 +167,10 @@ QWidget* Tparam_form::makeControl(const FieldRow& r, int i, int page) {
     case FieldKind::DecByte: {
       auto* e = new QLineEdit;
       e->setFixedWidth(r.count > 1 ? 48 : 60);
-      if (page <= PAGE_LN)
+      if (page <= PAGE_LN) {
         connect(e, &QLineEdit::textEdited, this, [this, page] { ctl_.controlEdited(page); });
+        connect(e, &QLineEdit::editingFinished, this, [this, name] { ctl_.controlFinished(name); });
+      }
       w = e;
       break;
     }
@@ -336,10 +340,25 @@ void Tparam_form::setListItems(const QString& control, const QStringList& items)
 }
 
 void Tparam_form::setControlMarked(const QString& control, bool red) {
-  QWidget* w = controls_.value(control);
-  if (!w || marked_.value(control) == red) return;
+  if (!controls_.contains(control) || marked_.value(control) == red) return;
   marked_.insert(control, red);
-  w->setStyleSheet(red ? kRed : QString());
+  applyMarkStyle(control);
+}
+
+void Tparam_form::setControlOutOfRange(const QString& control, const QString& note) {
+  QWidget* w = controls_.value(control);
+  if (!w || outOfRange_.value(control) == note) return;
+  if (note.isEmpty()) outOfRange_.remove(control);
+  else outOfRange_.insert(control, note);
+  w->setToolTip(note);
+  applyMarkStyle(control);
+}
+
+// Red (differs from the unit) over amber (stored value outside the range).
+void Tparam_form::applyMarkStyle(const QString& control) {
+  QWidget* w = controls_.value(control);
+  if (!w) return;
+  w->setStyleSheet(marked_.value(control) ? kRed : outOfRange_.contains(control) ? kOutOfRange : QString());
 }
 
 bool Tparam_form::controlMarked(const QString& name) const { return marked_.value(name); }
@@ -359,13 +378,22 @@ void Tparam_form::setBlockVisible(int page, int block, bool on) {
 }
 
 void Tparam_form::setPageEnabled(int page, bool on) {
-  if (page >= 0 && page < PageControl1->count()) PageControl1->setTabEnabled(page, on);
+  if (page < 0 || page >= PageControl1->count()) return;
+  // Disabling the current page moves to another one: the program's switch.
+  const bool was = programSwitch_;
+  programSwitch_ = true;
+  PageControl1->setTabEnabled(page, on);
+  programSwitch_ = was;
 }
 
 int Tparam_form::currentPage() const { return PageControl1->currentIndex(); }
 
 void Tparam_form::setCurrentPage(int page) {
-  if (page >= 0 && page < PageControl1->count()) PageControl1->setCurrentIndex(page);
+  if (page < 0 || page >= PageControl1->count()) return;
+  const bool was = programSwitch_;
+  programSwitch_ = true;
+  PageControl1->setCurrentIndex(page);
+  programSwitch_ = was;
 }
 
 void Tparam_form::setStatusText(int panel, const QString& text) {
@@ -404,5 +432,5 @@ void Tparam_form::onPageChanged(int index) {
   ctl_.pageChanging(lastPage_);
   lastPage_ = index;
   PAGE_VISIBLE();
-  ctl_.pageChanged();
+  ctl_.pageChanged(!programSwitch_);
 }

@@ -27,6 +27,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   int listItemCount(const QString& control) const override;
   void setListItems(const QString& control, const QStringList& items) override;
   void setControlMarked(const QString& control, bool red) override;
+  void setControlOutOfRange(const QString& control, const QString& note) override;
   void setControlEnabled(const QString& control, bool on) override;
   void setGroupEnabled(int page, const QString& caption, bool on) override;
   void setBlockVisible(int page, int block, bool on) override;
@@ -40,6 +41,8 @@ class Tparam_form : public QMainWindow, public ParamView {
   // Widgets by name (tests and pictures).
   QWidget* control(const QString& name) const { return controls_.value(name); }
   bool controlMarked(const QString& name) const;
+  // The note of a control showing a stored value outside its range (empty: none).
+  QString outOfRangeNote(const QString& name) const { return outOfRange_.value(name); }
   QString statusText(int panel) const;
   QTabWidget* pages() const { return PageControl1; }
   QProgressBar* progressBar() const { return progress_; }
@@ -57,6 +60,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   QGroupBox* makeGroup(int page, const QString& caption);
   void addAction(QWidget* bar, const char* name);
   void onPageChanged(int index);
+  void applyMarkStyle(const QString& control);
 
   ParamController& ctl_;
   TShell* actions_ = nullptr;
@@ -68,5 +72,8 @@ class Tparam_form : public QMainWindow, public ParamView {
   QHash<QString, QGroupBox*> groups_;            // key: page + "|" + caption
   QVector<QWidget*> blocks_[PAGE_COUNT][4];
   QHash<QString, bool> marked_;
+  QHash<QString, QString> outOfRange_;
   int lastPage_ = 0;
+  // A page switch made by the program (not by the user's click or key).
+  bool programSwitch_ = false;
 };
