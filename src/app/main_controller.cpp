@@ -325,11 +325,15 @@ void MainController::showNoLink(int serLamp) {
 // Writes still queued when the connection goes are not sent on a later
 // connect: the user asked for them against the unit that was there then.
 void MainController::dropQueuedWrites() {
+  dropQueued([](const TRequest_bus& r) { return r.MODE == moWrite; });
+}
+
+void MainController::dropQueued(const std::function<bool(const TRequest_bus&)>& drop) {
   if (link_.NUM_REQ == 0) return;
   std::vector<TRequest_bus> keep;
   for (int i = 0; i < link_.NUM_REQ; ++i) {
     const TRequest_bus& r = link_.FREQ[(link_.N_REQ + i) % MAX_REQ];
-    if (r.MODE != moWrite) keep.push_back(r);
+    if (!drop(r)) keep.push_back(r);
   }
   if (int(keep.size()) == link_.NUM_REQ) return;
   link_.RESETLINK();
@@ -552,7 +556,7 @@ void MainController::connectionLost(int error, const QString& systemText) {
   showNoLink(kRed);
   reconnectTimer_.start(reconnectMs_);
   verifyPending_ = paramCheckPending_ = false;
-  emit linkDown(lostText_);
+  emit linkLost(lostText_);
 }
 
 bool MainController::reopenSerial() {
@@ -708,6 +712,7 @@ void MainController::ONRDJKI(bool& again) {
     }
   } else if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx") ||
              id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
+    bool resumed = false;
     if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx")) {
       if (paramCheckPending_) {
         paramCheckPending_ = false;
@@ -717,10 +722,14 @@ void MainController::ONRDJKI(bool& again) {
           otherUnitOnLine();
           return;
         }
+        resumed = true;
       }
       recordParamBlock(id, B);
     }
     if (hooks.onParamRead) hooks.onParamRead(id, B);
+    // Told after the block is taken, so a read waiting for the session runs
+    // its stage again rather than taking this check's block for its own.
+    if (resumed) emit sessionResumed();
   } else if (id == QLatin1String("rdEvent")) {
     if (L > 0) store_.CNT_ERR_EV = 0;  // an empty page counts as a failed one (journal hook)
     if (hooks.onEventPage) hooks.onEventPage(B, again);
@@ -764,6 +773,9 @@ void MainController::routeContext(const QByteArray& reply) {
       // Same kind and firmware: the parameter block tells whether it is the same unit.
       paramCheckPending_ = true;
       queueParamRead();
+    } else if (checking) {
+      // No block read yet to compare: kind and firmware decide.
+      QTimer::singleShot(0, this, [this] { emit sessionResumed(); });
     }
   }
   if (view_) {
@@ -908,17 +920,25 @@ void MainController::ONEVENT_ERR(bool&) {
     view_->refreshVis();
   }
   const QString& id = failed;
-  bool retried = false;
+  bool handled = false;
   if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
       Req_rdEEPROM.WRITE_REQUEST();  // the same page again
-      retried = true;
+      handled = true;
     } else if (hooks.onEventReadFailed) {
+      // The journal tells the read that waits for it (once).
       hooks.onEventReadFailed();
+      handled = true;
     }
   }
-  if (!retried && hooks.onRequestFailed) hooks.onRequestFailed(id);
+  // The block that tells whether the same unit is back went unanswered: it
+  // is asked again, or the session check would never end.
+  if (paramCheckPending_ && (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx"))) {
+    queueParamRead();
+    handled = true;
+  }
+  if (!handled && hooks.onRequestFailed) hooks.onRequestFailed(id);
   if (id.startsWith(QLatin1String("rdParam")) && hooks.onParamReadFailed) hooks.onParamReadFailed(id);
   if (hooks.onNoAnswer) hooks.onNoAnswer(id);
 }

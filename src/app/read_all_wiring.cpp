@@ -31,7 +31,10 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
   h.startSaveOffer = [this] { readAll.startSaveOffer(); };
   h.onRequestFailed = [this](const QString& id) {
-    if (id == QLatin1String("rdEventBuf") && restartJournal && restartJournal()) return;
+    if (id == QLatin1String("rdEventBuf") && !readAll.waitingForUnit() && restartJournal && restartJournal()) {
+      readAll.countRetry();
+      return;
+    }
     readAll.requestFailed(id);
   };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
@@ -41,6 +44,9 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   // ---- the unit session: the connection going or another unit ends a
   // running read; the measurement list shows the new (empty) session.
   connect(&main_, &MainController::linkDown, &readAll, &ReadAllController::linkDown);
+  // A lost connection: the read waits for the same unit and tries its stage again.
+  connect(&main_, &MainController::linkLost, &readAll, &ReadAllController::linkLost);
+  connect(&main_, &MainController::sessionResumed, &readAll, &ReadAllController::sessionResumed);
   connect(&main_, &MainController::sessionStarted, this, [this] {
     readAll.sessionStarted();
     pix.sessionStarted();
@@ -49,7 +55,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   // ---- measurements
   pix.dispatch = [this](bool& again) { main_.ONRDJKI(again); };
   pix.onReadEnded = [this] { readAll.pixRead(); };
-  pix.onReadFailed = [this](const QString& why) { readAll.stageFailed(ST_PIX, why); };
+  pix.onReadFailed = [this](const QString& why) { readAll.readFailed(ST_PIX, why); };
   PixArchive& a = pix.archive;
   a.filesDir = [this] { return filesDir(); };
   a.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
@@ -79,7 +85,15 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
     pix.aReadPix();
     return true;
   };
+  s.resumePix = [this] { return pix.resumeRead(); };
   s.savePix = [this] { pix.aFileSavePix(); };
+  s.holdReads = [this] {
+    // What the stages ask; the context polling stays.
+    static const QStringList stageIds = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp",
+                                         "rdEvent",   "rdEventBuf", "wrEventTail", "rdPix"};
+    main_.dropQueued([](const TRequest_bus& r) { return stageIds.contains(r.ID); });
+    if (holdJournal) holdJournal();
+  };
   s.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
   s.folderPath = [this] { return readAllFolder(); };
   s.pack = a.pack;
@@ -143,6 +157,8 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 
 void ReadAllWiring::attachJournal(JournalController& j) {
   restartJournal = [&j] { return j.restartJournalAfterLostBlock(); };
+  holdJournal = [&j] { j.holdSequenceV7(); };
+  readAll.steps.restartJournalV7 = [&j] { return j.restartJournal(); };
   connect(&main_, &MainController::sessionStarted, &j, [&j] { j.sessionStarted(); });
   j.port.filesDir = [this] { return filesDir(); };
   // The journal controller runs the three journals itself and saves them

@@ -113,7 +113,7 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   const int n = int(data.size());
   repeat = false;
   if (n > kBlock || rgEvPage >= MAX_PAGE_EV) return begAddress;
-  if (readingJournalsV7() && readSeq_ <= stageReadMark_) {
+  if (readingJournalsV7() && (held_ || readSeq_ <= stageReadMark_)) {
     // The answer to a read sent before the journals were asked for all
     // events: the read of all events brings these again.
     if (port.linkAlive) port.linkAlive();
@@ -229,7 +229,8 @@ void JournalController::setDate(const QDate& d) {
 }
 
 void JournalController::aReadEventAll_v7() {
-  if (!store_.LINKED) return;
+  // A read-all goes on through a context poll lost on a bad line.
+  if (!store_.LINKED && !store_.FLAG_SAVE_ALL) return;
   if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
   chkAnyEv = false;
   store_.FLAG_SAVE_EVENT_V7 = true;
@@ -244,6 +245,7 @@ void JournalController::runStageV7(int stage) {
   stage_ = stage;
   stageReadMark_ = readSeq_;
   restarts_ = 0;
+  held_ = false;
   auto beginJournal = [&](int page) {
     store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
     setEvPage(page);
@@ -298,21 +300,41 @@ void JournalController::runStageV7(int stage) {
 bool JournalController::restartJournalAfterLostBlock() {
   if (!readingJournalsV7()) return false;
   if (++restarts_ > kJournalRestarts) return false;
+  startOver();
+  setStatus(JournalWindow::V7, 0,
+            QStringLiteral("Блок журнала не получен: журнал читается заново (%1)").arg(restarts_));
+  return true;
+}
+
+bool JournalController::restartJournal() {
+  if (!readingJournalsV7()) return false;
+  restarts_ = 0;
+  startOver();
+  setStatus(JournalWindow::V7, 0, QStringLiteral("Журнал читается заново"));
+  return true;
+}
+
+void JournalController::holdSequenceV7() {
+  if (!readingJournalsV7()) return;
+  held_ = true;
+  store_.JOURNAL.LENGTH_EVENT_DATA = 0;
+}
+
+void JournalController::startOver() {
   const int page = stage_;
+  held_ = false;
   stageReadMark_ = readSeq_;
   TJournalStore& j = store_.JOURNAL;
   j.LENGTH_EVENT_DATA = 0;
   j.UNPACKER = TUnpacker{};  // no half record of the lost stream stays
   startAllRead(page);
   writeTail(page, 1);
-  setStatus(JournalWindow::V7, 0,
-            QStringLiteral("Блок журнала не получен: журнал читается заново (%1)").arg(restarts_));
-  return true;
 }
 
 void JournalController::abandonSequenceV7() {
   if (stage_ < 0 || stage_ > 2) return;
   stage_ = -1;
+  held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
   store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // the read under way is abandoned
   setEvPage(0);
@@ -327,6 +349,7 @@ void JournalController::abandonSequenceV7() {
 
 void JournalController::sessionStarted() {
   stage_ = -1;
+  held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
   for (int& t : tailSource_) t = 0;
   lastLamp_ = -1;
