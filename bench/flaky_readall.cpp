@@ -57,13 +57,21 @@ Outcome runOnce(double rate, uint32_t seed, int events, int samples) {
   QElapsedTimer t;
   t.start();
   p.form->actionList().execute(QStringLiteral("aReadAll"));
-  bench::waitFor([&] { return !p.readAllRunning(); }, 600000);
+  // The result panel's texts on the way (told for a read that failed).
+  QStringList seen;
+  bench::waitFor(
+      [&] {
+        const QString st = p.form->statusText(1);
+        if (seen.isEmpty() || seen.last() != st) seen << st;
+        return !p.readAllRunning();
+      },
+      600000);
   out.seconds = t.elapsed() / 1000.0;
   server.setFaults(SimFaults{});
   out.retries = p.wiring->readAll.retries();
   const QStringList zips = QDir(p.files).entryList({QStringLiteral("*.zip")});
   if (zips.size() != 1) {
-    out.why = QStringLiteral("no archive: ") + p.form->statusText(1);
+    out.why = QStringLiteral("no archive: ") + seen.join(QStringLiteral(" > "));
   } else {
     out.why = zltest::txArchiveMismatch(p.files + zips[0], unit, samples);
     out.exact = out.why.isEmpty();

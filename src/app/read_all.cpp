@@ -479,7 +479,9 @@ void ReadAllController::readFailed(TSTAGE_REQ stage, const QString& reason) {
 }
 
 bool ReadAllController::retryStage(TSTAGE_REQ at, const QString& reason) {
-  if (!readall::stageRetriable(at) || stageRetries_ >= kStageRetries) return false;
+  // The old journal's pages are asked again up to five times each already:
+  // a page that fails all of them means a unit that has stopped answering.
+  if (at == ST_EV || !readall::stageRetriable(at) || stageRetries_ >= kStageRetries) return false;
   ++stageRetries_;
   ++retries_;
   rerunStage(at);

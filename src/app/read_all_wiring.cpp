@@ -23,7 +23,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       prompt_(prompt),
       main_(main) {
   filesDir = [] { return AppPaths::filesDir(); };
-  serialNumber = [this] { return store_.PASSPORT.nameSerial(store_.LINKED); };
+  serialNumber = [this] { return store_.PASSPORT.nameSerial(store_.LINKED || store_.FLAG_SAVE_ALL); };
   now = [] { return QDateTime::currentDateTime(); };
 
   // ---- the main controller's hooks
@@ -31,7 +31,10 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
   h.startSaveOffer = [this] { readAll.startSaveOffer(); };
   h.onRequestFailed = [this](const QString& id) {
-    if (id == QLatin1String("rdEventBuf") && !readAll.waitingForUnit() && restartJournal && restartJournal()) {
+    // A journal block, or the selection before it, lost while a journal is
+    // read whole: the journal starts over by itself a few times first.
+    const bool journalRead = id == QLatin1String("rdEventBuf") || id == QLatin1String("wrEventTail");
+    if (journalRead && !readAll.waitingForUnit() && restartJournal && restartJournal()) {
       readAll.countRetry();
       return;
     }
@@ -126,7 +129,9 @@ void ReadAllWiring::attachParams(ParamController& params) {
 
 archive::NameFacts ReadAllWiring::nameFacts() const {
   archive::NameFacts f;
-  f.linked = store_.LINKED;
+  // A read-all names its folder for its unit even when a context poll on a
+  // bad line has just gone unanswered.
+  f.linked = store_.LINKED || store_.FLAG_SAVE_ALL;
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;

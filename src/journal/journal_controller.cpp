@@ -481,11 +481,13 @@ QString JournalController::saveFolder() {
   const QDateTime t = now();
   if (!store_.FLAG_SAVE_ALL || !a.FOLDERDATETIME.isValid()) a.FOLDERDATETIME = t;
   archive::NameFacts f;
-  f.linked = store_.LINKED;
+  // A read-all names its folder for its unit even when a context poll on a
+  // bad line has just gone unanswered.
+  f.linked = store_.LINKED || store_.FLAG_SAVE_ALL;
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
-  f.S_NUM = store_.PASSPORT.nameSerial(store_.LINKED);
+  f.S_NUM = store_.PASSPORT.nameSerial(f.linked);
   const QString root = port.filesDir ? port.filesDir() : QString();
   return root + archive::GET_FOLDER_NAME(f, false, a.FOLDERDATETIME, t);
 }

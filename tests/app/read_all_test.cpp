@@ -381,6 +381,23 @@ TEST(ReadAllFailure, UnansweredStageIsTriedThreeTimesThenEnds) {
   }
 }
 
+// The old journal asks each page again up to five times itself: a page
+// that fails all of them ends the read at once, without stage retries.
+TEST(ReadAllFailure, OldJournalThatStopsAnsweringEndsAtOnce) {
+  Rig r(false, 58);
+  r.ethernet = false;
+  r.ra.aReadAll();
+  while (!r.pending.empty() && r.pending.front() != QLatin1String("rdEvent")) r.answerOne();
+  ASSERT_FALSE(r.pending.empty());
+  r.pending.clear();
+  EXPECT_TRUE(r.ra.requestFailed(QStringLiteral("rdEvent")));
+  EXPECT_FALSE(r.ra.running());
+  EXPECT_TRUE(r.pending.empty());
+  r.settle();
+  ASSERT_EQ(r.prompt.messages.size(), 1);
+  EXPECT_EQ(r.prompt.messages[0], readall::failedText(ST_EV, QStringLiteral("нет ответа от аппарата")));
+}
+
 // Retries are counted per stage: each stage may fail up to three times and
 // the read still makes its archive; the closing box tells the retries.
 TEST(ReadAllFailure, RetriedStagesStillMakeTheArchiveAndTheBoxCountsThem) {

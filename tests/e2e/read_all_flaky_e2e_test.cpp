@@ -45,41 +45,41 @@ QString archiveMismatch(Program& pr, int samples) {
 // that answers a repeated journal block request with the same block and one
 // that answers it with the next: the archive is byte-exact each time, and the
 // closing box tells how many retries it took.
-TEST(ReadAllFlakyE2E, LossyLineStillGivesAByteExactArchive) {
-  struct Case {
-    double rate;
-    uint32_t seed;
-    SimRepeatedBlock repeated;
-  };
-  const Case cases[] = {
-      {0.30, 11, SimRepeatedBlock::Same},
-      {0.30, 12, SimRepeatedBlock::Next},
-      {0.10, 13, SimRepeatedBlock::Same},
-      {0.10, 14, SimRepeatedBlock::Next},
-  };
+struct LossyCase {
+  double rate;
+  uint32_t seed;
+  SimRepeatedBlock repeated;
+};
+
+class ReadAllLossyLine : public ::testing::TestWithParam<LossyCase> {};
+
+TEST_P(ReadAllLossyLine, StillGivesAByteExactArchive) {
+  const LossyCase c = GetParam();
   constexpr int kSamples = 2 * PIX_PER_PAGE + 5;
-  for (const Case& c : cases) {
-    const std::string what = std::to_string(int(c.rate * 100)) + " % seed " + std::to_string(c.seed) +
-                             (c.repeated == SimRepeatedBlock::Same ? " same block" : " next block");
-    Program pr(SimKind::Tx, "7.0", Wire::Tcp, kSamples, true, [&c](SimOptions& o, SimPacing&) {
-      o.historyEvents = 40;
-      o.repeatedBlock = c.repeated;
-    });
-    ASSERT_TRUE(ready(pr)) << what;
-    pr.server().setFaultSeed(c.seed);
-    pr.server().setFaults(lossyLine(c.rate));
-    pr.form->actionList().execute(QStringLiteral("aReadAll"));
-    ASSERT_TRUE(pr.finished(60000)) << what;
-    pr.server().setFaults(SimFaults{});
-    EXPECT_EQ(archiveMismatch(pr, kSamples), QString()) << what;
-    EXPECT_TRUE(pr.folders().isEmpty()) << what;
-    const int retries = pr.wiring->readAll.retries();
-    ASSERT_FALSE(pr.prompt.messages.isEmpty());
-    EXPECT_EQ(pr.prompt.messages.last().endsWith(QLatin1Char('\r') + readall::retriesLine(retries)), retries > 0)
-        << what << ": " << pr.prompt.messages.last().toStdString();
-    std::printf("  %s: %d retries\n", what.c_str(), retries);
-  }
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, kSamples, true, [&c](SimOptions& o, SimPacing&) {
+    o.historyEvents = 40;
+    o.repeatedBlock = c.repeated;
+  });
+  ASSERT_TRUE(ready(pr));
+  pr.server().setFaultSeed(c.seed);
+  pr.server().setFaults(lossyLine(c.rate));
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  pr.server().setFaults(SimFaults{});
+  EXPECT_EQ(archiveMismatch(pr, kSamples), QString());
+  EXPECT_TRUE(pr.folders().isEmpty());
+  const int retries = pr.wiring->readAll.retries();
+  ASSERT_FALSE(pr.prompt.messages.isEmpty());
+  EXPECT_EQ(pr.prompt.messages.last().endsWith(QLatin1Char('\r') + readall::retriesLine(retries)), retries > 0)
+      << pr.prompt.messages.last().toStdString();
+  std::printf("  %d %% seed %u: %d retries\n", int(c.rate * 100), c.seed, retries);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeded, ReadAllLossyLine,
+                         ::testing::Values(LossyCase{0.30, 11, SimRepeatedBlock::Same},
+                                           LossyCase{0.30, 12, SimRepeatedBlock::Next},
+                                           LossyCase{0.10, 13, SimRepeatedBlock::Same},
+                                           LossyCase{0.10, 14, SimRepeatedBlock::Next}));
 
 // The TCP connection drops in the middle of a journal and of the
 // measurements; the program reconnects to the same unit, the session holds,
