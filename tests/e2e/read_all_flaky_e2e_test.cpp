@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/read_all.h"
-#include "params/param_records.h"
+#include "core/param_records.h"
 #include "read_all_program.h"
 #include "support/unit_archive.h"
 

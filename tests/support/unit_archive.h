@@ -15,8 +15,8 @@
 
 #include "common/crc16.h"
 #include "journal/journal_files.h"
-#include "journal/journal_store.h"
-#include "journal/pix_records.h"
+#include "core/journal_store.h"
+#include "core/pix_records.h"
 #include "sim_unit.h"
 
 namespace zltest {
