@@ -38,6 +38,11 @@ void SimServer::setFaults(const SimFaults& faults) {
   faults_ = faults;
 }
 
+void SimServer::setFaultSeed(uint32_t seed) {
+  std::lock_guard<std::mutex> lk(mu_);
+  injector_ = SimFaultInjector(seed);
+}
+
 SimFaults SimServer::faults() const {
   std::lock_guard<std::mutex> lk(mu_);
   return faults_;

@@ -45,6 +45,8 @@ class SimServer {
 
   // Faults of the replies; may be changed while serving.
   void setFaults(const SimFaults& faults);
+  // Starts the faults' random draws afresh from a seed (7 at start).
+  void setFaultSeed(uint32_t seed);
   SimFaults faults() const;
 
   // Pacing of the replies (line speed and latency); may be changed while serving.

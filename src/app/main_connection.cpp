@@ -89,11 +89,15 @@ void MainController::showNoLink(int serLamp) {
 // Writes still queued when the connection goes are not sent on a later
 // connect: the user asked for them against the unit that was there then.
 void MainController::dropQueuedWrites() {
+  dropQueued([](const TRequest_bus& r) { return r.MODE == moWrite; });
+}
+
+void MainController::dropQueued(const std::function<bool(const TRequest_bus&)>& drop) {
   if (link_.NUM_REQ == 0) return;
   std::vector<TRequest_bus> keep;
   for (int i = 0; i < link_.NUM_REQ; ++i) {
     const TRequest_bus& r = link_.FREQ[(link_.N_REQ + i) % MAX_REQ];
-    if (r.MODE != moWrite) keep.push_back(r);
+    if (!drop(r)) keep.push_back(r);
   }
   if (int(keep.size()) == link_.NUM_REQ) return;
   link_.RESETLINK();
@@ -316,7 +320,7 @@ void MainController::connectionLost(int error, const QString& systemText) {
   showNoLink(kRed);
   reconnectTimer_.start(reconnectMs_);
   verifyPending_ = paramCheckPending_ = false;
-  emit linkDown(lostText_);
+  emit linkLost(lostText_);
 }
 
 bool MainController::reopenSerial() {

@@ -278,14 +278,23 @@ class MainController : public QObject {
   void setKeepTransport(bool keep) { keepTransport_ = keep; }
   // Sessions started so far (the first connection is number 1).
   int sessionNumber() const { return sessionNumber_; }
+  // Takes the queued requests `drop` picks out of the link's queue (the one
+  // under way included); the others keep their order.
+  void dropQueued(const std::function<bool(const TRequest_bus&)>& drop);
 
  signals:
   // A new session began: the views show the cleared records, a running
   // read-all has ended.
   void sessionStarted();
-  // The connection went (lost, or switched off by the user or by the
-  // program): a running read-all ends with the reason.
+  // The connection was switched off (by the user or by the program): a
+  // running read-all ends with the reason.
   void linkDown(const QString& reason);
+  // The connection was lost and is being reopened by itself: a running
+  // read-all waits for the same unit to be back.
+  void linkLost(const QString& reason);
+  // After an automatic reconnect the unit answered as the same unit (kind,
+  // firmware and parameter block): the session goes on.
+  void sessionResumed();
 
  private:
   // Constructed before the descriptors, which bind to the link.

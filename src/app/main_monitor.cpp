@@ -42,6 +42,9 @@ void MainController::routeContext(const QByteArray& reply) {
       // Same kind and firmware: the parameter block tells whether it is the same unit.
       paramCheckPending_ = true;
       queueParamRead();
+    } else if (checking) {
+      // No block read yet to compare: kind and firmware decide.
+      QTimer::singleShot(0, this, [this] { emit sessionResumed(); });
     }
   }
   if (view_) {

@@ -45,6 +45,7 @@ void MainController::ONRDJKI(bool& again) {
     }
   } else if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx") ||
              id == QLatin1String("rdParamLn") || id == QLatin1String("rdParamTcp")) {
+    bool resumed = false;
     if (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx")) {
       if (paramCheckPending_) {
         paramCheckPending_ = false;
@@ -54,10 +55,14 @@ void MainController::ONRDJKI(bool& again) {
           otherUnitOnLine();
           return;
         }
+        resumed = true;
       }
       recordParamBlock(id, B);
     }
     if (hooks.onParamRead) hooks.onParamRead(id, B);
+    // Told after the block is taken, so a read waiting for the session runs
+    // its stage again rather than taking this check's block for its own.
+    if (resumed) emit sessionResumed();
   } else if (id == QLatin1String("rdEvent")) {
     if (L > 0) store_.CNT_ERR_EV = 0;  // an empty page counts as a failed one (journal hook)
     if (hooks.onEventPage) hooks.onEventPage(B, again);
@@ -160,17 +165,25 @@ void MainController::ONEVENT_ERR(bool&) {
     view_->refreshVis();
   }
   const QString& id = failed;
-  bool retried = false;
+  bool handled = false;
   if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
       Req_rdEEPROM.WRITE_REQUEST();  // the same page again
-      retried = true;
+      handled = true;
     } else if (hooks.onEventReadFailed) {
+      // The journal tells the read that waits for it (once).
       hooks.onEventReadFailed();
+      handled = true;
     }
   }
-  if (!retried && hooks.onRequestFailed) hooks.onRequestFailed(id);
+  // The block that tells whether the same unit is back went unanswered: it
+  // is asked again, or the session check would never end.
+  if (paramCheckPending_ && (id == QLatin1String("rdParamTx") || id == QLatin1String("rdParamRx"))) {
+    queueParamRead();
+    handled = true;
+  }
+  if (!handled && hooks.onRequestFailed) hooks.onRequestFailed(id);
   if (id.startsWith(QLatin1String("rdParam")) && hooks.onParamReadFailed) hooks.onParamReadFailed(id);
   if (hooks.onNoAnswer) hooks.onNoAnswer(id);
 }

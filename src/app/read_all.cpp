@@ -99,6 +99,8 @@ bool stageWaitsFor(TSTAGE_REQ stage, const QString& id) {
 namespace {
 
 constexpr int kOfferMs = 1000;
+// A lost connection is waited for this long (the reconnect tries every few seconds).
+constexpr int kResumeWaitMs = 60000;
 
 }  // namespace
 
@@ -107,6 +109,11 @@ ReadAllController::ReadAllController(TStore& store, Prompt& prompt, QObject* par
   Timer2.setSingleShot(true);
   Timer2.setInterval(kOfferMs);
   connect(&Timer2, &QTimer::timeout, this, &ReadAllController::Timer2Timer);
+  resumeTimer_.setSingleShot(true);
+  resumeTimer_.setInterval(kResumeWaitMs);
+  connect(&resumeTimer_, &QTimer::timeout, this, [this] {
+    if (awaitingSession_) stageFailed(ST_NONE, withRetries(lostReason_));
+  });
 }
 
 bool ReadAllController::running() const {
@@ -134,6 +141,8 @@ void ReadAllController::progress(int percent) {
 void ReadAllController::aReadAll() {
   if (Timer2.isActive() || store_.FLAG_SAVE_ALL) return;
   store_.FLAG_SAVE_ALL = true;
+  retries_ = 0;
+  stageRetries_ = 0;
   if (store_.LINKED) {
     // The archive carries this unit's serial number: asked for once per
     // session (the accepted offer asked already).
@@ -357,8 +366,11 @@ void ReadAllController::finishReadAll() {
   const bool removed = steps.removeFolder && steps.removeFolder(folder + QLatin1Char('/'));
   if (!removed) status(0, QStringLiteral("Ошибка удаления"));
   const QFileInfo zi(zip);
-  notify(QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
-         zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО."));
+  QString box = QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
+                zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО.");
+  // A read that needed retries says how many.
+  if (retries_ > 0) box += QLatin1Char('\r') + readall::retriesLine(retries_);
+  notify(box);
   call(steps.fillWindowsList);
   emit finished(true);
 }
@@ -407,10 +419,16 @@ void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {
 void ReadAllController::linkDown(const QString& reason) { stageFailed(ST_NONE, reason); }
 
 void ReadAllController::sessionStarted() {
+  awaitingSession_ = false;
+  resumeTimer_.stop();
   if (running()) fail(STAGE_REQ, QStringLiteral("на линии другой аппарат"));
 }
 
+
 void ReadAllController::endSequence() {
+  awaitingSession_ = false;
+  resumeTimer_.stop();
+  stageRetries_ = 0;
   store_.FLAG_SAVE_ALL = false;
   store_.FLAG_SAVE_PARAM = false;
   store_.FLAG_SAVE_EVENT = false;
@@ -427,6 +445,7 @@ void ReadAllController::endSequence() {
 // ---------------------------------------------------------------- completions
 
 void ReadAllController::paramBlockRead() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL)) return;
   if (STAGE_REQ != ST_PARAM_TX && STAGE_REQ != ST_PARAM_RX) return;
   setStage(ST_PARAM_LN);
@@ -434,12 +453,14 @@ void ReadAllController::paramBlockRead() {
 }
 
 void ReadAllController::localNetRead() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PARAM_LN) return;
   setStage(store_.VER_PO < 70 ? ST_SAVE_PARAM : ST_PARAM_TCP);
   REQ_RD_ALL();
 }
 
 void ReadAllController::tcpRead() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PARAM_TCP) return;
   setStage(ST_SAVE_PARAM);
   REQ_RD_ALL();
@@ -455,12 +476,14 @@ void ReadAllController::paramRead(const QString& id) {
 }
 
 void ReadAllController::oldJournalRead() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_EVENT || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_EV) return;
   setStage(ST_SAVE_EVENT);
   REQ_RD_ALL();
 }
 
 void ReadAllController::journalV7Read() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_EVENT_V7 || store_.FLAG_SAVE_ALL)) return;
   if (STAGE_REQ < ST_EV7_0 || STAGE_REQ > ST_EV7_2) return;
   setStage(TSTAGE_REQ(STAGE_REQ + 1));
@@ -474,13 +497,16 @@ void ReadAllController::journalsV7Saved() {
 }
 
 void ReadAllController::pixRead() {
+  if (awaitingSession_) return;  // the stage runs again once the unit is back
   if (!(store_.FLAG_SAVE_PIX || store_.FLAG_SAVE_ALL) || STAGE_REQ != ST_PIX) return;
   setStage(ST_SAVE_PIX);
   REQ_RD_ALL();
 }
 
 bool ReadAllController::requestFailed(const QString& id) {
-  return stageRequestEnded(id, &readall::noAnswerText, QStringLiteral("нет ответа от аппарата"));
+  if (awaitingSession_ || !readall::stageWaitsFor(STAGE_REQ, id)) return false;
+  if (retryStage(STAGE_REQ, QStringLiteral("нет ответа от аппарата"))) return true;
+  return stageRequestEnded(id, &readall::noAnswerText, withRetries(QStringLiteral("нет ответа от аппарата")));
 }
 
 bool ReadAllController::requestRefused(const QString& id) {

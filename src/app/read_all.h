@@ -59,6 +59,12 @@ extern const QString kOfferText;
 // The message of a read that ended before its archive was made: the stage
 // it stopped at and why.
 QString failedText(TSTAGE_REQ stage, const QString& reason);
+// A reading stage that can be tried again when it fails.
+bool stageRetriable(TSTAGE_REQ stage);
+// Status text of a stage tried again (attempt n of the retries).
+QString retryText(TSTAGE_REQ stage, int n, const QString& reason);
+// The line of the closing box that tells how many retries were needed.
+QString retriesLine(int retries);
 
 }  // namespace readall
 
@@ -82,6 +88,16 @@ struct ReadAllSteps {
   std::function<void()> showJournalsV7;
   // Journal window: a journal stage failed, the three-journal read is left.
   std::function<void()> abandonJournalsV7;
+  // Journal window: the journal of the running stage is read again from its
+  // beginning (all its events asked for, its list emptied); false when it
+  // cannot be.
+  std::function<bool()> restartJournalV7;
+  // The connection was lost in a stage: the stage's requests still queued
+  // go, and the journal being read holds still until it is started again.
+  std::function<void()> holdReads;
+  // The measurements are read on from the page that failed (the samples of
+  // the pages before it stay); false when nothing is sent.
+  std::function<bool()> resumePix;
   std::function<bool()> readPix;       // aReadPix
   // Saves (each reports its own errors).
   std::function<void()> saveParams;    // aFileSaveParam
@@ -161,11 +177,32 @@ class ReadAllController : public QObject {
   // The stage could not go on (a reply that cannot be used, a folder or file
   // that cannot be written): the sequence ends with the reason.
   void stageFailed(TSTAGE_REQ stage, const QString& reason);
-  // The connection went: a running sequence ends at once, nothing is packed,
-  // and no reconnect resumes it.
+  // The connection was switched off: a running sequence ends at once,
+  // nothing is packed.
   void linkDown(const QString& reason);
+  // The connection was lost and comes back by itself: a running sequence
+  // waits for the session to hold (then its stage is tried again) or ends
+  // when its retries are used up, another unit answers or the wait is too long.
+  void linkLost(const QString& reason);
+  // The same unit answers again after a reconnect.
+  void sessionResumed();
   // A new unit session began: a running sequence ends.
   void sessionStarted();
+  // A reading stage could not go on (no answer after the link's resends, or
+  // a reply that cannot be used): it is tried again unless its retries are
+  // used up, then the sequence ends with the reason.
+  void readFailed(TSTAGE_REQ stage, const QString& reason);
+  // A journal started over by itself after a lost block (counted in the summary).
+  void countRetry() { ++retries_; }
+
+  // A failed stage is tried again at most this often.
+  static constexpr int kStageRetries = 3;
+  // Retries needed by the running (or last) read.
+  int retries() const { return retries_; }
+  // How long a lost connection is waited for (the reconnect runs meanwhile).
+  void setResumeWait(int ms) { resumeTimer_.setInterval(ms); }
+  // The sequence waits for the unit to be back.
+  bool waitingForUnit() const { return awaitingSession_; }
 
   // ---- save offer
   void startSaveOffer();
@@ -181,7 +218,15 @@ class ReadAllController : public QObject {
   void finished(bool packed);
 
  private:
-  void setStage(TSTAGE_REQ s) { STAGE_REQ = s; }
+  void setStage(TSTAGE_REQ s) {
+    if (s != STAGE_REQ) stageRetries_ = 0;
+    STAGE_REQ = s;
+  }
+  // Tries the stage again when retries are left (true).
+  bool retryStage(TSTAGE_REQ at, const QString& reason);
+  void rerunStage(TSTAGE_REQ at);
+  // The reason of a giving-up, with the retries spent on the stage.
+  QString withRetries(const QString& reason) const;
   void progress(int percent);
   void status(int panel, const QString& text);
   void endSavingStage();
@@ -207,4 +252,9 @@ class ReadAllController : public QObject {
   QString folder_;
   bool folderPreexisted_ = false;
   int pendingMessages_ = 0;
+  int stageRetries_ = 0;  // of the running stage
+  int retries_ = 0;       // of the whole read
+  bool awaitingSession_ = false;
+  QString lostReason_;
+  QTimer resumeTimer_;
 };

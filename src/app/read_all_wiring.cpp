@@ -23,7 +23,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       prompt_(prompt),
       main_(main) {
   filesDir = [] { return AppPaths::filesDir(); };
-  serialNumber = [this] { return store_.PASSPORT.nameSerial(store_.LINKED); };
+  serialNumber = [this] { return store_.PASSPORT.nameSerial(store_.LINKED || store_.FLAG_SAVE_ALL); };
   now = [] { return QDateTime::currentDateTime(); };
 
   // ---- the main controller's hooks
@@ -31,7 +31,13 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   h.onPixPage = [this](const QByteArray& page, bool& again) { return pix.onPixPage(page, again); };
   h.startSaveOffer = [this] { readAll.startSaveOffer(); };
   h.onRequestFailed = [this](const QString& id) {
-    if (id == QLatin1String("rdEventBuf") && restartJournal && restartJournal()) return;
+    // A journal block, or the selection before it, lost while a journal is
+    // read whole: the journal starts over by itself a few times first.
+    const bool journalRead = id == QLatin1String("rdEventBuf") || id == QLatin1String("wrEventTail");
+    if (journalRead && !readAll.waitingForUnit() && restartJournal && restartJournal()) {
+      readAll.countRetry();
+      return;
+    }
     readAll.requestFailed(id);
   };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
@@ -41,6 +47,9 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   // ---- the unit session: the connection going or another unit ends a
   // running read; the measurement list shows the new (empty) session.
   connect(&main_, &MainController::linkDown, &readAll, &ReadAllController::linkDown);
+  // A lost connection: the read waits for the same unit and tries its stage again.
+  connect(&main_, &MainController::linkLost, &readAll, &ReadAllController::linkLost);
+  connect(&main_, &MainController::sessionResumed, &readAll, &ReadAllController::sessionResumed);
   connect(&main_, &MainController::sessionStarted, this, [this] {
     readAll.sessionStarted();
     pix.sessionStarted();
@@ -49,7 +58,7 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
   // ---- measurements
   pix.dispatch = [this](bool& again) { main_.ONRDJKI(again); };
   pix.onReadEnded = [this] { readAll.pixRead(); };
-  pix.onReadFailed = [this](const QString& why) { readAll.stageFailed(ST_PIX, why); };
+  pix.onReadFailed = [this](const QString& why) { readAll.readFailed(ST_PIX, why); };
   PixArchive& a = pix.archive;
   a.filesDir = [this] { return filesDir(); };
   a.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
@@ -79,7 +88,15 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
     pix.aReadPix();
     return true;
   };
+  s.resumePix = [this] { return pix.resumeRead(); };
   s.savePix = [this] { pix.aFileSavePix(); };
+  s.holdReads = [this] {
+    // What the stages ask; the context polling stays.
+    static const QStringList stageIds = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp",
+                                         "rdEvent",   "rdEventBuf", "wrEventTail", "rdPix"};
+    main_.dropQueued([](const TRequest_bus& r) { return stageIds.contains(r.ID); });
+    if (holdJournal) holdJournal();
+  };
   s.setFolderTime = [this](const QDateTime& t) { store_.ARCHIVE.FOLDERDATETIME = t; };
   s.folderPath = [this] { return readAllFolder(); };
   s.pack = a.pack;
@@ -112,7 +129,9 @@ void ReadAllWiring::attachParams(ParamController& params) {
 
 archive::NameFacts ReadAllWiring::nameFacts() const {
   archive::NameFacts f;
-  f.linked = store_.LINKED;
+  // A read-all names its folder for its unit even when a context poll on a
+  // bad line has just gone unanswered.
+  f.linked = store_.LINKED || store_.FLAG_SAVE_ALL;
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
@@ -143,6 +162,8 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 
 void ReadAllWiring::attachJournal(JournalController& j) {
   restartJournal = [&j] { return j.restartJournalAfterLostBlock(); };
+  holdJournal = [&j] { j.holdSequenceV7(); };
+  readAll.steps.restartJournalV7 = [&j] { return j.restartJournal(); };
   connect(&main_, &MainController::sessionStarted, &j, [&j] { j.sessionStarted(); });
   j.port.filesDir = [this] { return filesDir(); };
   // The journal controller runs the three journals itself and saves them

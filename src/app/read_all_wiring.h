@@ -43,6 +43,8 @@ class ReadAllWiring : public QObject {
   // A journal block lost while the journals are read whole: true when the
   // journal starts over (set by attachJournal).
   std::function<bool()> restartJournal;
+  // The connection was lost: the journal being read holds still (set by attachJournal).
+  std::function<void()> holdJournal;
 
   // Parameter reads go through the parameter controller, whose completed
   // blocks advance the sequence.

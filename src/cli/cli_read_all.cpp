@@ -153,6 +153,8 @@ QString ReadAllRun::stage() const {
 
 int ReadAllRun::percent() const { return wiring_->readAll.CNT_PROGRESS; }
 
+int ReadAllRun::retries() const { return wiring_->readAll.retries(); }
+
 QString ReadAllRun::failure() const {
   if (!status_[1].isEmpty()) return status_[1];
   return QStringLiteral("the read-all stopped at \"%1\"").arg(stage());

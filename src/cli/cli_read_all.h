@@ -62,6 +62,8 @@ class ReadAllRun : public QObject, public ReadAllView {
   QString stage() const;    // stage name for the progress line
   int percent() const;
   QString archive() const { return archive_; }
+  // Stages tried again (and journals started over) on the way.
+  int retries() const;
   // The passport in force (for the summary).
   QString serialNumber() const;
   QStringList warnings() const { return warnings_; }

@@ -471,6 +471,11 @@ class UnitJob : public QObject {
     if (!readAll_->running() && !unanswered_.isEmpty())
       return fail(ExitUnit, QStringLiteral("the unit did not answer (request %1)").arg(unanswered_));
     unanswered_.clear();
+    // A stage tried again has its time afresh.
+    if (readAll_->retries() != retriesSeen_) {
+      retriesSeen_ = readAll_->retries();
+      stageStart_ = clock_.elapsed();
+    }
     if (clock_.elapsed() - stageStart_ > o_.timeoutMs)
       return fail(ExitUnit, QStringLiteral("no answer within %1 s").arg(o_.timeoutMs / 1000));
     if (readAll_->done()) {
@@ -478,7 +483,10 @@ class UnitJob : public QObject {
       const QString zip = readAll_->archive();
       r.json.insert(QStringLiteral("archive"), zip);
       r.json.insert(QStringLiteral("serial_number"), readAll_->serialNumber());
-      r.text += QStringLiteral("serial:     %1\narchive:    %2\n").arg(readAll_->serialNumber(), zip);
+      r.json.insert(QStringLiteral("retries"), readAll_->retries());
+      r.text += QStringLiteral("serial:     %1\narchive:    %2\nretries:    %3\n")
+                    .arg(readAll_->serialNumber(), zip)
+                    .arg(readAll_->retries());
       for (const QString& w : readAll_->warnings()) r.text += QStringLiteral("warning:    %1\n").arg(w);
       if (!readAll_->warnings().isEmpty()) r.json.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(readAll_->warnings()));
       r.message = zip;
@@ -544,6 +552,7 @@ class UnitJob : public QObject {
   QTimer ticker_;
   QElapsedTimer clock_;
   qint64 stageStart_ = 0;
+  int retriesSeen_ = 0;
   bool done_ = false;
   bool structRead_ = false;
   bool clockAck_ = false;

@@ -113,7 +113,7 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   const int n = int(data.size());
   repeat = false;
   if (n > kBlock || rgEvPage >= MAX_PAGE_EV) return begAddress;
-  if (readingJournalsV7() && readSeq_ <= stageReadMark_) {
+  if (readingJournalsV7() && (held_ || readSeq_ <= stageReadMark_)) {
     // The answer to a read sent before the journals were asked for all
     // events: the read of all events brings these again.
     if (port.linkAlive) port.linkAlive();
@@ -234,7 +234,8 @@ void JournalController::setDate(const QDate& d) {
 }
 
 void JournalController::aReadEventAll_v7() {
-  if (!store_.LINKED) return;
+  // A read-all goes on through a context poll lost on a bad line.
+  if (!store_.LINKED && !store_.FLAG_SAVE_ALL) return;
   if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
   chkAnyEv = false;
   store_.FLAG_SAVE_EVENT_V7 = true;
@@ -249,6 +250,7 @@ void JournalController::runStageV7(int stage) {
   stage_ = stage;
   stageReadMark_ = readSeq_;
   restarts_ = 0;
+  held_ = false;
   auto beginJournal = [&](int page) {
     store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // a read under way is abandoned
     setEvPage(page);
@@ -303,21 +305,41 @@ void JournalController::runStageV7(int stage) {
 bool JournalController::restartJournalAfterLostBlock() {
   if (!readingJournalsV7()) return false;
   if (++restarts_ > kJournalRestarts) return false;
+  startOver();
+  setStatus(JournalWindow::V7, 0,
+            QStringLiteral("Блок журнала не получен: журнал читается заново (%1)").arg(restarts_));
+  return true;
+}
+
+bool JournalController::restartJournal() {
+  if (!readingJournalsV7()) return false;
+  restarts_ = 0;
+  startOver();
+  setStatus(JournalWindow::V7, 0, QStringLiteral("Журнал читается заново"));
+  return true;
+}
+
+void JournalController::holdSequenceV7() {
+  if (!readingJournalsV7()) return;
+  held_ = true;
+  store_.JOURNAL.LENGTH_EVENT_DATA = 0;
+}
+
+void JournalController::startOver() {
   const int page = stage_;
+  held_ = false;
   stageReadMark_ = readSeq_;
   TJournalStore& j = store_.JOURNAL;
   j.LENGTH_EVENT_DATA = 0;
   j.UNPACKER = TUnpacker{};  // no half record of the lost stream stays
   startAllRead(page);
   writeTail(page, 1);
-  setStatus(JournalWindow::V7, 0,
-            QStringLiteral("Блок журнала не получен: журнал читается заново (%1)").arg(restarts_));
-  return true;
 }
 
 void JournalController::abandonSequenceV7() {
   if (stage_ < 0 || stage_ > 2) return;
   stage_ = -1;
+  held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
   store_.JOURNAL.LENGTH_EVENT_DATA = 0;  // the read under way is abandoned
   setEvPage(0);
@@ -332,6 +354,7 @@ void JournalController::abandonSequenceV7() {
 
 void JournalController::sessionStarted() {
   stage_ = -1;
+  held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
   for (int& t : tailSource_) t = 0;
   lastLamp_ = -1;
@@ -463,11 +486,13 @@ QString JournalController::saveFolder() {
   const QDateTime t = now();
   if (!store_.FLAG_SAVE_ALL || !a.FOLDERDATETIME.isValid()) a.FOLDERDATETIME = t;
   archive::NameFacts f;
-  f.linked = store_.LINKED;
+  // A read-all names its folder for its unit even when a context poll on a
+  // bad line has just gone unanswered.
+  f.linked = store_.LINKED || store_.FLAG_SAVE_ALL;
   f.BTX = store_.BTX;
   f.BRX = store_.BRX;
   f.VER_PO = store_.VER_PO;
-  f.S_NUM = store_.PASSPORT.nameSerial(store_.LINKED);
+  f.S_NUM = store_.PASSPORT.nameSerial(f.linked);
   const QString root = port.filesDir ? port.filesDir() : QString();
   return root + archive::GET_FOLDER_NAME(f, false, a.FOLDERDATETIME, t);
 }

@@ -96,6 +96,14 @@ class JournalController : public QObject {
   // the journal has been started over too often: the read fails.
   bool restartJournalAfterLostBlock();
   static constexpr int kJournalRestarts = 3;
+  // The journal being read whole starts over (the read-all tries its stage
+  // again): asked for all its events, its list emptied, a fresh count of
+  // restarts; false when no three-journal read is under way.
+  bool restartJournal();
+  // The connection was lost in the middle of a journal: what arrives until
+  // it is started over is not taken (a read under way may be anywhere in
+  // the unit's stream).
+  void holdSequenceV7();
   // The three-journal read is under way (stages 0..2).
   bool readingJournalsV7() const { return stage_ >= 0 && stage_ < 3; }
   // Reply of "rdEventBuf" read from begAddress; returns the next begin address.
@@ -168,6 +176,8 @@ class JournalController : public QObject {
   void setCntProgress(int v);
   void sync();
   void startAllRead(int page);
+  // The journal of the running stage is asked for all its events again and read from its start.
+  void startOver();
   QString saveFolder();
   QString contextStamp() const;
 
@@ -179,6 +189,7 @@ class JournalController : public QObject {
   int stage_ = -1;
   int lastLamp_ = -1;
   int restarts_ = 0;  // of the journal being read whole
+  bool held_ = false;  // the journal waits to be started over
   // The source (0 new, 1 all) last chosen for each journal.
   int tailSource_[MAX_PAGE_EV] = {};
   // The last value a stage gave CNT_PROGRESS: the blocks of a journal count

@@ -51,7 +51,26 @@ QString PixController::baseName() const {
 // ---------------------------------------------------------------- reading
 
 void PixController::aReadPix() {
-  SET_RD_REQ(req_, 1, READ_DATA_SERIAL_FRAM, START_PIX, SIZE_PIX_PAGE, QStringLiteral("rdPix"));
+  readFrom(START_PIX);
+  if (view_) view_->setProgress(0, PAGES_PIX - 1);
+}
+
+bool PixController::resumeRead() {
+  const int page = req_.Beg_adress;
+  if (!reading_ || page < START_PIX || page > END_PIX) return false;
+  TPixStore& ps = store_.PIX;
+  // A page taken already (before a loss) is taken again: its samples go.
+  const int before = countBefore_[page - START_PIX];
+  const int keep = before >= 0 ? std::min<int>(before, int(ps.PIXLIST.size())) : int(ps.PIXLIST.size());
+  ps.PIXLIST.resize(keep);
+  ps.COUNT_PIX = keep;
+  readFrom(page);
+  return true;
+}
+
+void PixController::readFrom(int page) {
+  reading_ = true;
+  SET_RD_REQ(req_, 1, READ_DATA_SERIAL_FRAM, uint16_t(page), SIZE_PIX_PAGE, QStringLiteral("rdPix"));
   req_.Count_in_waite = kPixWaitTicks;
   req_.Count_repeat = kPixResends;
   if (dispatch) {
@@ -66,7 +85,6 @@ void PixController::aReadPix() {
       onPixPage(b, again);
     };
   }
-  if (view_) view_->setProgress(0, PAGES_PIX - 1);
   req_.WRITE_REQUEST();
 }
 
@@ -87,10 +105,12 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
   if ((page >> 8) != 0) return stop(QStringLiteral("Неправильный адрес измерений!"));
   if (page < START_PIX || page > END_PIX) return stop(QStringLiteral("Неправильная страница измерений!"));
   if (page == START_PIX) {
+    countBefore_.fill(-1);
     ps.COUNT_PIX = 0;
     ps.PIXLIST.clear();
     ps.PIXSTRLST.clear();
   }
+  countBefore_[page - START_PIX] = int(ps.PIXLIST.size());
   const int at = (page - START_PIX) * SIZE_PIX_PAGE;
   if (ps.BUF_PIX.size() < PAGES_PIX * SIZE_PIX_PAGE) ps.BUF_PIX.resize(PAGES_PIX * SIZE_PIX_PAGE);
   std::memcpy(ps.BUF_PIX.data() + at, data.constData(), size_t(std::min(n, SIZE_PIX_PAGE)));
@@ -106,6 +126,7 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
     again = true;
     return true;
   }
+  reading_ = false;
   if (ps.PIXLIST.isEmpty()) {
     // No samples: the list and the text lines say so, none of an earlier read stays.
     model_.setSamples(ps.PIXLIST);
@@ -120,6 +141,7 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
 }
 
 void PixController::sessionStarted() {
+  reading_ = false;
   model_.setSamples(QVector<TPIX>());
   if (view_) view_->hideProgress();
 }

@@ -79,6 +79,10 @@ class PixController : public QObject {
 
   // aReadPix: the first page request.
   void aReadPix();
+  // The read goes on from the page whose request failed: the samples of the
+  // pages before it stay, those taken from it on (if any) go. False when
+  // no read was under way (nothing is sent).
+  bool resumeRead();
   // Reply of "rdPix" (the dispatch hook): false when the reply was rejected.
   bool onPixPage(const QByteArray& data, bool& again);
   // Draws a sample list on the measurement tab.
@@ -99,6 +103,7 @@ class PixController : public QObject {
  private:
   void status(int panel, const QString& text);
   void mainStatus(int panel, const QString& text);
+  void readFrom(int page);
 
   TStore& store_;
   Prompt& prompt_;
@@ -107,4 +112,7 @@ class PixController : public QObject {
   PixView* view_ = nullptr;
   PixModel model_;
   QString lastFolder_;
+  // Samples in the list before each page of the sample area was taken.
+  QVector<int> countBefore_ = QVector<int>(PAGES_PIX, 0);
+  bool reading_ = false;  // a page read was sent and has not ended
 };

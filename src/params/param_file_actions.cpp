@@ -58,11 +58,13 @@ namespace {
 
 archive::NameFacts factsOf(const TStore& s) {
   archive::NameFacts f;
-  f.linked = s.LINKED;
+  // A read-all names its folder for its unit even when a context poll on a
+  // bad line has just gone unanswered.
+  f.linked = s.LINKED || s.FLAG_SAVE_ALL;
   f.BTX = s.BTX;
   f.BRX = s.BRX;
   f.VER_PO = s.VER_PO;
-  f.S_NUM = s.PASSPORT.nameSerial(s.LINKED);
+  f.S_NUM = s.PASSPORT.nameSerial(f.linked);
   f.DEVNUM = passport::fieldText(s.PASSPORT.INFO, IF_DEVNUM);
   return f;
 }

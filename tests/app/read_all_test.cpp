@@ -87,6 +87,15 @@ struct Rig {
       return true;
     };
     s.showJournalsV7 = did("showV7");
+    s.restartJournalV7 = [this] {
+      log << QStringLiteral("restartV7");
+      pending.push_back(QStringLiteral("ev7"));
+      return true;
+    };
+    s.holdReads = [this] {
+      log << QStringLiteral("hold");
+      pending.clear();  // what was queued for the stage goes
+    };
     s.readPix = [this] {
       log << QStringLiteral("rdPix");
       pending.push_back(QStringLiteral("rdPix"));
@@ -319,7 +328,10 @@ TEST(ReadAllStages, RepliesOutsideASequenceDoNotAdvance) {
   EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
 }
 
-TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
+// A stage whose request stays unanswered (after the link's resends) is
+// asked again up to three times - a journal from its beginning - and only
+// then does the sequence end, naming the stage and the retries.
+TEST(ReadAllFailure, UnansweredStageIsTriedThreeTimesThenEnds) {
   for (const char* failing : {"rdParamTx", "rdParamLn", "rdParamTcp", "ev7", "rdPix"}) {
     Rig r(true, 70);
     r.ra.aReadAll();
@@ -329,8 +341,23 @@ TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
     r.pending.clear();
     // rdJKI failing between stages is not the sequence's concern.
     EXPECT_FALSE(r.ra.requestFailed(QStringLiteral("rdJKI")));
-    const QString id = QLatin1String(failing) == QLatin1String("ev7") ? QStringLiteral("rdEventBuf")
-                                                                       : QLatin1String(failing);
+    const bool journal = QLatin1String(failing) == QLatin1String("ev7");
+    const QString id = journal ? QStringLiteral("rdEventBuf") : QLatin1String(failing);
+    const bool saved = r.log.contains(QStringLiteral("saveParams"));
+    for (int n = 1; n <= ReadAllController::kStageRetries; ++n) {
+      r.log.clear();
+      EXPECT_TRUE(r.ra.requestFailed(id)) << failing << " " << n;
+      EXPECT_TRUE(r.ra.running()) << failing << " " << n;
+      EXPECT_EQ(r.ra.STAGE_REQ, at);
+      EXPECT_EQ(r.view.status[1], readall::retryText(at, n, QStringLiteral("нет ответа от аппарата"))) << failing;
+      // The stage's read went out again: a journal started over.
+      ASSERT_EQ(r.pending.size(), 1u) << failing << " " << n;
+      EXPECT_EQ(r.pending.front(), QLatin1String(failing));
+      if (journal) {
+        EXPECT_TRUE(r.log.contains(QStringLiteral("restartV7")));
+      }
+      r.pending.clear();
+    }
     EXPECT_TRUE(r.ra.requestFailed(id)) << failing;
     EXPECT_EQ(r.view.status[1], readall::noAnswerText(at)) << failing;
     EXPECT_EQ(r.ra.STAGE_REQ, ST_NONE);
@@ -339,16 +366,66 @@ TEST(ReadAllFailure, UnansweredStageEndsTheSequenceAndANewOneRuns) {
     EXPECT_TRUE(r.packed.isEmpty()) << failing;  // nothing packed
     // The folder the saves so far made is gone; the box names the stage.
     EXPECT_FALSE(QFileInfo::exists(r.folder())) << failing;
-    EXPECT_EQ(r.log.contains(QStringLiteral("remove")), r.log.contains(QStringLiteral("saveParams"))) << failing;
+    EXPECT_EQ(r.log.contains(QStringLiteral("remove")), saved) << failing;
     r.settle();
     ASSERT_EQ(r.prompt.messages.size(), 1) << failing;
-    EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, QStringLiteral("нет ответа от аппарата")));
-    // The unit is back: the next read-all runs through.
+    EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, QStringLiteral("нет ответа от аппарата (повторов: 3)")));
+    // The unit is back: the next read-all runs through, with no retries to tell.
     r.log.clear();
     r.ra.aReadAll();
     r.run();
     EXPECT_EQ(r.packed.size(), 2) << failing;
+    EXPECT_EQ(r.ra.retries(), 0);
+    r.settle();
+    EXPECT_FALSE(r.prompt.messages.last().contains(QStringLiteral("Повторов"))) << failing;
   }
+}
+
+// The old journal asks each page again up to five times itself: a page
+// that fails all of them ends the read at once, without stage retries.
+TEST(ReadAllFailure, OldJournalThatStopsAnsweringEndsAtOnce) {
+  Rig r(false, 58);
+  r.ethernet = false;
+  r.ra.aReadAll();
+  while (!r.pending.empty() && r.pending.front() != QLatin1String("rdEvent")) r.answerOne();
+  ASSERT_FALSE(r.pending.empty());
+  r.pending.clear();
+  EXPECT_TRUE(r.ra.requestFailed(QStringLiteral("rdEvent")));
+  EXPECT_FALSE(r.ra.running());
+  EXPECT_TRUE(r.pending.empty());
+  r.settle();
+  ASSERT_EQ(r.prompt.messages.size(), 1);
+  EXPECT_EQ(r.prompt.messages[0], readall::failedText(ST_EV, QStringLiteral("нет ответа от аппарата")));
+}
+
+// Retries are counted per stage: each stage may fail up to three times and
+// the read still makes its archive; the closing box tells the retries.
+TEST(ReadAllFailure, RetriedStagesStillMakeTheArchiveAndTheBoxCountsThem) {
+  Rig r(true, 70);
+  r.ra.aReadAll();
+  int failures = 0;
+  std::map<QString, int> failed;
+  while (!r.pending.empty()) {
+    const QString id = r.pending.front();
+    if (id == QLatin1String("rdParamTx") || id == QLatin1String("ev7") || id == QLatin1String("rdPix")) {
+      // Three failures of each of these stages, then the answer.
+      if (failed[id]++ < ReadAllController::kStageRetries) {
+        r.pending.pop_front();
+        ASSERT_TRUE(r.ra.requestFailed(id == QLatin1String("ev7") ? QStringLiteral("rdEventBuf") : id));
+        ++failures;
+        continue;
+      }
+    }
+    r.answerOne();
+  }
+  EXPECT_EQ(failures, 9);
+  ASSERT_EQ(r.packed.size(), 2);
+  EXPECT_EQ(r.ra.retries(), 9);
+  r.settle();
+  ASSERT_FALSE(r.prompt.messages.isEmpty());
+  EXPECT_TRUE(r.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\r")));
+  EXPECT_TRUE(r.prompt.messages.last().endsWith(QStringLiteral("\r") + readall::retriesLine(9)))
+      << r.prompt.messages.last().toStdString();
 }
 
 // The idle polling reads new journal blocks between and during the stages;
@@ -389,6 +466,11 @@ TEST(ReadAllFailure, OnlyTheRunningStagesOwnRequestEndsTheSequence) {
     }
     int abandoned = 0;
     r.ra.steps.abandonJournalsV7 = [&] { ++abandoned; };
+    for (int n = 0; n < ReadAllController::kStageRetries; ++n) {
+      EXPECT_TRUE(r.ra.requestFailed(c.fatal)) << c.stageRequest;
+      EXPECT_TRUE(r.ra.running()) << "tried again";
+    }
+    EXPECT_EQ(abandoned, 0);
     EXPECT_TRUE(r.ra.requestFailed(c.fatal)) << c.stageRequest;
     EXPECT_EQ(r.view.status[1], readall::noAnswerText(at));
     EXPECT_FALSE(r.ra.running());
@@ -509,7 +591,7 @@ TEST(ReadAllOffer, MadeOnceAndFollowsTheAnswer) {
   }
 }
 
-// The connection going, or another unit on the line, ends a running read at
+// The connection switched off, or another unit on the line, ends a running read at
 // once: a box names the stage and the reason, nothing is packed, the folder
 // made so far goes, and replies that come after (a reconnect) resume nothing.
 TEST(ReadAllFailure, LinkDownOrAnotherUnitEndsTheReadAtOnce) {
@@ -550,6 +632,96 @@ TEST(ReadAllFailure, LinkDownOrAnotherUnitEndsTheReadAtOnce) {
     r.ra.linkDown(QStringLiteral("связь потеряна"));
     r.settle();
     EXPECT_EQ(r.prompt.messages.size(), 1) << c.name;
+  }
+}
+
+// A lost connection (the program reconnects by itself) holds the stage:
+// what was queued for it goes, replies that still come change nothing, and
+// once the same unit answers again the stage runs once more - a journal from
+// its beginning. Another unit, a wait too long or a fourth loss in one stage
+// end the read.
+TEST(ReadAllFailure, LostConnectionWaitsForTheSameUnitAndTriesTheStageAgain) {
+  enum class Then { SameUnit, OtherUnit, NeverBack, LostAgain };
+  struct Case {
+    const char* at;  // the pending step when the connection goes
+    Then then;
+  };
+  const Case cases[] = {
+      {"rdParamTx", Then::SameUnit}, {"rdParamTcp", Then::SameUnit}, {"ev7", Then::SameUnit},
+      {"rdPix", Then::SameUnit},     {"ev7", Then::OtherUnit},       {"rdParamLn", Then::NeverBack},
+      {"rdPix", Then::LostAgain},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.at) + " " + std::to_string(int(c.then));
+    Rig r(true, 70);
+    r.ra.setResumeWait(100);
+    r.ra.aReadAll();
+    while (!r.pending.empty() && r.pending.front() != QLatin1String(c.at)) r.answerOne();
+    ASSERT_FALSE(r.pending.empty()) << what;
+    const TSTAGE_REQ at = r.ra.STAGE_REQ;
+    const QString lost = QStringLiteral("связь потеряна");
+    r.ra.linkLost(lost);
+    EXPECT_TRUE(r.ra.running()) << what;
+    EXPECT_TRUE(r.ra.waitingForUnit()) << what;
+    EXPECT_TRUE(r.log.contains(QStringLiteral("hold"))) << what;
+    EXPECT_EQ(r.view.status[1], readall::retryText(at, 1, lost + QStringLiteral("; ожидается тот же аппарат")));
+    // A reply of the old connection, as the handlers would hand it on.
+    r.pending.push_back(QLatin1String(c.at));
+    r.answerOne();
+    EXPECT_EQ(r.ra.STAGE_REQ, at) << what << ": nothing advances while the unit is away";
+    EXPECT_FALSE(r.ra.requestFailed(QLatin1String(c.at == QLatin1String("ev7") ? "rdEventBuf" : c.at)));
+    r.log.clear();
+    switch (c.then) {
+      case Then::SameUnit: {
+        r.ra.sessionResumed();
+        EXPECT_FALSE(r.ra.waitingForUnit());
+        ASSERT_EQ(r.pending.size(), 1u) << what;
+        EXPECT_EQ(r.pending.front(), QLatin1String(c.at)) << what << ": the stage runs again";
+        if (at == ST_EV7_0) {
+          EXPECT_TRUE(r.log.contains(QStringLiteral("restartV7")));
+        }
+        r.run();
+        EXPECT_EQ(r.packed.size(), 2) << what;
+        EXPECT_EQ(r.ra.retries(), 1);
+        r.settle();
+        EXPECT_TRUE(r.prompt.messages.last().endsWith(readall::retriesLine(1))) << what;
+        break;
+      }
+      case Then::OtherUnit:
+      case Then::NeverBack: {
+        if (c.then == Then::OtherUnit)
+          r.ra.sessionStarted();
+        else
+          ASSERT_TRUE(zltest::waitFor([&] { return !r.ra.running(); }, 5000)) << what;
+        EXPECT_FALSE(r.ra.running()) << what;
+        EXPECT_FALSE(r.ra.waitingForUnit());
+        EXPECT_TRUE(r.packed.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(r.folder())) << what;
+        r.settle();
+        ASSERT_EQ(r.prompt.messages.size(), 1) << what;
+        EXPECT_EQ(r.prompt.messages[0],
+                  readall::failedText(at, c.then == Then::OtherUnit ? QStringLiteral("на линии другой аппарат")
+                                                                     : lost + QStringLiteral(" (повторов: 1)")))
+            << what;
+        // The unit coming back later resumes nothing.
+        r.ra.sessionResumed();
+        EXPECT_TRUE(r.pending.empty());
+        EXPECT_FALSE(r.ra.running());
+        break;
+      }
+      case Then::LostAgain: {
+        for (int n = 2; n <= ReadAllController::kStageRetries + 1; ++n) {
+          r.ra.sessionResumed();
+          ASSERT_EQ(r.pending.size(), 1u) << what << n;
+          r.ra.linkLost(lost);
+        }
+        EXPECT_FALSE(r.ra.running()) << what;
+        r.settle();
+        ASSERT_EQ(r.prompt.messages.size(), 1) << what;
+        EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, lost + QStringLiteral(" (повторов: 3)")));
+        break;
+      }
+    }
   }
 }
 

@@ -44,6 +44,7 @@
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
+#include "support/unit_archive.h"
 #include "tests/app/scripted_prompt.h"
 #include "cli_run_support.h"
 
@@ -959,10 +960,11 @@ TEST(CliReadAllUnits, EveryJournalWholeOnEveryUnitAndLine) {
 }
 
 // The connection drops in the middle of a read-all (the measurements are being
-// read) and the unit is back at once: zarnik-cli ends with exit 1 naming the
-// stage and the reason, and leaves neither an archive nor a folder; nothing
-// is resumed on whatever answers after the reconnect.
-TEST(CliReadAllFailures, ConnectionDroppedMidReadAllEndsWithExitOne) {
+// read) and the same unit is back at once: zarnik-cli reconnects, finds the
+// session holding (same kind, firmware and parameter block), reads the
+// measurements on from the page that was lost and makes the archive; the
+// summary tells the retry.
+TEST(CliReadAllFailures, ConnectionDroppedMidReadAllIsRetriedWithTheSameUnit) {
   Unit u(simOptions(SimKind::Tx, "7.0", 3000), Wire::Tcp);
   ASSERT_TRUE(u.ok());
   std::atomic<bool> pixAsked{false};
@@ -981,10 +983,11 @@ TEST(CliReadAllFailures, ConnectionDroppedMidReadAllEndsWithExitOne) {
   });
   ASSERT_TRUE(dropped);
   ASSERT_FALSE(r.crashed);
-  EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-  EXPECT_TRUE(r.err.contains(QStringLiteral("Чтение из аппарата прервано на этапе \"Измерения\": Связь с устройством потеряна")))
-      << r.err.toStdString();
-  EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files).isEmpty());
+  EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("retries: +[1-9]")))) << r.out.toStdString();
+  const QStringList zips = QDir(tmp.filePath("Files")).entryList({"*.zip"}, QDir::Files);
+  ASSERT_EQ(zips.size(), 1);
+  EXPECT_EQ(zltest::txArchiveMismatch(tmp.filePath("Files/") + zips[0], u.unit(), 3000), QString());
   EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   u.unit().setRefusal(nullptr);
 }

@@ -46,156 +46,14 @@
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
 
+#include "read_all_program.h"
+#include "support/unit_archive.h"
+
 namespace {
 
-enum class Wire { Tcp, Pty };
-
-// Entries of a ZIP archive, name -> bytes.
-std::map<QString, QByteArray> zipEntries(const QString& path) {
-  std::map<QString, QByteArray> out;
-  int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-  if (!z) return out;
-  const zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
-    if (!f) continue;
-    QByteArray b(qsizetype(st.size), '\0');
-    const zip_int64_t got = zip_fread(f, b.data(), st.size);
-    zip_fclose(f);
-    if (got == zip_int64_t(st.size)) out[QString::fromUtf8(st.name)] = b;
-  }
-  zip_discard(z);
-  return out;
-}
-
-// The unit's FRAM page as it answers "rdPix".
-QByteArray framPage(SimUnit& u, int page) {
-  QByteArray f;
-  f.append(char(1)).append(char(89)).append(char(page >> 8)).append(char(page & 0xFF)).append(char(4)).append(char(0));
-  const uint16_t crc = crc16Frame(reinterpret_cast<const uint8_t*>(f.constData()), size_t(f.size()));
-  f.append(char(crc >> 8)).append(char(crc & 0xFF));
-  const QByteArray r = u.handleFrame(f);
-  return r.mid(4, r.size() - 6);
-}
-
-class Program {
- public:
-  // tweak: the unit's readings of what the protocol leaves open, pacing.
-  Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true,
-          const std::function<void(SimOptions&, SimPacing&)>& tweak = {})
-      : unit_(tweaked(options(kind, version, framSamples), tweak)), server_(unit_) {
-    server_.setPacing(pacing_);
-    started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
-    if (!started_) return;
-    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
-    app->controller->setPollingPeriod(30);  // the program's own period
-    app->controller->link().onLogLine = [this](const QString& l) {
-      if (l.contains(QStringLiteral("Передача:"))) sent << l;
-    };
-    StartOptions o;
-    if (!connect) {
-      // No unit: the program only looks at archives.
-    } else if (wire == Wire::Tcp) {
-      o.tcpSet = true;
-      o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
-    } else {
-      o.serialDevice = server_.slavePath();
-    }
-    // The passport of a known unit, so the parameter save asks nothing.
-    passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
-    store.PASSPORT.S_NUM = QStringLiteral("77");
-    QDir().mkpath(files());
-    app->buildWindows(o, [this] { return files(); });
-    form = app->mainForm.get();
-    form->setConfigPath(dir_.filePath("config.ini"));
-    app->binding->portScan = [] { return QStringList(); };
-    journalCtl = app->journal.get();
-    journalWindows = app->journalWindows.get();
-    wiring = app->readAll.get();
-    wiring->readAll.Timer2.setInterval(50);
-    view = app->readAllBinding.get();
-    tree = app->fileTree.get();
-    form->FormCreate();
-    form->show();
-  }
-  ~Program() {
-    app.reset();
-    server_.stop();
-  }
-  SimOptions tweaked(SimOptions o, const std::function<void(SimOptions&, SimPacing&)>& tweak) {
-    if (tweak) tweak(o, pacing_);
-    return o;
-  }
-  static SimOptions options(SimKind kind, const char* version, int framSamples) {
-    SimOptions o;
-    o.kind = kind;
-    o.version = QLatin1String(version);
-    o.eventIntervalMs = 0;
-    o.framSamples = framSamples;
-    return o;
-  }
-
-  bool started() const { return started_; }
-  QString files() const { return dir_.path() + QStringLiteral("/Files/"); }
-  QStringList archives() const { return QDir(files()).entryList({QStringLiteral("*.zip")}, QDir::Files); }
-  QStringList folders() const { return QDir(files()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
-  int sentCount(const QString& id) const {
-    int n = 0;
-    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
-    return n;
-  }
-  // The read ended and its closing box (shown from the event loop) is up.
-  bool finished(int ms = 30000) {
-    return zltest::waitFor(
-        [&] { return !wiring->readAll.running() && !store.FLAG_SAVE_ALL && wiring->readAll.messagesPending() == 0; },
-        ms);
-  }
-  SimUnit& unit() { return unit_; }
-  SimServer& server() { return server_; }
-  // Waits for n more context replies.
-  bool moreContextsFor(int n, int ms = 10000) {
-    const qint64 target = app->controller->contextsReceived() + n;
-    return zltest::waitFor([&] { return app->controller->contextsReceived() >= target; }, ms);
-  }
-
-  TStore store;
-  ScriptedPrompt prompt;
-  std::unique_ptr<AppAssembly> app;
-  Tmain_form* form = nullptr;
-  JournalController* journalCtl = nullptr;
-  JournalWindows* journalWindows = nullptr;
-  ReadAllWiring* wiring = nullptr;
-  ReadAllBinding* view = nullptr;
-  FileTreeBinding* tree = nullptr;
-  QStringList sent;
-
- private:
-  QTemporaryDir dir_;
-  SimPacing pacing_;
-  SimUnit unit_;
-  SimServer server_;
-  bool started_ = false;
-};
-
-QByteArray eventBytes(const std::vector<TEVENT_V7>& v) {
-  return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(TEVENT_V7)));
-}
-QByteArray eventBytes(const QVector<TEVENT_V7>& v) {
-  return QByteArray(reinterpret_cast<const char*>(v.constData()), qsizetype(v.size() * sizeof(TEVENT_V7)));
-}
-
-// The samples the unit holds, as the sample file stores them (byte 15: passed).
-QByteArray expectedSamples(SimUnit& u, int count) {
-  QByteArray all;
-  for (int p = START_PIX; all.size() < count * 16; ++p) all += framPage(u, p);
-  all.truncate(count * 16);
-  for (int i = 0; i < count; ++i) all[i * 16 + 15] = 1;
-  return all;
-}
+using zltest::eventBytes;
+using zltest::expectedSamples;
+using zltest::zipEntries;
 
 void expectPixArchive(Program& pr, int samples) {
   const QStringList zips = pr.archives();
@@ -355,6 +213,10 @@ TEST(ReadAllE2E, JournalThatKeepsLosingBlocksFailsVisibly) {
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
   pr.form->actionList().execute(QStringLiteral("aReadAll"));
   ASSERT_TRUE(zltest::waitFor([&] { return pr.wiring->readAll.STAGE_REQ == ST_EV7_1; }, 20000));
+  // Sixteen lost blocks are waited out (each journal start over three times
+  // by itself, the stage tried three times more): a shorter polling period
+  // keeps the test short.
+  pr.app->controller->link().SETTIMERPOLLING(10);
   SimFaults f;
   f.onlyFunction = 75;
   f.silence.rate = 1.0;
@@ -363,7 +225,9 @@ TEST(ReadAllE2E, JournalThatKeepsLosingBlocksFailsVisibly) {
   EXPECT_TRUE(pr.archives().isEmpty());
   EXPECT_TRUE(pr.folders().isEmpty());
   ASSERT_FALSE(pr.prompt.messages.isEmpty());
-  EXPECT_EQ(pr.prompt.messages.last(), readall::failedText(ST_EV7_1, QStringLiteral("нет ответа от аппарата")));
+  EXPECT_EQ(pr.prompt.messages.last(),
+            readall::failedText(ST_EV7_1, QStringLiteral("нет ответа от аппарата (повторов: 3)")));
+  EXPECT_EQ(pr.wiring->readAll.retries(), 3 + 4 * JournalController::kJournalRestarts);
   pr.server().setFaults(SimFaults{});
 }
 
@@ -378,8 +242,10 @@ TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
   SimFaults silent;
   silent.silence.rate = 1.0;
   pr.server().setFaults(silent);
-  // 40 ticks of 10 ms and two resends per page: well within a few seconds.
-  ASSERT_TRUE(pr.finished(10000));
+  // 40 ticks and two resends per page, the page asked for three times more:
+  // a shorter polling period keeps it to a few seconds.
+  pr.app->controller->link().SETTIMERPOLLING(10);
+  ASSERT_TRUE(pr.finished(30000));
   EXPECT_TRUE(pr.form->statusText(1).startsWith(QStringLiteral("Нет ответа от аппарата"))) <<
       pr.form->statusText(1).toStdString();
   EXPECT_TRUE(pr.form->statusText(1).contains(QStringLiteral("Измерения")));
@@ -844,9 +710,10 @@ TEST(ReadAllE2E, SecondUnitInOneWindowSessionGetsOnlyItsOwnData) {
 }
 
 // The unit is killed in the middle of a read-all and another unit starts on
-// the same port: the read-all ends at once with a box naming the stage,
-// nothing is packed and no folder is left; the automatic reconnect reaches
-// the new unit as a new session, and a read-all of it then succeeds.
+// the same port: the read-all waits for the unit, then ends with a box naming
+// the stage and the other unit, nothing is packed and no folder is left; the
+// automatic reconnect reaches the new unit as a new session, and a read-all
+// of it then succeeds.
 TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   auto pr = std::make_unique<Program>(SimKind::Tx, "7.0", Wire::Tcp, 4000);
   ASSERT_TRUE(pr->started());
@@ -858,19 +725,21 @@ TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   ASSERT_TRUE(zltest::waitFor([&] { return pr->sentCount("rdPix") >= 3; }, 30000));
   const uint16_t port = pr->server().port();
   pr->server().stop();  // the unit is gone
-  ASSERT_TRUE(pr->finished(10000));
-  EXPECT_TRUE(pr->archives().isEmpty());
-  EXPECT_TRUE(pr->folders().isEmpty()) << "no half-read folder in the archive root";
-  ASSERT_EQ(pr->prompt.messages.size(), 1);
-  EXPECT_TRUE(pr->prompt.messages[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Измерения\"")))
-      << pr->prompt.messages[0].toStdString();
-  EXPECT_EQ(pr->form->lblProgress->text(), QString());
-  EXPECT_FALSE(pr->form->ProgressBar1->isVisible());
+  // The read waits for the same unit to come back.
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->wiring->readAll.waitingForUnit(); }, 10000));
+  EXPECT_TRUE(pr->prompt.messages.isEmpty());
 
   // Another unit on the same port: a receiver.
   SimUnit c(Program::options(SimKind::Rx, "7.0", 30));
   SimServer sc(c);
   ASSERT_TRUE(sc.startTcp(port));
+  ASSERT_TRUE(pr->finished(15000));
+  EXPECT_TRUE(pr->archives().isEmpty());
+  EXPECT_TRUE(pr->folders().isEmpty()) << "no half-read folder in the archive root";
+  ASSERT_EQ(pr->prompt.messages.size(), 1);
+  EXPECT_EQ(pr->prompt.messages[0], readall::failedText(ST_PIX, QStringLiteral("на линии другой аппарат")));
+  EXPECT_EQ(pr->form->lblProgress->text(), QString());
+  EXPECT_FALSE(pr->form->ProgressBar1->isVisible());
   ASSERT_TRUE(zltest::waitFor([&] { return pr->store.BRX && pr->store.LINKED; }, 15000));
   EXPECT_FALSE(pr->wiring->readAll.running()) << "the reconnect resumes nothing";
   pr->prompt.inputs.push_back({true, QStringLiteral("C-1")});

@@ -466,3 +466,35 @@ TEST_F(Journal, LostBlockStartsTheJournalAgainAFewTimes) {
   for (int i = 0; i < JournalController::kJournalRestarts; ++i) EXPECT_TRUE(ctl.restartJournalAfterLostBlock()) << i;
   EXPECT_FALSE(ctl.restartJournalAfterLostBlock()) << "started over too often";
 }
+
+// The connection lost in the middle of a journal: until the read-all starts
+// the journal over, what arrives (a read sent before, or the idle polling
+// after the reconnect) is not taken and does not end the journal; started
+// over, the journal is asked for all its events again with a fresh count of
+// restarts, and read whole.
+TEST_F(Journal, HeldJournalTakesNothingUntilStartedOver) {
+  EXPECT_FALSE(ctl.restartJournal()) << "nothing is being read whole";
+  ctl.aReadEventAll_v7();
+  ctl.aReadEvent_v7();
+  deliver(packEvents(events(30, 0x20)), 0);
+  ASSERT_EQ(ctl.stageV7(), 1);
+  const QByteArray stream = packEvents(events(120, 0x10, 2));
+  ctl.aReadEvent_v7();
+  reply(stream.left(1024), 256 + 1);
+  for (int i = 0; i < JournalController::kJournalRestarts; ++i) ASSERT_TRUE(ctl.restartJournalAfterLostBlock());
+  ctl.holdSequenceV7();
+  // Blocks and the closing empty reply while held.
+  ctl.aReadEvent_v7();
+  deliver(stream, 1);
+  EXPECT_EQ(ctl.stageV7(), 1) << "the journal does not end while held";
+  EXPECT_TRUE(store.JOURNAL.EVENTS[1].empty());
+  tails.clear();
+  ASSERT_TRUE(ctl.restartJournal());
+  EXPECT_EQ(tails, (std::vector<std::pair<uint16_t, uint8_t>>{{256, 1}}));
+  EXPECT_TRUE(ctl.restartJournalAfterLostBlock()) << "a fresh count of restarts";
+  ctl.aReadEvent_v7();
+  deliver(stream, 1);
+  EXPECT_EQ(store.JOURNAL.EVENTS[1].size(), 120u);
+  EXPECT_EQ(store.JOURNAL.EVENTS[0].size(), 30u);
+  EXPECT_EQ(ctl.stageV7(), 2);
+}
