@@ -55,6 +55,8 @@ class SimServer {
   int connectionsAccepted() const { return connections_; }
   int framesReceived() const { return frames_; }
   int repliesSent() const { return replies_; }
+  // Reads of the context block (display lines and context) that arrived.
+  int contextReadsReceived() const { return contextReads_; }
 
  private:
   bool startThread();
@@ -80,7 +82,7 @@ class SimServer {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0}, frames_{0}, replies_{0};
+  std::atomic<int> connections_{0}, frames_{0}, replies_{0}, contextReads_{0};
 
   mutable std::mutex mu_;
   SimFaults faults_;

@@ -1,5 +1,6 @@
 #include "app/ui/prompt_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -16,6 +17,24 @@ QString titleOr(const QString& caption) {
 }
 }  // namespace
 
+// The window the user works in serves as the dialog's parent, so the
+// dialog opens over it and, closed, hands the focus back to it instead of
+// raising the main window over a parameter, test or calibration window.
+QWidget* PromptDialogs::owner() const {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w) w = QApplication::activeWindow();
+  if (w && w->isVisible()) return w;
+  return parent_;
+}
+
+PromptDialogs::Focus::Focus(QWidget* w) : w_(w) {}
+
+PromptDialogs::Focus::~Focus() {
+  if (!w_ || !w_->isVisible()) return;
+  w_->raise();
+  w_->activateWindow();
+}
+
 QString PromptDialogs::displayText(const QString& text) {
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
@@ -25,53 +44,63 @@ QString PromptDialogs::displayText(const QString& text) {
 
 void PromptDialogs::message(const QString& text, const QString& caption) {
   if (suppressed_) return;
-  QMessageBox::information(parent_, titleOr(caption), displayText(text));
+  const Focus back(owner());
+  QMessageBox::information(back.widget(), titleOr(caption), displayText(text));
 }
 
 bool PromptDialogs::question(const QString& text, const QString& caption) {
   if (suppressed_) return false;
-  return QMessageBox::question(parent_, titleOr(caption), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
+  const Focus back(owner());
+  return QMessageBox::question(back.widget(), titleOr(caption), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 PasswordAnswer PromptDialogs::password(const QString& userName) {
   PasswordAnswer a;
   if (suppressed_) return {false, userName, userName};
-  RUNPASSWORDFORM(userName, &a, parent_);
+  const Focus back(owner());
+  RUNPASSWORDFORM(userName, &a, back.widget());
   return a;
 }
 
 void PromptDialogs::about(const QString& text) {
-  if (!suppressed_) RUNABOUTFORM(text, parent_);
+  if (suppressed_) return;
+  const Focus back(owner());
+  RUNABOUTFORM(text, back.widget());
 }
 
 TextAnswer PromptDialogs::offline(const QString& caption) {
   TextAnswer a;
   if (suppressed_) return {false, caption};
-  a.text = RUNOFFLINEFORM(caption, &a.accepted, parent_);
+  const Focus back(owner());
+  a.text = RUNOFFLINEFORM(caption, &a.accepted, back.widget());
   return a;
 }
 
 QString PromptDialogs::openFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  return QFileDialog::getOpenFileName(parent_, caption, dir, filter);
+  const Focus back(owner());
+  return QFileDialog::getOpenFileName(back.widget(), caption, dir, filter);
 }
 
 QString PromptDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  return QFileDialog::getSaveFileName(parent_, caption, dir, filter);
+  const Focus back(owner());
+  return QFileDialog::getSaveFileName(back.widget(), caption, dir, filter);
 }
 
 TextAnswer PromptDialogs::inputText(const QString& caption, const QString& label, const QString& defaultText) {
   TextAnswer a{false, defaultText};
   if (suppressed_) return a;
   bool ok = false;
-  const QString t = QInputDialog::getText(parent_, titleOr(caption), label, QLineEdit::Normal, defaultText, &ok);
+  const Focus back(owner());
+  const QString t = QInputDialog::getText(back.widget(), titleOr(caption), label, QLineEdit::Normal, defaultText, &ok);
   if (ok) a = {true, t};
   return a;
 }
 
 void PromptDialogs::errorMessage(const QString& text, const QString& caption) {
   if (suppressed_) return;
-  QMessageBox::critical(parent_, titleOr(caption), displayText(text));
+  const Focus back(owner());
+  QMessageBox::critical(back.widget(), titleOr(caption), displayText(text));
 }
