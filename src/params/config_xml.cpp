@@ -1,4 +1,5 @@
 #include "params/config_xml.h"
+#include "common/file_errors.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -260,17 +261,17 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
 
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly)) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     return r;
   }
   const QByteArray bytes = doc.toByteArray(1);
   if (out.write(bytes) != bytes.size()) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     out.cancelWriting();
     return r;
   }
   if (!out.commit()) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     return r;
   }
   r.ok = true;
@@ -318,7 +319,7 @@ FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInf
     return r;
   }
   if (!f.open(QIODevice::ReadOnly)) {
-    r.error = f.errorString();
+    r.error = fileerr::text(f);
     return r;
   }
   return readXmlConfigData(f.readAll(), rec, readInfo);
