@@ -7,7 +7,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -23,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -41,6 +44,7 @@
 #include "tests/ui/app_windows.h"
 #include "app/ui/prompt_dialogs.h"
 #include "common/string_tables.h"
+#include "journal/ui/event_forms.h"
 #include "journal/ui/pix_plot.h"
 #include "tests/app/scripted_prompt.h"
 
@@ -290,6 +294,57 @@ TEST(RussianStatusTexts, LinkFileAndZipErrorsAreRussianSentences) {
     SCOPED_TRACE(t.toStdString());
     EXPECT_TRUE(cyrillicStart.match(t).hasMatch());
     EXPECT_TRUE(englishWords(QString(t).remove(systemTail)).isEmpty()) << englishWords(t).join(' ').toStdString();
+  }
+}
+
+// Under a C system locale the date picker's calendar and the file dialogs
+// still name months and days in Russian.
+TEST_F(RussianDialogs, DatesAreRussianUnderACLocale) {
+  QLocale::setDefault(QLocale::c());  // as the program finds it under LANG=C.UTF-8
+  static const QRegularExpression english(
+      "January|February|March|April|May|June|July|August|September|October|November|December|"
+      "Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday|\\b(Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"
+      "Mon|Tue|Wed|Thu|Fri|Sat|Sun)\\b");
+  static const QRegularExpression russianMonth(
+      "январ|феврал|март|апрел|ма[йя]|июн|июл|август|сентябр|октябр|ноябр|декабр",
+      QRegularExpression::CaseInsensitiveOption);
+  ScriptedPrompt scripted;
+  AppWindows app(scripted, dir_.path());
+  QDateEdit* picker = app.journalWindows->v7->DateTimePicker1;
+  ASSERT_NE(picker, nullptr);
+  QCalendarWidget* cal = picker->calendarWidget();
+  ASSERT_NE(cal, nullptr);
+  QStringList months;
+  for (int m = 1; m <= 12; ++m) {
+    picker->setDate(QDate(2026, m, 15));
+    cal->setCurrentPage(2026, m);
+    for (auto* b : cal->findChildren<QToolButton*>()) months << b->text();
+    const QString shown = cal->locale().toString(QDate(2026, m, 15), QStringLiteral("dddd d MMMM"));
+    EXPECT_TRUE(russianMonth.match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_FALSE(english.match(shown).hasMatch()) << shown.toStdString();
+  }
+  const QString all = months.join(' ');
+  EXPECT_EQ(all.count(russianMonth), 12) << all.toStdString();
+  EXPECT_FALSE(english.match(all).hasMatch()) << all.toStdString();
+  // The file dialogs speak Russian dates as well.
+  for (bool save : {false, true}) {
+    QLocale seen = QLocale::c();
+    bool found = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d || found) return;
+      found = true;
+      seen = d->locale();
+      d->reject();
+    });
+    poll.start();
+    if (save) prompt_.saveFile(QStringLiteral("Сохранить"), dir_.path(), QString());
+    else prompt_.openFile(QStringLiteral("Открыть"), dir_.path(), QString());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(seen.language(), QLocale::Russian);
+    EXPECT_TRUE(russianMonth.match(seen.monthName(12)).hasMatch());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/ui/about_form.h"
+#include "common/russian_locale.h"
 #include "app/ui/offline_dlg.h"
 #include "app/ui/password_form.h"
 
@@ -33,6 +34,20 @@ PromptDialogs::Focus::~Focus() {
   if (!w_ || !w_->isVisible()) return;
   w_->raise();
   w_->activateWindow();
+}
+
+// The toolkit's own file dialog, in Russian with Russian dates whatever the
+// system's locale (a desktop's native dialog would speak the system's
+// language).
+QString PromptDialogs::fileDialog(bool save, const QString& caption, const QString& dir, const QString& filter) {
+  const Focus back(owner());
+  QFileDialog d(back.widget(), caption, dir, filter);
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setLocale(russianLocale());
+  d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (d.exec() != QDialog::Accepted) return QString();
+  return d.selectedFiles().value(0);
 }
 
 QString PromptDialogs::displayText(const QString& text) {
@@ -79,14 +94,12 @@ TextAnswer PromptDialogs::offline(const QString& caption) {
 
 QString PromptDialogs::openFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  const Focus back(owner());
-  return QFileDialog::getOpenFileName(back.widget(), caption, dir, filter);
+  return fileDialog(false, caption, dir, filter);
 }
 
 QString PromptDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  const Focus back(owner());
-  return QFileDialog::getSaveFileName(back.widget(), caption, dir, filter);
+  return fileDialog(true, caption, dir, filter);
 }
 
 TextAnswer PromptDialogs::inputText(const QString& caption, const QString& label, const QString& defaultText) {

@@ -38,6 +38,7 @@ class PromptDialogs : public Prompt {
     QPointer<QWidget> w_;
   };
   QWidget* owner() const;
+  QString fileDialog(bool save, const QString& caption, const QString& dir, const QString& filter);
 
   QPointer<QWidget> parent_;
   bool suppressed_ = false;

@@ -1,4 +1,5 @@
 #include "journal/ui/event_forms.h"
+#include "common/russian_locale.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -132,6 +133,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWid
   chkGoodDate = new QCheckBox(QStringLiteral("Достоверные даты"), tsEvents);
   lblDate = new QLabel(QStringLiteral("Дата :"), tsEvents);
   DateTimePicker1 = new QDateEdit(ctl_.date, tsEvents);
+  DateTimePicker1->setLocale(russianLocale());  // month and day names in the calendar
   DateTimePicker1->setCalendarPopup(true);
   DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   auto* findBox = new QGroupBox(QStringLiteral("Поиск текста"), tsEvents);
