@@ -437,7 +437,7 @@ void ParamController::pageChanged() {
   // until a write, a read or a load replaces them.
   if (!store_.LINKED) return;
   store_.params.FLAGS_EDIT[p] = false;
-  const bool write = prompt_.question(QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+  const bool write = prompt_.question(QStringLiteral("Параметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
   if (write) {
     if (store_.REGIME() != 0) main_.aVivod();
     if (p <= PAGE_RX_COMM) aWriteParam();

@@ -135,7 +135,7 @@ TEST_F(MainFormTest, FirstStartDefaults) {
   create();
   EXPECT_EQ(w->size(), QSize(1059, 570));
   EXPECT_TRUE(store.FLAG_MIN_VIEW);
-  EXPECT_EQ(w->statusText(1), QStringLiteral("Окно автономого режима"));
+  EXPECT_EQ(w->statusText(1), QStringLiteral("Окно автономного режима"));
   EXPECT_TRUE(w->PanelHide->isVisibleTo(w.get()));
   EXPECT_EQ(w->PanelHide->x(), 8);
   EXPECT_FALSE(w->developerView());

@@ -1,4 +1,5 @@
 #include "app/ui/main_form.h"
+#include "app/ui/status_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,7 +100,7 @@ void TClickPanel::mouseReleaseEvent(QMouseEvent* e) {
   QFrame::mouseReleaseEvent(e);
 }
 
-QString Tmain_form::startStatusText() { return QStringLiteral("Окно автономого режима"); }
+QString Tmain_form::startStatusText() { return QStringLiteral("Окно автономного режима"); }
 
 Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
     : QMainWindow(parent), store_(store), prompt_(prompt) {
@@ -203,12 +204,9 @@ void Tmain_form::buildStatusBar() {
   const char* captions[3] = {"Действия", "Результат", "Сообщения"};
   const int widths[3] = {350, 395, 300};
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(QString::fromUtf8(captions[i]), sb);
+    panels_[i] = new StatusPanel(QString::fromUtf8(captions[i]), sb);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setFixedWidth(widths[i]);
-    panels_[i]->setTextFormat(Qt::PlainText);
     sb->addWidget(panels_[i]);
   }
   setStatusBar(sb);
@@ -759,6 +757,10 @@ void Tmain_form::leaveStartView() {
   store_.FLAG_MIN_VIEW = false;
   if (hooks.fillWindowsList) hooks.fillWindowsList(false);
   PanelHide->setVisible(false);
+  // The start view's own status text goes with it; the measurement group
+  // shows at once for a linked unit.
+  if (statusText(1) == startStatusText()) setStatusText(1, QString());
+  REFRESH_VIS(developerView());
 }
 
 void Tmain_form::PanelBrClick() {
@@ -867,11 +869,11 @@ void Tmain_form::resizeEvent(QResizeEvent* e) {
 // ---------------------------------------------------------------- status and display
 
 void Tmain_form::setStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 3) panels_[panel]->setText(text);
+  if (panel >= 0 && panel < 3) panels_[panel]->setFullText(text);
 }
 
 QString Tmain_form::statusText(int panel) const {
-  return panel >= 0 && panel < 3 ? panels_[panel]->text() : QString();
+  return panel >= 0 && panel < 3 ? panels_[panel]->fullText() : QString();
 }
 
 void Tmain_form::setDisplayColor(const QColor& c) {

@@ -35,6 +35,7 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class StatusPanel;
 
 // A panel of the start view that reacts to a click.
 class TClickPanel : public QFrame {
@@ -224,7 +225,7 @@ class Tmain_form : public QMainWindow {
   Prompt& prompt_;
   ActionList* actions_ = nullptr;
   QTimer refreshTimer_;
-  QLabel* panels_[3] = {};
+  StatusPanel* panels_[3] = {};
   QString configPath_;
   AppSettings settings_;
   AppSettings settingsRead_;      // as config.ini had them

@@ -121,7 +121,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWid
           [this](int k) { ctl_.model().columnClick(k); });
 
   rgEvPage = radioGroup(QStringLiteral("Вид журнала событий"),
-                        {QStringLiteral("Срабатываний"), QStringLiteral("Оперетивный"), QStringLiteral("Технологический")},
+                        {QStringLiteral("Срабатываний"), QStringLiteral("Оперативный"), QStringLiteral("Технологический")},
                         1, evPageGroup, tsEvents);
   rgBufEv = radioGroup(QStringLiteral("Вывод событий"), {QStringLiteral("Новые"), QStringLiteral("Все ")}, 2, bufEvGroup,
                        tsEvents);
