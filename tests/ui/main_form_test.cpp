@@ -115,7 +115,7 @@ TEST_F(MainFormTest, ControlsCaptionsAndStatusBar) {
   // Menus and tool bar.
   QStringList menus;
   for (QAction* m : w->menuBar()->actions()) menus << m->text();
-  EXPECT_EQ(menus.join(','), QStringLiteral("Файл,Управление,Настройки,Вид,Помощь"));
+  EXPECT_EQ(menus.join(','), QStringLiteral("&Файл,&Управление,&Настройки,&Вид,&Помощь"));
   QStringList tools;
   for (QAction* t : w->ToolBar1->actions())
     if (!t->objectName().isEmpty()) tools << t->objectName();

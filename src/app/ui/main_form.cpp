@@ -1,4 +1,5 @@
 #include "app/ui/main_form.h"
+#include "app/ui/keyboard.h"
 #include "app/ui/status_panel.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -168,8 +170,26 @@ Tmain_form::~Tmain_form() { FormDestroy(); }
 
 void Tmain_form::buildMenusAndToolBar() {
   for (MenuId m : actions::menus()) {
-    QMenu* menu = menuBar()->addMenu(actions::menuTitle(m));
+    QMenu* menu = menuBar()->addMenu(keyboard::menuTitle(actions::menuTitle(m)));
     for (const ActionDef* d : actions::menuRows(m)) menu->addAction(actions_->action(QLatin1String(d->name)));
+    if (m == MenuId::Help) {
+      // The keys of the program, listed.
+      QAction* keys = menu->addAction(QStringLiteral("&Клавиши"));
+      keys->setObjectName(QStringLiteral("aKeys"));
+      keys->setShortcut(QKeySequence(Qt::Key_F1));
+      connect(keys, &QAction::triggered, this, [this] {
+        prompt_.message(keyboard::shortcutList().join(QLatin1Char('\r')), QStringLiteral("Клавиши"));
+      });
+    }
+  }
+  keyboard::assignShortcuts(*actions_);
+  // F10, and Alt+F whatever the keyboard layout, open the first menu.
+  for (const QKeySequence& k : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_F)}) {
+    auto* s = new QShortcut(k, this);
+    connect(s, &QShortcut::activated, this, [this] {
+      const QList<QAction*> menus = menuBar()->actions();
+      if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
+    });
   }
 
   ToolBar1 = new QToolBar(this);

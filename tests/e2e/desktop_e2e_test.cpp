@@ -1,11 +1,15 @@
-// A box or question open on screen does not stop the link: the whole
-// program (its own builder, its own queued prompt) against the simulated
-// unit over TCP; the box is held open, as a user would leave it, until the
-// unit has counted forty more context reads — a link held by the box sends
-// none, and the test then ends at its time limit with the count short.
+// The desktop as a user meets it, the whole program (its own builder, its
+// own queued prompt) against the simulated unit over TCP:
+// - a box or question open on screen does not stop the link: the box is
+//   held open, as a user would leave it, until the unit has counted forty
+//   more context reads — a link held by the box sends none, and the test
+//   then ends at its time limit with the count short;
+// - the keyboard alone opens a window, reads, closes it and quits.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -19,6 +23,8 @@
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
+#include "params/ui/param_form.h"
+#include "params/ui/param_window.h"
 #include "service/passport.h"
 #include "sim_server.h"
 #include "sim_unit.h"
@@ -83,6 +89,10 @@ class Program {
     app->mainForm->setConfigPath(dir_.filePath("config.ini"));
     app->binding->portScan = [] { return QStringList(); };
     app->readAll->readAll.Timer2.setInterval(50);
+    app->controller->link().onLogLine = [this](const QString& l) {
+      if (l.contains(QStringLiteral("Передача:"))) sent << l;
+    };
+    app->mainForm->hooks.quitApplication = [this] { ++quits; };
     app->mainForm->FormCreate();
     app->mainForm->show();
   }
@@ -105,6 +115,13 @@ class Program {
   HoldingPrompt dialogs;
   QueuedPrompt prompt{dialogs};
   std::unique_ptr<AppAssembly> app;
+  QStringList sent;
+  int quits = 0;
+  int sentCount(const QString& id) const {
+    int n = 0;
+    for (const QString& l : sent) n += l.contains(QStringLiteral("Идент. № ") + id + QLatin1Char(','));
+    return n;
+  }
 
  private:
   QTemporaryDir dir_;
@@ -138,4 +155,35 @@ TEST(ModalBoxE2E, ContextReadsGoOnWhileABoxIsOpen) {
     ASSERT_TRUE(zltest::waitFor([&] { return pr.dialogs.held > 0 && pr.dialogs.readsWhileOpen >= 0; }, 90000));
     EXPECT_GE(pr.dialogs.readsWhileOpen, kReadsWhileOpen);
   }
+}
+
+// The keyboard alone: open the parameter window, read the unit's
+// parameters, close the window, quit.
+TEST(KeyboardE2E, ParameterWindowReadCloseQuitByShortcuts) {
+  Program pr{QString()};
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED && !pr.dialogs.asked.isEmpty(); }, 20000));
+  QWidget* main = pr.app->mainForm.get();
+  QWidget* params = pr.app->paramWindow->form.get();
+  auto activate = [](QWidget* w) {
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+  };
+  auto press = [](QKeyCombination k) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(to, nullptr);
+    QTest::keyClick(to, k.key(), k.keyboardModifiers());
+  };
+  ASSERT_TRUE(activate(main));
+  press(Qt::CTRL | Qt::Key_1);  // "Окно параметров"
+  ASSERT_TRUE(zltest::waitFor([&] { return params->isVisible(); }));
+  ASSERT_TRUE(activate(params));
+  const int reads = pr.sentCount(QStringLiteral("rdParamTx"));
+  press(QKeyCombination(Qt::Key_F5));  // read the window's data from the unit
+  EXPECT_TRUE(zltest::waitFor([&] { return pr.sentCount(QStringLiteral("rdParamTx")) > reads; }, 10000));
+  press(QKeyCombination(Qt::Key_Escape));  // close the window
+  EXPECT_TRUE(zltest::waitFor([&] { return !params->isVisible(); }));
+  ASSERT_TRUE(activate(main));
+  press(Qt::CTRL | Qt::Key_Q);  // quit
+  EXPECT_TRUE(zltest::waitFor([&] { return pr.quits > 0; }));
 }
