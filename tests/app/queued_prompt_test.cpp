@@ -3,7 +3,7 @@
 // another is open waits for it, and what waits at the end is shown by flush.
 #include <gtest/gtest.h>
 
-#include "app/queued_prompt.h"
+#include "core/queued_prompt.h"
 #include "scripted_prompt.h"
 #include "support/test_support.h"
 

@@ -17,7 +17,7 @@
 #include "app/qt_translations.h"
 #include "app/ui/prompt_dialogs.h"
 #include "journal/ui/event_forms.h"
-#include "service/passport.h"
+#include "core/passport.h"
 #include "sim/sim_server.h"
 #include "sim/sim_unit.h"
 #include "support/test_support.h"
