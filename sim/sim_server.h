@@ -57,6 +57,9 @@ class SimServer {
   int repliesSent() const { return replies_; }
   // Reads of the context block (display lines and context) that arrived.
   int contextReadsReceived() const { return contextReads_; }
+  // Bytes taken from the client and bytes of the replies written to it.
+  qint64 bytesReceived() const { return bytesIn_; }
+  qint64 bytesSent() const { return bytesOut_; }
 
  private:
   bool startThread();
@@ -83,6 +86,7 @@ class SimServer {
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0}, frames_{0}, replies_{0}, contextReads_{0};
+  std::atomic<qint64> bytesIn_{0}, bytesOut_{0};
 
   mutable std::mutex mu_;
   SimFaults faults_;
