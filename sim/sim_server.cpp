@@ -22,6 +22,14 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 
 qint64 monoMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
+// The master's poll of the front-panel lines and context: a host RAM read
+// of the context block.
+bool isContextRead(const QByteArray& f) {
+  if (f.size() < 6) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(f.constData());
+  return p[0] == STATION_HOST && p[1] == FN_READ_DATA_HOST_RAM && ((p[2] << 8) | p[3]) == RAM_CONTEXT_REPLY;
+}
+
 }  // namespace
 
 SimServer::SimServer(SimUnit& unit) : unit_(unit) {}
@@ -184,6 +192,7 @@ void SimServer::serveBytes(const QByteArray& bytes) {
   QByteArray frame;
   while (clientFd_ >= 0 && framer_.next(frame)) {
     ++frames_;
+    if (isContextRead(frame)) ++contextReads_;
     const QByteArray reply = unit_.handleFrame(frame);
     if (!reply.isEmpty()) deliver(reply, uint8_t(reply[0]));
   }

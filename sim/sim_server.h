@@ -57,6 +57,8 @@ class SimServer {
   int connectionsAccepted() const { return connections_; }
   int framesReceived() const { return frames_; }
   int repliesSent() const { return replies_; }
+  // Reads of the context block (display lines and context) that arrived.
+  int contextReadsReceived() const { return contextReads_; }
   // Bytes taken from the client and bytes of the replies written to it.
   qint64 bytesReceived() const { return bytesIn_; }
   qint64 bytesSent() const { return bytesOut_; }
@@ -85,7 +87,7 @@ class SimServer {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0}, frames_{0}, replies_{0};
+  std::atomic<int> connections_{0}, frames_{0}, replies_{0}, contextReads_{0};
   std::atomic<qint64> bytesIn_{0}, bytesOut_{0};
 
   mutable std::mutex mu_;

@@ -11,6 +11,7 @@
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/qt_translations.h"
+#include "core/queued_prompt.h"
 #include "core/store.h"
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
@@ -86,7 +87,11 @@ int main(int argc, char** argv) {
   bool quitRequested = false;
 
   TStore store;
-  PromptDialogs prompt;
+  PromptDialogs dialogs;
+  // Every controller tells through the queue: a box raised by a reply, a
+  // stage or a save opens after the handler has returned, and the link goes
+  // on polling while it stays open.
+  QueuedPrompt prompt(dialogs);
 
   // The link and its ports (serial.ini is read here and written when it goes).
   AppAssembly program(store, prompt, AppPaths::serialIniPath());
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
   // Windows in their fixed order, wired; all live until the program ends.
   program.buildWindows(opts.options);
   Tmain_form* mainForm = program.mainForm.get();
-  prompt.setParent(mainForm);
+  dialogs.setParent(mainForm);
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
     QCoreApplication::quit();
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
   // SIGINT/SIGTERM/SIGHUP: as closing the main window (settings are written when it goes).
   QObject::connect(&signalWatcher, &UnixSignalWatcher::received, mainForm, [&](int) {
     quitRequested = true;
-    prompt.setSuppressed(true);
+    dialogs.setSuppressed(true);
     while (QWidget* modal = QApplication::activeModalWidget()) {
       modal->close();
       if (QApplication::activeModalWidget() == modal) break;
@@ -133,5 +138,6 @@ int main(int argc, char** argv) {
     rc = app.exec();
   }
   mainForm->FormDestroy();  // config.ini written while the window can still report
+  prompt.flush();           // what is still to be told, before the windows go
   return rc;
 }

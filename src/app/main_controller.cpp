@@ -29,31 +29,31 @@ QString bytesReadText(const QString& value) {
 
 QString tcpStatusText(int reason, const QString& value) {
   switch (reason) {
-    case 0: return QStringLiteral("resolved IP and port");
-    case 1: return QStringLiteral("Resolved IP and port is in parameter");
-    case 2: return QStringLiteral("Socket created");
-    case 3: return QStringLiteral("Socket closed");
-    case 4: return QStringLiteral("Socket binded to IP and Port");
-    case 5: return QStringLiteral("Socket connected");
-    case 6: return QStringLiteral("Called when CanRead method is used with @True result");
-    case 7: return QStringLiteral("Called when CanWrite method is used with @True result");
-    case 8: return QStringLiteral("Socket is swithed to Listen mode. (TCP socket only)");
-    case 9: return QStringLiteral("Socket Accepting client connection. (TCP socket only)");
+    case 0: return QStringLiteral("Поиск адреса и порта");
+    case 1: return QStringLiteral("Адрес и порт найдены");
+    case 2: return QStringLiteral("Сокет создан");
+    case 3: return QStringLiteral("Сокет закрыт");
+    case 4: return QStringLiteral("Сокет привязан к адресу и порту");
+    case 5: return QStringLiteral("Соединение установлено");
+    case 6: return QStringLiteral("Есть данные для чтения");
+    case 7: return QStringLiteral("Можно передавать");
+    case 8: return QStringLiteral("Сокет ожидает подключений");
+    case 9: return QStringLiteral("Принято подключение");
     case 10: return bytesReadText(value);
-    case 12: return QStringLiteral("waiting milliseconds : ") + value;
-    case 13: return QStringLiteral("communication error occured");
+    case 12: return QStringLiteral("Ожидание, мс : ") + value;
+    case 13: return QStringLiteral("Ошибка связи");
     default: return QString();  // 11 (bytes written) and unknown reasons
   }
 }
 
 QString serialStatusText(int reason, const QString& value) {
   switch (reason) {
-    case 0: return QStringLiteral("SerialClose");
-    case 1: return QStringLiteral("Connect");
-    case 2: return QStringLiteral("CanRead");
-    case 3: return QStringLiteral("CanWrite");
+    case 0: return QStringLiteral("Порт закрыт");
+    case 1: return QStringLiteral("Подключение");
+    case 2: return QStringLiteral("Есть данные для чтения");
+    case 3: return QStringLiteral("Можно передавать");
     case 4: return bytesReadText(value);
-    case 6: return QStringLiteral("Wait");
+    case 6: return QStringLiteral("Ожидание");
     default: return QString();  // 5 (bytes written) and unknown reasons
   }
 }
@@ -67,7 +67,9 @@ QString portFaultText(char threadId, const QString& funcName, int sysErrCode, bo
   return t;
 }
 
-QString libraryErrorText(const QString& text, int code) { return text + QStringLiteral(", Code= ") + QString::number(code); }
+QString libraryErrorText(const QString& text, int code) {
+  return linkerr::withReason(QStringLiteral("Ошибка порта или сокета"), code, text);
+}
 
 QString structCheckText(bool transmitter, bool ok) {
   return QStringLiteral("Контроль структур ") + (transmitter ? QStringLiteral("Tx") : QStringLiteral("Rx")) +

@@ -533,6 +533,17 @@ void ReadAllController::Timer2Timer() {
   Timer2.stop();
   store_.FLAG_CANCELED_SAVE_ALL = true;
   if (!store_.LINKED) return;
+  // Asked from the event loop, not from the timer's slot: the link goes on
+  // polling while the question is open.
+  ++pendingMessages_;
+  QTimer::singleShot(0, this, [this] {
+    --pendingMessages_;
+    askSaveOffer();
+  });
+}
+
+void ReadAllController::askSaveOffer() {
+  if (!store_.LINKED) return;
   if (steps.passportVendorBlank && steps.passportVendorBlank()) call(steps.fillPassportFromContext);
   const QString caption = steps.deviceNumber ? steps.deviceNumber() : QString();
   store_.FLAG_NEED_SAVE_ALL = prompt_.question(readall::kOfferText, caption);

@@ -236,6 +236,7 @@ class ReadAllController : public QObject {
   // folder of a read-all goes unless it was there before.
   void fail(TSTAGE_REQ at, const QString& reason);
   void notify(const QString& text);
+  void askSaveOffer();
   // The read-all folder was written as far as this stage: false (and the
   // sequence ended) when it is missing.
   bool folderWritten(TSTAGE_REQ at);

@@ -1,4 +1,5 @@
 #include "archive/archive_check.h"
+#include "archive/archive_zip.h"
 
 #include <QFile>
 #include <zip.h>
@@ -15,11 +16,7 @@ bool checkArchive(const QString& path, QString* why) {
   int err = 0;
   zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!z) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
-    zip_error_fini(&e);
-    return fail(QStringLiteral("архив не открывается: ") + text);
+    return fail(QStringLiteral("архив не открывается: ") + zipErrorRussian(err));
   }
   const zip_int64_t n = zip_get_num_entries(z, 0);
   if (n <= 0) {

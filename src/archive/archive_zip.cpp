@@ -1,5 +1,7 @@
 #include "archive/archive_zip.h"
 
+#include "common/file_errors.h"
+
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -338,24 +340,7 @@ bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* er
   return r.ok;
 }
 
-QString systemErrorRussian(int err) {
-  switch (err) {
-    case 0: return QString();
-    case ENOENT: return QStringLiteral("файл или папка не найдены");
-    case EACCES:
-    case EPERM: return QStringLiteral("нет доступа");
-    case ENOSPC: return QStringLiteral("нет места на диске");
-    case EDQUOT: return QStringLiteral("превышена дисковая квота");
-    case EROFS: return QStringLiteral("файловая система только для чтения");
-    case EIO: return QStringLiteral("ошибка ввода-вывода");
-    case EISDIR: return QStringLiteral("это папка, а не файл");
-    case ENAMETOOLONG: return QStringLiteral("слишком длинное имя");
-    case ENOMEM: return QStringLiteral("недостаточно памяти");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("открыто слишком много файлов");
-    default: return QString::fromLocal8Bit(std::strerror(err));
-  }
-}
+QString systemErrorRussian(int err) { return fileerr::errnoText(err); }
 
 QString zipErrorRussian(int zipError, int systemError) {
   QString t;
@@ -384,7 +369,7 @@ QString zipErrorRussian(int zipError, int systemError) {
     default: {
       zip_error_t e;
       zip_error_init_with_code(&e, zipError);
-      t = QStringLiteral("ошибка ZIP: ") + QString::fromLocal8Bit(zip_error_strerror(&e));
+      t = QStringLiteral("ошибка ZIP %1 (%2)").arg(zipError).arg(QString::fromLocal8Bit(zip_error_strerror(&e)));
       zip_error_fini(&e);
       return t;
     }

@@ -1,4 +1,5 @@
 #include "common/ini_file.h"
+#include "common/file_errors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,12 +21,12 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
   const QByteArray p = QFile::encodeName(path);
   const int fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    *error = QString::fromLocal8Bit(std::strerror(errno));
+    *error = fileerr::errnoText(errno);
     return false;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = QStringLiteral("not a regular file");
+    *error = QStringLiteral("это не обычный файл");
     ::close(fd);
     return false;
   }
@@ -39,7 +40,7 @@ bool readRegularFile(const QString& path, QByteArray* data, QString* error) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *error = QString::fromLocal8Bit(std::strerror(errno));
+      *error = fileerr::errnoText(errno);
       ::close(fd);
       return false;
     }
@@ -94,7 +95,7 @@ bool IniFile::save(const QString& path) {
   // Never written into a FIFO or a device (the write could wait forever).
   const QFileInfo target(path);
   if (target.exists() && !target.isFile()) {
-    error_ = QStringLiteral("not a regular file");
+    error_ = QStringLiteral("это не обычный файл");
     return false;
   }
   // Written beside the target and renamed over it: a crash or a full disk
@@ -102,7 +103,7 @@ bool IniFile::save(const QString& path) {
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
-    error_ = f.errorString();
+    error_ = fileerr::text(f);
     return false;
   }
   error_.clear();

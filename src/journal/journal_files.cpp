@@ -1,4 +1,5 @@
 #include "journal/journal_files.h"
+#include "common/russian_locale.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,8 @@ bool readFile(const QString& fileName, QByteArray& out) {
 
 QString versionText(int32_t ver) { return QString::number(ver / 10) + QStringLiteral(".") + QString::number(ver % 10); }
 
-QStringList exportHead(const QString& caption, const QString& versionLine, const QDateTime& now, const QLocale& loc) {
+QStringList exportHead(const QString& caption, const QString& versionLine, const QDateTime& now) {
+  const QLocale loc = russianLocale();
   const QDate d = now.date();
   const QString date = loc.dayName(d.dayOfWeek(), QLocale::LongFormat) + QStringLiteral(" ") +
                        QString::asprintf("%02d", d.day()) + QStringLiteral(" ") +
@@ -250,10 +252,9 @@ TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32
 
 // ---------------------------------------------------------------- exports
 
-QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now,
-                              const QLocale& locale) {
+QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now) {
   QStringList out = exportHead(
-      caption, QStringLiteral("    Версия ПО блока ПРЦ - ") + versionText(ver) + QStringLiteral(";"), now, locale);
+      caption, QStringLiteral("    Версия ПО блока ПРЦ - ") + versionText(ver) + QStringLiteral(";"), now);
   static const char* const kHeads[] = {"----- Журнал срабатываний из ", "----- Оперативный журнал из ",
                                        "----- Технологический журнал из "};
   for (int p = 0; p < MAX_PAGE_EV; ++p) {
@@ -268,15 +269,15 @@ QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString
 
 bool WRITETEXTEVENTS_V7(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
                         const QString& caption, const QDateTime& now) {
-  return writeLines(dirName, fileName, textEventsV7Lines(j, ver, caption, now, QLocale()));
+  return writeLines(dirName, fileName, textEventsV7Lines(j, ver, caption, now));
 }
 
 QStringList textEventsOldLines(const TJournalStore& j, int32_t ver, const QString& caption, bool btx, bool brx,
-                               const QDateTime& now, const QLocale& locale) {
+                               const QDateTime& now) {
   const QString kind = btx ? QStringLiteral("Tx") : brx ? QStringLiteral("Rx") : QString();
   QStringList out = exportHead(
       caption, QStringLiteral("    Версия ПО блока ПРЦ ") + kind + QStringLiteral(" - ") + versionText(ver) + QStringLiteral(";"),
-      now, locale);
+      now);
   out << QStringLiteral("----- журнал ЛУНД-М из ") + QString::number(linesCount(j.EVENTSSTRLST)) +
              QStringLiteral(" событий -----;");
   out << j.EVENTSSTRLST;
@@ -286,5 +287,5 @@ QStringList textEventsOldLines(const TJournalStore& j, int32_t ver, const QStrin
 
 bool WRITETEXTEVENTS(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
                      const QString& caption, bool btx, bool brx, const QDateTime& now) {
-  return writeLines(dirName, fileName, textEventsOldLines(j, ver, caption, btx, brx, now, QLocale()));
+  return writeLines(dirName, fileName, textEventsOldLines(j, ver, caption, btx, brx, now));
 }

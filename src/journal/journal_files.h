@@ -46,12 +46,12 @@ TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32
                                 uint8_t& tail, bool& btx, bool& brx);
 
 // ---- text exports (UTF-8, LF)
-QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now,
-                              const QLocale& locale);
+// The date line names the day and the month in Russian.
+QStringList textEventsV7Lines(const TJournalStore& j, int32_t ver, const QString& caption, const QDateTime& now);
 bool WRITETEXTEVENTS_V7(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
                         const QString& caption, const QDateTime& now = QDateTime::currentDateTime());
 QStringList textEventsOldLines(const TJournalStore& j, int32_t ver, const QString& caption, bool btx, bool brx,
-                               const QDateTime& now, const QLocale& locale);
+                               const QDateTime& now);
 bool WRITETEXTEVENTS(const QString& dirName, const QString& fileName, const TJournalStore& j, int32_t ver,
                      const QString& caption, bool btx, bool brx,
                      const QDateTime& now = QDateTime::currentDateTime());

@@ -1,4 +1,5 @@
 #include "journal/pix_list.h"
+#include "common/russian_locale.h"
 
 #include "common/calendar.h"
 
@@ -116,7 +117,7 @@ bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<T
 }
 
 bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, const QString& caption, bool brx,
-                  bool btx, const QStringList& lines, const QDateTime& now, const QLocale& locale) {
+                  bool btx, const QStringList& lines, const QDateTime& now) {
   if (!dirName.isEmpty() && !QDir().mkpath(dirName)) return false;
   QSaveFile f(joinPath(dirName, fileName));
   if (!f.open(QIODevice::WriteOnly)) return false;
@@ -129,7 +130,7 @@ bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, 
       << QStringLiteral("    Версия ПО блока ПРЦ - ") + QString::number(ver / 10) + QLatin1Char('.') +
              QString::number(ver % 10) + QLatin1Char(';')
       << QStringLiteral("    Журнал измерений ZOD ЗАРНИК ") + kind
-      << QStringLiteral("    Дата сохранения:  ") + locale.toString(now.date(), QStringLiteral("dddd dd MMMM yyyy")) +
+      << QStringLiteral("    Дата сохранения:  ") + russianLocale().toString(now.date(), QStringLiteral("dddd dd MMMM yyyy")) +
              QStringLiteral(" года;")
       << QStringLiteral("    Время сохранения: ") + now.time().toString(QStringLiteral("hh:mm:ss")) +
              QStringLiteral(" сек.;")

@@ -50,5 +50,4 @@ bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<T
 // The text export. lines: the display lines, header first. False when the
 // file cannot be created or written.
 bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, const QString& caption, bool brx,
-                  bool btx, const QStringList& lines, const QDateTime& now = QDateTime::currentDateTime(),
-                  const QLocale& locale = QLocale());
+                  bool btx, const QStringList& lines, const QDateTime& now = QDateTime::currentDateTime());

@@ -1,4 +1,5 @@
 #include "params/config_bin.h"
+#include "common/file_errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -235,7 +236,7 @@ BinResult LOADPARAMBIN(const QString& fileName, const UnitFacts& inForce, TConfi
   }
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) {
-    r.error = f.errorString();
+    r.error = fileerr::text(f);
     return r;
   }
   // A configuration image is a few kilobytes; anything far larger is not one.

@@ -1,4 +1,5 @@
 #include "params/config_xml.h"
+#include "common/file_errors.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -324,17 +325,17 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
 
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly)) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     return r;
   }
   const QByteArray bytes = documentBytes(doc);
   if (out.write(bytes) != bytes.size()) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     out.cancelWriting();
     return r;
   }
   if (!out.commit()) {
-    r.error = out.errorString();
+    r.error = fileerr::text(out);
     return r;
   }
   r.ok = true;
@@ -382,7 +383,7 @@ FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInf
     return r;
   }
   if (!f.open(QIODevice::ReadOnly)) {
-    r.error = f.errorString();
+    r.error = fileerr::text(f);
     return r;
   }
   return readXmlConfigData(f.readAll(), rec, readInfo);

@@ -432,7 +432,7 @@ void ParamController::pageChanged(bool byUser) {
   // until a write, a read or a load replaces them.
   if (!store_.LINKED) return;
   store_.params.FLAGS_EDIT[p] = false;
-  const bool write = prompt_.question(QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+  const bool write = prompt_.question(QStringLiteral("Параметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
   if (write) {
     if (store_.REGIME() != 0 && port_.aVivod) port_.aVivod();
     // The write queues the read-back of its block.

@@ -1,4 +1,5 @@
 #include "params/param_files.h"
+#include "common/file_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,16 +65,16 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
   if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return fail(QStringLiteral("нет папки ") + folder);
   const QString path = folder + baseName + QStringLiteral(".br");
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(f.errorString() + QStringLiteral(": ") + path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(fileerr::text(f) + QStringLiteral(": ") + path);
   const paramfiles::Kind kind = paramfiles::kindOf(baseName);
   if (kind == paramfiles::Kind::None) return fail(QStringLiteral("неизвестный файл ") + baseName);
   for (const RecordSpan& s : paramfiles::layout(kind, verPo, records)) {
     if (!s.data || f.write(reinterpret_cast<const char*>(s.data), s.size) != s.size)
-      return fail(f.errorString() + QStringLiteral(": ") + path);
+      return fail(fileerr::text(f) + QStringLiteral(": ") + path);
   }
-  if (!f.flush()) return fail(f.errorString() + QStringLiteral(": ") + path);
+  if (!f.flush()) return fail(fileerr::text(f) + QStringLiteral(": ") + path);
   f.close();
-  if (f.error() != QFileDevice::NoError) return fail(f.errorString() + QStringLiteral(": ") + path);
+  if (f.error() != QFileDevice::NoError) return fail(fileerr::text(f) + QStringLiteral(": ") + path);
   return true;
 }
 

@@ -36,7 +36,7 @@ QString textTakeOut() { return QStringLiteral("Выведите аппарат �
 QString textNoAnswer() { return QStringLiteral("Аппарат не ответил. Повторите нажатие кнопки"); }
 
 EntryDefaults entryDefaults(bool transmitter) {
-  if (transmitter) return {QStringLiteral("20,0"), QStringLiteral("(0,1-99,9)")};
+  if (transmitter) return {QStringLiteral("20,0"), QStringLiteral("(0,01-99,99)")};
   return {QStringLiteral("0,50"), QStringLiteral("(0,01-9,99)")};
 }
 

@@ -69,7 +69,7 @@ bool PassportController::FILESAVEINFO() {
   const QByteArray bytes = passport::toBytes(store_.PASSPORT.INFO);
   const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
   if (view_) {
-    view_->setStatus(ok ? QStringLiteral("Сохранен файл ") + name + QStringLiteral(" из : ") +
+    view_->setStatus(ok ? QStringLiteral("Сохранён файл ") + name + QStringLiteral(" в : ") +
                               archive::GET_SHORT_DIRNAME(dir)
                         : QStringLiteral("Ошибка сохранения файла : ") + name);
   }

@@ -140,21 +140,21 @@ TEST(ControllerTexts, StatusHookTexts) {
   using namespace mainctl;
   struct Case { int reason; const char* value; const char* tcp; const char* serial; };
   const Case cases[] = {
-      {0, "", "resolved IP and port", "SerialClose"},
-      {1, "", "Resolved IP and port is in parameter", "Connect"},
-      {2, "", "Socket created", "CanRead"},
-      {3, "", "Socket closed", "CanWrite"},
-      {4, "17", "Socket binded to IP and Port", "Чтение  17 байт"},
-      {5, "", "Socket connected", ""},
-      {6, "", "Called when CanRead method is used with @True result", "Wait"},
-      {7, "", "Called when CanWrite method is used with @True result", ""},
-      {8, "", "Socket is swithed to Listen mode. (TCP socket only)", ""},
-      {9, "", "Socket Accepting client connection. (TCP socket only)", ""},
+      {0, "", "Поиск адреса и порта", "Порт закрыт"},
+      {1, "", "Адрес и порт найдены", "Подключение"},
+      {2, "", "Сокет создан", "Есть данные для чтения"},
+      {3, "", "Сокет закрыт", "Можно передавать"},
+      {4, "17", "Сокет привязан к адресу и порту", "Чтение  17 байт"},
+      {5, "", "Соединение установлено", ""},
+      {6, "", "Есть данные для чтения", "Ожидание"},
+      {7, "", "Можно передавать", ""},
+      {8, "", "Сокет ожидает подключений", ""},
+      {9, "", "Принято подключение", ""},
       {10, "108", "Чтение 108 байт", ""},
       {10, "", "", ""},
       {11, "8", "", ""},
-      {12, "1000", "waiting milliseconds : 1000", ""},
-      {13, "x", "communication error occured", ""},
+      {12, "1000", "Ожидание, мс : 1000", ""},
+      {13, "x", "Ошибка связи", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tcpStatusText(c.reason, QString::fromUtf8(c.value)), QString::fromUtf8(c.tcp)) << c.reason;
@@ -171,17 +171,18 @@ TEST(ControllerTexts, StatusHookTexts) {
   EXPECT_EQ(portFaultText('R', "read", 5, false), QStringLiteral("IdThread : 82, FuncName : read, SysErrCode : 5"));
   EXPECT_EQ(portFaultText('S', "ioctl", 25, true),
             QStringLiteral("IdThread : 83, FuncName : ioctl, SysErrCode : 25, OnlyWarning"));
-  EXPECT_EQ(libraryErrorText("Connection refused", 111), QStringLiteral("Connection refused, Code= 111"));
+  EXPECT_EQ(libraryErrorText("Connection refused", 111),
+            QStringLiteral("Ошибка порта или сокета: соединение отвергнуто (устройство не принимает подключения на этом порту) (Connection refused)"));
 }
 
 TEST_F(ControllerTest, StatusHooksFollowTheMode) {
   selectTcp();
   ctl->ONSTATUS_TCP(5, QString());
   ctl->ONSTATUS_TCP(5, QString());  // same text: not written again
-  EXPECT_EQ(view.status[2], QStringLiteral("Socket connected"));
+  EXPECT_EQ(view.status[2], QStringLiteral("Соединение установлено"));
   EXPECT_EQ(view.statusWrites[2], 1);
   ctl->ONSTATUS_(1, QString());  // the serial hook is silent in TCP mode
-  EXPECT_EQ(view.status[2], QStringLiteral("Socket connected"));
+  EXPECT_EQ(view.status[2], QStringLiteral("Соединение установлено"));
 
   selectSerial(false);
   ctl->ONSTATUS_TCP(5, QString());  // outside TCP mode its text is empty

@@ -45,6 +45,9 @@ TEST(ReadAllTexts, SaveOfferAsksWithTheDeviceNumber) {
   ReadAllController ra(store, prompt);
   ra.steps.deviceNumber = [] { return QStringLiteral("ZL-0042"); };
   ra.Timer2Timer();
+  // Asked once the timer's slot has returned, so the link polls meanwhile.
+  EXPECT_TRUE(prompt.asked.isEmpty());
+  ASSERT_TRUE(zltest::waitFor([&] { return ra.messagesPending() == 0; }));
   EXPECT_EQ(prompt.asked, QStringList{QStringLiteral("Сохранить параметры ПРЦ, события в ZIP файл")});
   EXPECT_EQ(prompt.captions, QStringList{QStringLiteral("ZL-0042")});
   EXPECT_TRUE(store.FLAG_NEED_SAVE_ALL);

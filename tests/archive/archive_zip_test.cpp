@@ -307,7 +307,7 @@ TEST(ArchiveErrors, CommonZipErrorsInRussian) {
   };
   for (const Case& c : cases) EXPECT_EQ(zipErrorRussian(c.zip, c.sys), QString::fromUtf8(c.text)) << c.zip;
   // An uncommon one keeps libzip's words behind a Russian lead.
-  EXPECT_TRUE(zipErrorRussian(ZIP_ER_INUSE).startsWith(QStringLiteral("ошибка ZIP: ")));
+  EXPECT_TRUE(zipErrorRussian(ZIP_ER_INUSE).startsWith(QStringLiteral("ошибка ZIP ")));
 }
 
 TEST_F(ArchiveZip, ForceDirs) {

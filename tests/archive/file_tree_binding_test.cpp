@@ -118,7 +118,7 @@ TEST_F(TreeBinding, CopyKeepsTheBytesAndTheTimeAndNeverEatsTheSource) {
     QString message;  // what the engineer is told (empty: nothing)
   };
   const Case cases[] = {
-      {out.filePath("copy.bak"), QStringLiteral("Файл A.zip скопирован в ") + out.filePath("copy.bak")},
+      {out.filePath("copy.bak"), QStringLiteral("Файл A.zip\rскопирован в\r") + out.filePath("copy.bak")},
       {QString(), QString()},
       {out.filePath("no/such/folder/copy.bak"), QStringLiteral("Копирование не удалось")},
       {root() + "A.zip", QStringLiteral("Копирование не удалось")},  // onto itself
@@ -128,7 +128,7 @@ TEST_F(TreeBinding, CopyKeepsTheBytesAndTheTimeAndNeverEatsTheSource) {
     if (!c.answer.isEmpty()) prompt.saveFiles.push_back(c.answer);
     tree->actCopy->trigger();
     EXPECT_EQ(prompt.saveCaptions.last(), QStringLiteral("Сохранение ZIP файла"));
-    EXPECT_EQ(prompt.saveProposals.last(), root() + "A.zip.bak");
+    EXPECT_EQ(prompt.saveProposals.last(), root() + "A (копия).zip");
     EXPECT_EQ(prompt.messages.value(0), c.message) << c.answer.toStdString();
     EXPECT_EQ(read(root() + "A.zip"), QByteArray("archive bytes")) << "the source stays whole";
   }
@@ -191,6 +191,7 @@ TEST_F(TreeBinding, DeleteAsksForFilesAndKeepsFullFolders) {
     prompt.asked.clear();
     prompt.messages.clear();
     if (c.answer >= 0) prompt.questions.push_back(c.answer == 1);
+    const int row = view()->currentIndex().row();
     if (c.key) {
       view()->setFocus();
       QTest::keyRelease(view(), Qt::Key_Delete);
@@ -208,7 +209,14 @@ TEST_F(TreeBinding, DeleteAsksForFilesAndKeepsFullFolders) {
       EXPECT_TRUE(prompt.messages.isEmpty());
     if (c.gone) {
       EXPECT_FALSE(entries().contains(QString::fromUtf8(c.node))) << "the tree is refilled";
-      EXPECT_EQ(view()->currentIndex().data().toString(), QStringLiteral("Files"));
+      // The cursor goes to the neighbour that took the entry's place (the
+      // last one when it was last), so a second Delete asks about it.
+      const QModelIndex files = tree->model.findNode(QStringLiteral("Files"));
+      const int left = tree->model.rowCount(files);
+      const QString want = left > 0 ? tree->model.index(std::min(row, left - 1), 0, files).data().toString()
+                                     : QStringLiteral("Files");
+      EXPECT_EQ(view()->currentIndex().data().toString(), want);
+      EXPECT_NE(want, QString::fromUtf8(c.node));
     }
   }
   EXPECT_TRUE(QFile::exists(root() + "Full/x.br"));

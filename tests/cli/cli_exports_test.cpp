@@ -173,3 +173,32 @@ TEST(CliExportsUsage, UsageErrorsAndHelp) {
 }
 
 }  // namespace
+
+// Under a C system locale the text exports still name the day and the month
+// in Russian: the date line of each export, and no English name anywhere.
+TEST(CliExports, DateLinesAreRussianUnderACLocale) {
+  SimOnWire u(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QStringList cLocale = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "LC_TIME=C.UTF-8", "LANGUAGE="};
+  static const QRegularExpression english(
+      "January|February|March|April|May|June|July|August|September|October|November|December|"
+      "Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday");
+  static const QRegularExpression russianDate(
+      "(понедельник|вторник|среда|четверг|пятница|суббота|воскресенье) \\d\\d "
+      "(января|февраля|марта|апреля|мая|июня|июля|августа|сентября|октября|ноября|декабря) \\d{4} года;",
+      QRegularExpression::CaseInsensitiveOption);
+  for (const char* what : {"journal", "pix"}) {
+    SCOPED_TRACE(what);
+    const QString out = tmp.filePath(QString::fromLatin1(what) + ".csv");
+    const CliResult r =
+        run(QStringList{QString::fromLatin1(what), "export", out, "--data-dir", tmp.filePath("data")} + u.args(), cLocale);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString text = QString::fromUtf8(readAll(out));
+    QString dateLine;
+    for (const QString& l : text.split('\n'))
+      if (l.contains(QStringLiteral("Дата сохранения"))) dateLine = l;
+    EXPECT_TRUE(russianDate.match(dateLine).hasMatch()) << dateLine.toStdString();
+    EXPECT_FALSE(english.match(text).hasMatch()) << english.match(text).captured().toStdString();
+  }
+}

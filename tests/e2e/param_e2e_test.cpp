@@ -132,7 +132,7 @@ TEST_P(ParamWriteE2E, OneEditedFieldChangesExactlyItsBytes) {
   if (working) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
   w.pages()->setCurrentIndex(c.page == 0 ? 1 : 0);  // leave the page
   ASSERT_EQ(e.prompt.asked.size(), 1);
-  EXPECT_EQ(e.prompt.asked[0], QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+  EXPECT_EQ(e.prompt.asked[0], QStringLiteral("Параметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
 
   const QString wr = c.kind == SimKind::Tx ? QStringLiteral("wrParamTx") : QStringLiteral("wrParamRx");
   const QString rd = c.kind == SimKind::Tx ? QStringLiteral("rdParamTx") : QStringLiteral("rdParamRx");

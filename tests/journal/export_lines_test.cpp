@@ -165,7 +165,7 @@ TEST(ExportLines, Measurements) {
   const QLocale ru(QLocale::Russian, QLocale::Russia);
   QTemporaryDir dir;
   ASSERT_TRUE(WRITETEXTPIX(dir.path(), QStringLiteral("izm_tx_2026_03_05__14_07_09.csv"), 70, pix::kExportCaption,
-                           false, true, pix::pixTextLines(samples, ru), kNow, ru));
+                           false, true, pix::pixTextLines(samples, ru), kNow));
   expectLines(fileLines(dir.filePath(QStringLiteral("izm_tx_2026_03_05__14_07_09.csv"))),
               {
                   QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026;"),

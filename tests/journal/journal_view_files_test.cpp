@@ -432,7 +432,7 @@ TEST_F(JournalFiles, TextExports) {
   ASSERT_TRUE(REFRESHEVLIST({makeEvent(0x10, 0, 0, 1, 1, 0, 0, 0, 0)}, f, j.EVSTRLST[1]));
   const QDateTime now(QDate(2026, 3, 5), QTime(14, 7, 9));
   const QLocale ru(QLocale::Russian, QLocale::Russia);
-  const QStringList v7 = textEventsV7Lines(j, 71, journalExportCaption(), now, ru);
+  const QStringList v7 = textEventsV7Lines(j, 71, journalExportCaption(), now);
   const QStringList want = {
       QStringLiteral("ZarnikLinux   версия 1.31 от 21.01.2026;"),
       QStringLiteral("---------------------------------;"),
@@ -455,7 +455,7 @@ TEST_F(JournalFiles, TextExports) {
   EXPECT_EQ(v7, want);
 
   j.EVENTSSTRLST = {QStringLiteral("Номер; Дата; Время; Событие;")};
-  const QStringList old = textEventsOldLines(j, 54, journalExportCaption(), true, false, now, ru);
+  const QStringList old = textEventsOldLines(j, 54, journalExportCaption(), true, false, now);
   EXPECT_EQ(old[2], QStringLiteral("    Версия ПО блока ПРЦ Tx - 5.4;"));
   EXPECT_EQ(old[7], QStringLiteral("----- журнал ЛУНД-М из 0 событий -----;"));
   EXPECT_EQ(old[8], QStringLiteral("Номер; Дата; Время; Событие;"));

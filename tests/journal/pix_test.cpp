@@ -229,8 +229,7 @@ TEST(PixFile, TextExport) {
   for (const Case& c : {Case{false, true, "    Журнал измерений ZOD ЗАРНИК Tx;"},
                         Case{true, false, "    Журнал измерений ZOD ЗАРНИК Rx;"},
                         Case{true, true, "    Журнал измерений ZOD ЗАРНИК "}}) {
-    ASSERT_TRUE(WRITETEXTPIX(sub, QStringLiteral("izm_tx_.csv"), 70, pix::kExportCaption, c.brx, c.btx, lines, at,
-                             QLocale(QLocale::Russian, QLocale::Russia)));
+    ASSERT_TRUE(WRITETEXTPIX(sub, QStringLiteral("izm_tx_.csv"), 70, pix::kExportCaption, c.brx, c.btx, lines, at));
     QFile f(sub + QStringLiteral("/izm_tx_.csv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList got = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));

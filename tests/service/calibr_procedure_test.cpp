@@ -244,7 +244,7 @@ TEST_F(CalibrFixture, ViewFillsEntryAndInstructionsForTheUnitKind) {
     const char* range;
     int lines;
   } cases[] = {
-      {true, false, 0, "20,0", "(0,1-99,9)", 4},
+      {true, false, 0, "20,0", "(0,01-99,99)", 4},
       {false, true, 2, "0,50", "(0,01-9,99)", 3},
       {false, false, 1, "7", "", 0},
   };

@@ -78,7 +78,7 @@ TEST_F(IdForm, FillsTakesAndFollowsTheLink) {
   EXPECT_EQ(passport::fieldText(store.PASSPORT.INFO, IF_PLACEPS), QString());
 
   actions.execute(QStringLiteral("aSaveInfo"));
-  EXPECT_TRUE(form.statusText().startsWith(QStringLiteral("Сохранен файл Info_id из : "))) << form.statusText().toStdString();
+  EXPECT_TRUE(form.statusText().startsWith(QStringLiteral("Сохранён файл Info_id в : "))) << form.statusText().toStdString();
 }
 
 TEST_F(IdForm, HistoriesSurviveARestart) {
@@ -119,7 +119,7 @@ TEST_F(IdForm, Screenshot) {
   passport::setFieldText(store.PASSPORT.INFO, IF_PLACEPS, QStringLiteral("ПС 220 кВ Северная"));
   passport::setFieldText(store.PASSPORT.INFO, IF_VENDOR, QStringLiteral("ЗОЛОТНИКПРОМ"));
   ctl.REFRESH_INFO();
-  form.setStatus(QStringLiteral("Сохранен файл Info_id из : Files/"));
+  form.setStatus(QStringLiteral("Сохранён файл Info_id в : Files/"));
   form.show();
   QApplication::processEvents();
   form.grab().save(shots + QStringLiteral("/passport.png"));

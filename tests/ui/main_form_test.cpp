@@ -115,7 +115,7 @@ TEST_F(MainFormTest, ControlsCaptionsAndStatusBar) {
   // Menus and tool bar.
   QStringList menus;
   for (QAction* m : w->menuBar()->actions()) menus << m->text();
-  EXPECT_EQ(menus.join(','), QStringLiteral("Файл,Управление,Настройки,Вид,Помощь"));
+  EXPECT_EQ(menus.join(','), QStringLiteral("&Файл,&Управление,&Настройки,&Вид,&Помощь"));
   QStringList tools;
   for (QAction* t : w->ToolBar1->actions())
     if (!t->objectName().isEmpty()) tools << t->objectName();
@@ -135,7 +135,7 @@ TEST_F(MainFormTest, FirstStartDefaults) {
   create();
   EXPECT_EQ(w->size(), QSize(1059, 570));
   EXPECT_TRUE(store.FLAG_MIN_VIEW);
-  EXPECT_EQ(w->statusText(1), QStringLiteral("Окно автономого режима"));
+  EXPECT_EQ(w->statusText(1), QStringLiteral("Окно автономного режима"));
   EXPECT_TRUE(w->PanelHide->isVisibleTo(w.get()));
   EXPECT_EQ(w->PanelHide->x(), 8);
   EXPECT_FALSE(w->developerView());

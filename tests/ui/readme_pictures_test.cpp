@@ -5,6 +5,8 @@
 // (scripts/readme-pictures does that).
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPainter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "app/qt_translations.h"
+#include "app/ui/prompt_dialogs.h"
 #include "journal/ui/event_forms.h"
+#include "core/passport.h"
 #include "sim/sim_server.h"
 #include "sim/sim_unit.h"
 #include "support/test_support.h"
@@ -70,6 +74,90 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
         [&] { return journal->ListEv->model() && journal->ListEv->model()->rowCount() > 20; }, 20000));
     zltest::settle(1500);
     EXPECT_TRUE(save(journal, out + "/journal_window.png"));
+  }
+  delete tr;
+}
+
+// A message box drawn over the middle of a window's picture, as the screen
+// shows it (the box is a window of its own; a grab of the main window
+// leaves it out).
+QPixmap withBox(QWidget* w, const QString& text) {
+  QPixmap shot = w->grab();
+  QMessageBox box(QMessageBox::Information, QStringLiteral("ZarnikLinux"), PromptDialogs::displayText(text),
+                  QMessageBox::Ok);
+  box.show();
+  zltest::settle(200);
+  const QPixmap b = box.grab();
+  box.hide();
+  QPainter p(&shot);
+  p.drawPixmap((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2, b);
+  p.setPen(Qt::darkGray);
+  p.drawRect((shot.width() - b.width()) / 2, (shot.height() - b.height()) / 2, b.width() - 1, b.height() - 1);
+  return shot;
+}
+
+// The pictures of the desktop's own look at 1059x570: the main window while
+// a read-all fails (its box and status), the measurement tab with 500
+// samples, and the combined version-7 journal.
+TEST(ReadmePictures, DesktopAt1059x570) {
+  const QString out = qEnvironmentVariable("ZL_README_PICTURES");
+  if (out.isEmpty()) GTEST_SKIP() << "set ZL_README_PICTURES to a folder";
+  ASSERT_TRUE(QDir().mkpath(out));
+  QTranslator* tr = installQtTranslations(*qApp);
+  SimOptions o;
+  o.kind = SimKind::Tx;
+  o.version = QStringLiteral("7.0");
+  o.framSamples = 500;
+  SimUnit unit(o);
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp());
+  StartOptions opt;
+  opt.tcpSet = true;
+  opt.tcpHost = QStringLiteral("127.0.0.1");
+  opt.tcpPort = server.port();
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+  {
+    AppWindows app(prompt, dir.path(), opt);
+    app.mainForm->resize(1059, 570);
+    app.mainForm->show();
+    ASSERT_TRUE(zltest::waitFor([&] { return app.store.LINKED && app.store.VER_PO == 70; }, 15000));
+    ASSERT_TRUE(zltest::waitFor([&] { return !prompt.asked.isEmpty(); }, 15000));  // the save offer: no
+    app.mainForm->PanelBrClick();
+    zltest::settle(1500);
+
+    // A read-all of a known unit (no passport to fill) the unit refuses at the measurements.
+    passport::setFieldText(app.store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
+    app.store.PASSPORT.S_NUM = QStringLiteral("77");
+    unit.setRefusal([](uint8_t, uint8_t func, int) { return func == FN_READ_DATA_SERIAL_FRAM; });
+    prompt.messages.clear();
+    app.mainForm->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(zltest::waitFor([&] { return !prompt.messages.isEmpty(); }, 30000));
+    unit.setRefusal({});
+    zltest::settle(500);
+    const QPixmap failed = withBox(app.mainForm.get(), prompt.messages.last());
+    EXPECT_TRUE(failed.save(out + "/read_all_failed.png"));
+
+    // The measurement tab with the unit's 500 samples.
+    Tevent_form_v7* journal = app.journalWindows->v7.get();
+    journal->resize(1059, 570);
+    journal->show();
+    app.mainForm->actionList().execute(QStringLiteral("aReadPix"));
+    ASSERT_TRUE(zltest::waitFor([&] {
+      auto* list = journal->findChild<QTableView*>(QStringLiteral("ListPix"));
+      return list && list->model() && list->model()->rowCount() >= 500;
+    }, 30000));
+    journal->PageControl1->setCurrentIndex(1);
+    zltest::settle(800);
+    EXPECT_TRUE(save(journal, out + "/measurements_500.png"));
+
+    // The combined journal: all three journals of the unit in one list.
+    journal->PageControl1->setCurrentIndex(0);
+    app.mainForm->actionList().execute(QStringLiteral("aReadEvent_v7"));
+    ASSERT_TRUE(zltest::waitFor(
+        [&] { return journal->ListEv->model() && journal->ListEv->model()->rowCount() > 20; }, 20000));
+    zltest::settle(1000);
+    EXPECT_TRUE(save(journal, out + "/combined_journal.png"));
   }
   delete tr;
 }

@@ -7,7 +7,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -23,16 +25,26 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
+#include "app/main_controller.h"
 #include "app/qt_translations.h"
+#include "archive/archive_zip.h"
+#include "common/file_errors.h"
+#include "link/link_errors.h"
 #include "tests/ui/app_windows.h"
 #include "app/ui/prompt_dialogs.h"
 #include "common/string_tables.h"
+#include "journal/ui/event_forms.h"
 #include "journal/ui/pix_plot.h"
 #include "tests/app/scripted_prompt.h"
 
@@ -49,25 +61,10 @@ const QSet<QString>& latinNames() {
   return s;
 }
 
-// Whole texts that stay English for now: the link's status texts in the
-// main window's status bar (as the serial and socket layers report them).
-const QSet<QString>& linkStatusTexts() {
-  static const QSet<QString> s = {"SerialClose", "Connect", "CanRead", "CanWrite", "Wait", "resolved IP and port",
-                                  "Resolved IP and port is in parameter", "Socket created", "Socket closed",
-                                  "Socket binded to IP and Port", "Socket connected",
-                                  "Called when CanRead method is used with @True result",
-                                  "Called when CanWrite method is used with @True result",
-                                  "Socket is swithed to Listen mode. (TCP socket only)",
-                                  "Socket Accepting client connection. (TCP socket only)",
-                                  "communication error occured"};
-  return s;
-}
-
 // English words in a text shown to the user. File patterns ("*.br"),
 // keyboard accelerators ("&") and the shortcut keys that menus show after a
 // tab ("Ctrl+Z", the same in Russian menus) are not words.
 QStringList englishWords(QString text) {
-  if (linkStatusTexts().contains(text) || text.startsWith(QLatin1String("waiting milliseconds : "))) return {};
   static const QRegularExpression device(QStringLiteral("(/dev/)?tty\\w+"));  // port names are data
   text.remove(device);
   if (const int tab = text.indexOf('\t'); tab >= 0) text.truncate(tab);
@@ -267,6 +264,88 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   for (const char* name : {"Tmain_form", "Tparam_form", "Tevent_form", "Tevent_form_v7", "Tid_form", "Ttest_form",
                            "Tcalibr_form", "PixPlot"})
     EXPECT_TRUE(seen.contains(QLatin1String(name))) << name << " not looked at; seen: " << seen.join(", ").toStdString();
+}
+
+// Status texts and boxes the link, the port, files and ZIP archives produce
+// are Russian sentences; the system's or the library's own words may only
+// follow in the closing bracket.
+TEST(RussianStatusTexts, LinkFileAndZipErrorsAreRussianSentences) {
+  QStringList texts;
+  for (int r = 0; r <= 13; ++r) {
+    texts << mainctl::tcpStatusText(r, QStringLiteral("12")) << mainctl::serialStatusText(r, QStringLiteral("12"));
+  }
+  const int errnos[] = {ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ECONNRESET, EPIPE, ENOENT, EACCES,
+                        EBUSY, ENOTTY, EIO, ENAMETOOLONG, ENOSPC, EROFS, EXDEV, ENODEV, -2 /* EAI_NONAME */};
+  for (int e : errnos) {
+    const QString sys = e > 0 ? QString::fromLocal8Bit(std::strerror(e)) : QStringLiteral("Name or service not known");
+    texts << linkerr::tcpConnectFailed(QStringLiteral("10.0.0.5"), QStringLiteral("502"), e, sys)
+          << linkerr::serialOpenFailed(QStringLiteral("/dev/ttyUSB0"), e, sys)
+          << linkerr::connectionLost(QStringLiteral("10.0.0.5:502"), e, sys)
+          << mainctl::libraryErrorText(sys, e);
+    if (e > 0) texts << fileerr::errnoText(e) << archive::systemErrorRussian(e);
+  }
+  for (int z = ZIP_ER_OK + 1; z <= ZIP_ER_CANCELLED; ++z) texts << archive::zipErrorRussian(z, z % 2 ? EACCES : 0);
+  for (int f = QFileDevice::ReadError; f <= QFileDevice::CopyError; ++f)
+    texts << fileerr::text(QFileDevice::FileError(f), QStringLiteral("File name too long"));
+  static const QRegularExpression systemTail(QStringLiteral("\\s*\\([^()]*\\)$"));
+  static const QRegularExpression cyrillicStart(QStringLiteral("^[А-Яа-яЁё]"));
+  for (const QString& t : texts) {
+    if (t.isEmpty()) continue;
+    SCOPED_TRACE(t.toStdString());
+    EXPECT_TRUE(cyrillicStart.match(t).hasMatch());
+    EXPECT_TRUE(englishWords(QString(t).remove(systemTail)).isEmpty()) << englishWords(t).join(' ').toStdString();
+  }
+}
+
+// Under a C system locale the date picker's calendar and the file dialogs
+// still name months and days in Russian.
+TEST_F(RussianDialogs, DatesAreRussianUnderACLocale) {
+  QLocale::setDefault(QLocale::c());  // as the program finds it under LANG=C.UTF-8
+  static const QRegularExpression english(
+      "January|February|March|April|May|June|July|August|September|October|November|December|"
+      "Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday|\\b(Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"
+      "Mon|Tue|Wed|Thu|Fri|Sat|Sun)\\b");
+  static const QRegularExpression russianMonth(
+      "январ|феврал|март|апрел|ма[йя]|июн|июл|август|сентябр|октябр|ноябр|декабр",
+      QRegularExpression::CaseInsensitiveOption);
+  ScriptedPrompt scripted;
+  AppWindows app(scripted, dir_.path());
+  QDateEdit* picker = app.journalWindows->v7->DateTimePicker1;
+  ASSERT_NE(picker, nullptr);
+  QCalendarWidget* cal = picker->calendarWidget();
+  ASSERT_NE(cal, nullptr);
+  QStringList months;
+  for (int m = 1; m <= 12; ++m) {
+    picker->setDate(QDate(2026, m, 15));
+    cal->setCurrentPage(2026, m);
+    for (auto* b : cal->findChildren<QToolButton*>()) months << b->text();
+    const QString shown = cal->locale().toString(QDate(2026, m, 15), QStringLiteral("dddd d MMMM"));
+    EXPECT_TRUE(russianMonth.match(shown).hasMatch()) << shown.toStdString();
+    EXPECT_FALSE(english.match(shown).hasMatch()) << shown.toStdString();
+  }
+  const QString all = months.join(' ');
+  EXPECT_EQ(all.count(russianMonth), 12) << all.toStdString();
+  EXPECT_FALSE(english.match(all).hasMatch()) << all.toStdString();
+  // The file dialogs speak Russian dates as well.
+  for (bool save : {false, true}) {
+    QLocale seen = QLocale::c();
+    bool found = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d || found) return;
+      found = true;
+      seen = d->locale();
+      d->reject();
+    });
+    poll.start();
+    if (save) prompt_.saveFile(QStringLiteral("Сохранить"), dir_.path(), QString());
+    else prompt_.openFile(QStringLiteral("Открыть"), dir_.path(), QString());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(seen.language(), QLocale::Russian);
+    EXPECT_TRUE(russianMonth.match(seen.monthName(12)).hasMatch());
+  }
 }
 
 // The check itself: without Qt's catalogue the same dialogs do show English.

@@ -7,6 +7,7 @@
 #include "app/main_controller.h"
 #include "app/read_all_wiring.h"
 #include "core/store.h"
+#include "app/ui/keyboard.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
@@ -19,7 +20,10 @@
 #include "app/ui/param_files_binding.h"
 #include "app/ui/param_window.h"
 #include "service/passport_controller.h"
+#include "service/ui/calibr_form.h"
 #include "service/ui/id_form.h"
+#include "service/ui/test_form.h"
+#include "params/ui/param_form.h"
 #include "app/ui/service_windows.h"
 
 AppAssembly::AppAssembly(TStore& s, Prompt& p, const QString& serialIniPath) : store(s), prompt(p) {
@@ -79,6 +83,11 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
+  // Escape closes the secondary windows.
+  for (QWidget* w : std::initializer_list<QWidget*>{paramWindow->form.get(), journalWindows->old.get(),
+                                                    journalWindows->v7.get(), &service->testForm(),
+                                                    &service->calibrForm()})
+    if (w) keyboard::closeOnEscape(*w);
 }
 
 bool AppAssembly::openFile(const QString& path) {

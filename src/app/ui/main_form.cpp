@@ -1,4 +1,5 @@
 #include "app/ui/main_form.h"
+#include "core/ui/status_panel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -36,7 +38,7 @@ void TClickPanel::mouseReleaseEvent(QMouseEvent* e) {
   QFrame::mouseReleaseEvent(e);
 }
 
-QString Tmain_form::startStatusText() { return QStringLiteral("Окно автономого режима"); }
+QString Tmain_form::startStatusText() { return QStringLiteral("Окно автономного режима"); }
 
 Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
     : QMainWindow(parent), store_(store), prompt_(prompt) {
@@ -302,6 +304,10 @@ void Tmain_form::leaveStartView() {
   store_.FLAG_MIN_VIEW = false;
   if (hooks.fillWindowsList) hooks.fillWindowsList(false);
   PanelHide->setVisible(false);
+  // The start view's own status text goes with it; the measurement group
+  // shows at once for a linked unit.
+  if (statusText(1) == startStatusText()) setStatusText(1, QString());
+  REFRESH_VIS(developerView());
 }
 
 void Tmain_form::PanelBrClick() {
@@ -412,11 +418,11 @@ void Tmain_form::resizeEvent(QResizeEvent* e) {
 // ---------------------------------------------------------------- status and display
 
 void Tmain_form::setStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 3) panels_[panel]->setText(text);
+  if (panel >= 0 && panel < 3) panels_[panel]->setFullText(text);
 }
 
 QString Tmain_form::statusText(int panel) const {
-  return panel >= 0 && panel < 3 ? panels_[panel]->text() : QString();
+  return panel >= 0 && panel < 3 ? panels_[panel]->fullText() : QString();
 }
 
 void Tmain_form::setDisplayColor(const QColor& c) {

@@ -36,6 +36,7 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class StatusPanel;
 
 // A panel of the start view that reacts to a click.
 class TClickPanel : public QFrame {
@@ -241,7 +242,7 @@ class Tmain_form : public QMainWindow, public TShell {
   Prompt& prompt_;
   ActionList* actions_ = nullptr;
   QTimer refreshTimer_;
-  QLabel* panels_[3] = {};
+  StatusPanel* panels_[3] = {};
   QString configPath_;
   AppSettings settings_;
   AppSettings settingsRead_;      // as config.ini had them

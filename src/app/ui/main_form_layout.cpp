@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -28,6 +29,8 @@
 #include <cstdio>
 
 #include "app/access.h"
+#include "app/ui/keyboard.h"
+#include "core/ui/status_panel.h"
 #include "core/app_paths.h"
 #include "core/prompt.h"
 #include "core/store.h"
@@ -96,8 +99,26 @@ QWidget* ledColumn(QWidget* parent, TZlpLed* l, const QString& caption) {
 
 void Tmain_form::buildMenusAndToolBar() {
   for (MenuId m : actions::menus()) {
-    QMenu* menu = menuBar()->addMenu(actions::menuTitle(m));
+    QMenu* menu = menuBar()->addMenu(keyboard::menuTitle(actions::menuTitle(m)));
     for (const ActionDef* d : actions::menuRows(m)) menu->addAction(actions_->action(QLatin1String(d->name)));
+    if (m == MenuId::Help) {
+      // The keys of the program, listed.
+      QAction* keys = menu->addAction(QStringLiteral("&Клавиши"));
+      keys->setObjectName(QStringLiteral("aKeys"));
+      keys->setShortcut(QKeySequence(Qt::Key_F1));
+      connect(keys, &QAction::triggered, this, [this] {
+        prompt_.message(keyboard::shortcutList().join(QLatin1Char('\r')), QStringLiteral("Клавиши"));
+      });
+    }
+  }
+  keyboard::assignShortcuts(*actions_);
+  // F10, and Alt+F whatever the keyboard layout, open the first menu.
+  for (const QKeySequence& k : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_F)}) {
+    auto* s = new QShortcut(k, this);
+    connect(s, &QShortcut::activated, this, [this] {
+      const QList<QAction*> menus = menuBar()->actions();
+      if (!menus.isEmpty()) menuBar()->setActiveAction(menus.first());
+    });
   }
 
   ToolBar1 = new QToolBar(this);
@@ -132,12 +153,9 @@ void Tmain_form::buildStatusBar() {
   const char* captions[3] = {"Действия", "Результат", "Сообщения"};
   const int widths[3] = {350, 395, 300};
   for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(QString::fromUtf8(captions[i]), sb);
+    panels_[i] = new StatusPanel(QString::fromUtf8(captions[i]), sb);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setFixedWidth(widths[i]);
-    panels_[i]->setTextFormat(Qt::PlainText);
     sb->addWidget(panels_[i]);
   }
   setStatusBar(sb);

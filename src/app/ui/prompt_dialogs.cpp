@@ -1,5 +1,6 @@
 #include "app/ui/prompt_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 
 #include "app/ui/about_form.h"
+#include "common/russian_locale.h"
 #include "app/ui/offline_dlg.h"
 #include "app/ui/password_form.h"
 
@@ -15,6 +17,38 @@ QString titleOr(const QString& caption) {
   return caption.isEmpty() ? QCoreApplication::applicationName() : caption;
 }
 }  // namespace
+
+// The window the user works in serves as the dialog's parent, so the
+// dialog opens over it and, closed, hands the focus back to it instead of
+// raising the main window over a parameter, test or calibration window.
+QWidget* PromptDialogs::owner() const {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w) w = QApplication::activeWindow();
+  if (w && w->isVisible()) return w;
+  return parent_;
+}
+
+PromptDialogs::Focus::Focus(QWidget* w) : w_(w) {}
+
+PromptDialogs::Focus::~Focus() {
+  if (!w_ || !w_->isVisible()) return;
+  w_->raise();
+  w_->activateWindow();
+}
+
+// The toolkit's own file dialog, in Russian with Russian dates whatever the
+// system's locale (a desktop's native dialog would speak the system's
+// language).
+QString PromptDialogs::fileDialog(bool save, const QString& caption, const QString& dir, const QString& filter) {
+  const Focus back(owner());
+  QFileDialog d(back.widget(), caption, dir, filter);
+  d.setOption(QFileDialog::DontUseNativeDialog);
+  d.setLocale(russianLocale());
+  d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (d.exec() != QDialog::Accepted) return QString();
+  return d.selectedFiles().value(0);
+}
 
 QString PromptDialogs::displayText(const QString& text) {
   QString t = text;
@@ -25,53 +59,61 @@ QString PromptDialogs::displayText(const QString& text) {
 
 void PromptDialogs::message(const QString& text, const QString& caption) {
   if (suppressed_) return;
-  QMessageBox::information(parent_, titleOr(caption), displayText(text));
+  const Focus back(owner());
+  QMessageBox::information(back.widget(), titleOr(caption), displayText(text));
 }
 
 bool PromptDialogs::question(const QString& text, const QString& caption) {
   if (suppressed_) return false;
-  return QMessageBox::question(parent_, titleOr(caption), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
+  const Focus back(owner());
+  return QMessageBox::question(back.widget(), titleOr(caption), displayText(text), QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 PasswordAnswer PromptDialogs::password(const QString& userName) {
   PasswordAnswer a;
   if (suppressed_) return {false, userName, userName};
-  RUNPASSWORDFORM(userName, &a, parent_);
+  const Focus back(owner());
+  RUNPASSWORDFORM(userName, &a, back.widget());
   return a;
 }
 
 void PromptDialogs::about(const QString& text) {
-  if (!suppressed_) RUNABOUTFORM(text, parent_);
+  if (suppressed_) return;
+  const Focus back(owner());
+  RUNABOUTFORM(text, back.widget());
 }
 
 TextAnswer PromptDialogs::offline(const QString& caption) {
   TextAnswer a;
   if (suppressed_) return {false, caption};
-  a.text = RUNOFFLINEFORM(caption, &a.accepted, parent_);
+  const Focus back(owner());
+  a.text = RUNOFFLINEFORM(caption, &a.accepted, back.widget());
   return a;
 }
 
 QString PromptDialogs::openFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  return QFileDialog::getOpenFileName(parent_, caption, dir, filter);
+  return fileDialog(false, caption, dir, filter);
 }
 
 QString PromptDialogs::saveFile(const QString& caption, const QString& dir, const QString& filter) {
   if (suppressed_) return QString();
-  return QFileDialog::getSaveFileName(parent_, caption, dir, filter);
+  return fileDialog(true, caption, dir, filter);
 }
 
 TextAnswer PromptDialogs::inputText(const QString& caption, const QString& label, const QString& defaultText) {
   TextAnswer a{false, defaultText};
   if (suppressed_) return a;
   bool ok = false;
-  const QString t = QInputDialog::getText(parent_, titleOr(caption), label, QLineEdit::Normal, defaultText, &ok);
+  const Focus back(owner());
+  const QString t = QInputDialog::getText(back.widget(), titleOr(caption), label, QLineEdit::Normal, defaultText, &ok);
   if (ok) a = {true, t};
   return a;
 }
 
 void PromptDialogs::errorMessage(const QString& text, const QString& caption) {
   if (suppressed_) return;
-  QMessageBox::critical(parent_, titleOr(caption), displayText(text));
+  const Focus back(owner());
+  QMessageBox::critical(back.widget(), titleOr(caption), displayText(text));
 }

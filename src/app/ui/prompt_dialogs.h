@@ -27,6 +27,19 @@ class PromptDialogs : public Prompt {
   static QString displayText(const QString& text);
 
  private:
+  // The window a dialog serves; it gets the focus back when the dialog closes.
+  class Focus {
+   public:
+    explicit Focus(QWidget* w);
+    ~Focus();
+    QWidget* widget() const { return w_; }
+
+   private:
+    QPointer<QWidget> w_;
+  };
+  QWidget* owner() const;
+  QString fileDialog(bool save, const QString& caption, const QString& dir, const QString& filter);
+
   QPointer<QWidget> parent_;
   bool suppressed_ = false;
 };

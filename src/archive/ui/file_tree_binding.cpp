@@ -157,13 +157,18 @@ void FileTreeBinding::pmDelTreeNode(bool fromKey) {
       !prompt_.question(QStringLiteral("Удалить файл ") + i.data().toString() + QStringLiteral("?"),
                         QStringLiteral("Удаление")))
     return;
+  const int row = i.row();
   const QString msg = filetree::deleteEntry(filesDir_(), i.data().toString(), fromKey);
   if (!msg.isEmpty()) {
     prompt_.message(msg);
     return;
   }
   FILLWINDOWSLIST(paramsOnlyShown());
-  tree_->setCurrentIndex(model.findNode(filetree::kFilesNode));
+  // The cursor stays where the entry was: on the one that took its place,
+  // or on the last one when it was the last; on "Files" when none is left.
+  const QModelIndex files = model.findNode(filetree::kFilesNode);
+  const int left = model.rowCount(files);
+  tree_->setCurrentIndex(left > 0 ? model.index(std::min(row, left - 1), 0, files) : files);
 }
 
 void FileTreeBinding::pmTreeCopyFile() {
@@ -172,7 +177,9 @@ void FileTreeBinding::pmTreeCopyFile() {
   const QString t = i.data().toString();
   const QString src = filesDir_() + t;
   if (!QFileInfo(src).isFile()) return;
-  const QString dst = prompt_.saveFile(QStringLiteral("Сохранение ZIP файла"), filesDir_() + t + QStringLiteral(".bak"),
+  const QString base = t.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) ? t.chopped(4) : t;
+  const QString dst = prompt_.saveFile(QStringLiteral("Сохранение ZIP файла"),
+                                       filesDir_() + base + QStringLiteral(" (копия).zip"),
                                        QStringLiteral("Файлы zip (*.zip)"));
   if (dst.isEmpty()) return;
   // A copy onto the file itself would remove the only copy first.
@@ -188,7 +195,7 @@ void FileTreeBinding::pmTreeCopyFile() {
     ok = out.open(QIODevice::ReadWrite) &&
          out.setFileTime(QFileInfo(src).lastModified(), QFileDevice::FileModificationTime);
   }
-  prompt_.message(ok ? QStringLiteral("Файл ") + t + QStringLiteral(" скопирован в ") + dst
+  prompt_.message(ok ? QStringLiteral("Файл ") + t + QStringLiteral("\rскопирован в\r") + dst
                      : QStringLiteral("Копирование не удалось"));
 }
 

@@ -1,6 +1,8 @@
 #include "core/ui/shell_form.h"
 
 #include <QLabel>
+
+#include "core/ui/status_panel.h"
 #include <QStatusBar>
 
 TShellForm::TShellForm(const QString& objectName, const QString& caption, QWidget* parent) : QMainWindow(parent) {
@@ -11,10 +13,8 @@ TShellForm::TShellForm(const QString& objectName, const QString& caption, QWidge
   sb->setObjectName(QStringLiteral("StatusBar1"));
   sb->setSizeGripEnabled(false);
   for (int i = 0; i < 2; ++i) {
-    panels_[i] = new QLabel(sb);
+    panels_[i] = new StatusPanel(QString(), sb);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    panels_[i]->setFrameShadow(QFrame::Sunken);
     panels_[i]->setMinimumWidth(i == 0 ? 250 : 300);
     sb->addWidget(panels_[i], i == 0 ? 0 : 1);
   }
@@ -23,9 +23,9 @@ TShellForm::TShellForm(const QString& objectName, const QString& caption, QWidge
 }
 
 void TShellForm::setStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 2) panels_[panel]->setText(text);
+  if (panel >= 0 && panel < 2) panels_[panel]->setFullText(text);
 }
 
 QString TShellForm::statusText(int panel) const {
-  return panel >= 0 && panel < 2 ? panels_[panel]->text() : QString();
+  return panel >= 0 && panel < 2 ? panels_[panel]->fullText() : QString();
 }

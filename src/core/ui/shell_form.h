@@ -4,7 +4,7 @@
 // where - folder, file date, error; panel 1: what - counts, file, result).
 #include <QMainWindow>
 
-class QLabel;
+class StatusPanel;
 
 class TShellForm : public QMainWindow {
   Q_OBJECT
@@ -16,5 +16,5 @@ class TShellForm : public QMainWindow {
   QString statusText(int panel) const;
 
  private:
-  QLabel* panels_[2] = {};
+  StatusPanel* panels_[2] = {};
 };

@@ -1,4 +1,5 @@
 #include "journal/ui/event_forms.h"
+#include "common/russian_locale.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -120,7 +121,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
           [this](int k) { ctl_.model().columnClick(k); });
 
   rgEvPage = radioGroup(QStringLiteral("Вид журнала событий"),
-                        {QStringLiteral("Срабатываний"), QStringLiteral("Оперетивный"), QStringLiteral("Технологический")},
+                        {QStringLiteral("Срабатываний"), QStringLiteral("Оперативный"), QStringLiteral("Технологический")},
                         1, evPageGroup, tsEvents);
   rgBufEv = radioGroup(QStringLiteral("Вывод событий"), {QStringLiteral("Новые"), QStringLiteral("Все ")}, 2, bufEvGroup,
                        tsEvents);
@@ -132,6 +133,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   chkGoodDate = new QCheckBox(QStringLiteral("Достоверные даты"), tsEvents);
   lblDate = new QLabel(QStringLiteral("Дата :"), tsEvents);
   DateTimePicker1 = new QDateEdit(ctl_.date, tsEvents);
+  DateTimePicker1->setLocale(russianLocale());  // month and day names in the calendar
   DateTimePicker1->setCalendarPopup(true);
   DateTimePicker1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   auto* findBox = new QGroupBox(QStringLiteral("Поиск текста"), tsEvents);

@@ -293,15 +293,17 @@ void PixPlot::saveAs() {
 
 PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt) {
   QWidget* parent = list->parentWidget();
-  auto* splitter = new QSplitter(Qt::Vertical, parent);
+  // Side by side: the list keeps the window's whole height (fifteen rows and
+  // more at the window's first size) and the plot its axis titles.
+  auto* splitter = new QSplitter(Qt::Horizontal, parent);
   splitter->setObjectName(QStringLiteral("PixSplitter"));
   if (parent && parent->layout()) delete parent->layout()->replaceWidget(list, splitter);
   splitter->addWidget(list);
   auto* plot = new PixPlot(prompt, splitter);
   splitter->addWidget(plot);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitter->setSizes({600, 400});  // shares of the height, kept when the window grows
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({520, 480});  // shares of the width, kept when the window grows
   splitter->setChildrenCollapsible(false);
   plot->setModel(list->model());
   return plot;

@@ -1,0 +1,71 @@
+#include "app/ui/keyboard.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+#include "app/ui/action_list.h"
+
+namespace keyboard {
+
+namespace {
+
+struct Key {
+  const char* action;
+  QKeyCombination key;
+  Qt::ShortcutContext context;
+  const char* what;  // for the list; nullptr: listed with another row
+};
+
+const Key kKeys[] = {
+    {"aExit", Qt::CTRL | Qt::Key_Q, Qt::ApplicationShortcut, "выйти из программы"},
+    {"aViewParam", Qt::CTRL | Qt::Key_1, Qt::ApplicationShortcut, "окно параметров"},
+    {"aViewEvent", Qt::CTRL | Qt::Key_2, Qt::ApplicationShortcut, "окно событий"},
+    {"aViewEvent_v7", Qt::CTRL | Qt::Key_3, Qt::ApplicationShortcut, "окно событий вер.7"},
+    {"aViewTest", Qt::CTRL | Qt::Key_4, Qt::ApplicationShortcut, "окно теста"},
+    {"aViewCalibr", Qt::CTRL | Qt::Key_5, Qt::ApplicationShortcut, "окно калибровки"},
+    {"aViewId", Qt::CTRL | Qt::Key_6, Qt::ApplicationShortcut, "окно паспортизации"},
+    {"aReadAll", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
+    {"aReadParam", Qt::Key_F5, Qt::WindowShortcut, nullptr},
+    {"aReadParamAll", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
+    {"aReadEvent", Qt::Key_F5, Qt::WindowShortcut, nullptr},
+    {"aFileSaveEvent", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
+    {"aReadEvent_v7", Qt::Key_F5, Qt::WindowShortcut, nullptr},
+    {"aFileSaveEvent_v7", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
+    {"aLink", Qt::CTRL | Qt::Key_L, Qt::ApplicationShortcut, "подключить / отключить порт"},
+};
+
+}  // namespace
+
+void assignShortcuts(ActionList& actions) {
+  for (const Key& k : kKeys) {
+    QAction* a = actions.action(QLatin1String(k.action));
+    if (!a) continue;
+    a->setShortcut(QKeySequence(k.key));
+    a->setShortcutContext(k.context);
+  }
+}
+
+void closeOnEscape(QWidget& window) {
+  auto* s = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+  s->setContext(Qt::WindowShortcut);
+  QObject::connect(s, &QShortcut::activated, &window, [w = &window] { w->close(); });
+}
+
+QString menuTitle(const QString& title) { return title.isEmpty() ? title : QLatin1Char('&') + title; }
+
+QStringList shortcutList() {
+  QStringList out;
+  for (const Key& k : kKeys)
+    if (k.what)
+      out << QKeySequence(k.key).toString(QKeySequence::NativeText) + QStringLiteral(" — ") + QString::fromUtf8(k.what);
+  out << QStringLiteral("F5 — прочитать из аппарата данные открытого окна")
+      << QStringLiteral("Ctrl+S — сохранить данные открытого окна (в главном окне: сохранить всё)")
+      << QStringLiteral("Esc — закрыть окно параметров, событий, теста или калибровки")
+      << QStringLiteral("Delete — удалить выбранный архив в дереве файлов")
+      << QStringLiteral("Alt+буква — меню с подчёркнутой буквой; F10 — строка меню");
+  return out;
+}
+
+}  // namespace keyboard

@@ -1,0 +1,55 @@
+#include "core/queued_prompt.h"
+
+#include <QTimer>
+
+QueuedPrompt::QueuedPrompt(Prompt& shown, QObject* parent) : QObject(parent), shown_(shown) {}
+
+void QueuedPrompt::message(const QString& text, const QString& caption) { enqueue({text, caption, false}); }
+
+void QueuedPrompt::errorMessage(const QString& text, const QString& caption) { enqueue({text, caption, true}); }
+
+void QueuedPrompt::enqueue(Box b) {
+  queue_.push_back(std::move(b));
+  if (scheduled_ || showing_) return;  // the running loop below takes it
+  scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    scheduled_ = false;
+    showWaiting();
+  });
+}
+
+void QueuedPrompt::showWaiting() {
+  // One box at a time, in the order raised; boxes raised while one is open
+  // follow it.
+  if (showing_) return;
+  showing_ = true;
+  while (!queue_.empty()) {
+    const Box b = queue_.front();
+    queue_.pop_front();
+    if (b.error) shown_.errorMessage(b.text, b.caption);
+    else shown_.message(b.text, b.caption);
+  }
+  showing_ = false;
+}
+
+void QueuedPrompt::flush() { showWaiting(); }
+
+bool QueuedPrompt::question(const QString& text, const QString& caption) { return shown_.question(text, caption); }
+
+PasswordAnswer QueuedPrompt::password(const QString& userName) { return shown_.password(userName); }
+
+void QueuedPrompt::about(const QString& text) { shown_.about(text); }
+
+TextAnswer QueuedPrompt::offline(const QString& caption) { return shown_.offline(caption); }
+
+QString QueuedPrompt::openFile(const QString& caption, const QString& dir, const QString& filter) {
+  return shown_.openFile(caption, dir, filter);
+}
+
+QString QueuedPrompt::saveFile(const QString& caption, const QString& dir, const QString& filter) {
+  return shown_.saveFile(caption, dir, filter);
+}
+
+TextAnswer QueuedPrompt::inputText(const QString& caption, const QString& label, const QString& defaultText) {
+  return shown_.inputText(caption, label, defaultText);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Message boxes shown after the code that raised them has returned.
+//
+// A box opened inside a reply handler or a timer slot runs its own event
+// loop there: the polling timer cannot fire again until the box is closed,
+// so the clock, the lamps and every request to the unit stand still. The
+// program hands this Prompt to every controller: messages and error boxes
+// wait in a queue and are shown one after another from the event loop, so
+// the link goes on polling while a box is open. Questions and the dialogs
+// that return an answer go straight through (their callers wait for it).
+#include <QObject>
+#include <QString>
+#include <deque>
+
+#include "core/prompt.h"
+
+class QueuedPrompt : public QObject, public Prompt {
+ public:
+  explicit QueuedPrompt(Prompt& shown, QObject* parent = nullptr);
+
+  void message(const QString& text, const QString& caption = QString()) override;
+  void errorMessage(const QString& text, const QString& caption = QString()) override;
+  bool question(const QString& text, const QString& caption = QString()) override;
+  PasswordAnswer password(const QString& userName) override;
+  void about(const QString& text) override;
+  TextAnswer offline(const QString& caption) override;
+  QString openFile(const QString& caption, const QString& dir, const QString& filter) override;
+  QString saveFile(const QString& caption, const QString& dir, const QString& filter) override;
+  TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override;
+
+  // Boxes waiting or open.
+  int pending() const { return int(queue_.size()) + (showing_ ? 1 : 0); }
+  // Shows what still waits, now (the program's end: no event loop follows).
+  void flush();
+
+ private:
+  struct Box {
+    QString text, caption;
+    bool error = false;
+  };
+  void enqueue(Box b);
+  void showWaiting();
+
+  Prompt& shown_;
+  std::deque<Box> queue_;
+  bool showing_ = false;
+  bool scheduled_ = false;
+};
