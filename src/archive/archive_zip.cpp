@@ -318,11 +318,12 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       break;
     }
     const QByteArray raw(n);
-    if (!isWanted(n)) continue;  // nothing reads it
+    // Told even when nothing would read it: such an entry is made to harm.
     if (!nameStaysInside(raw) || isSymlinkEntry(za, zip_uint64_t(i))) {
       r.skipped << shownName(raw);
       continue;
     }
+    if (!isWanted(n)) continue;  // nothing reads it
     const bool isDir = raw.endsWith('/');
     const int slash = raw.lastIndexOf('/', isDir ? raw.size() - 2 : -1);
     const QByteArray parent = slash >= 0 ? raw.left(slash) : QByteArray();
@@ -332,11 +333,15 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
     }
     if (!isDir) {
       // Counted while inflating too, since the directory may lie.
-      const qint64 cap = budget >= 0 && budget < maxEntrySize ? budget : maxEntrySize;
       qint64 written = 0;
-      if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, cap, &r.error, &written)) break;
-      if (budget >= 0) budget -= written;
+      if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, maxEntrySize, &r.error, &written)) break;
       ++r.files;
+      if (budget >= 0 && (budget -= written) < 0) {
+        r.error = QStringLiteral("записи архива вместе больше %1 МиБ (при распаковке, хотя оглавление архива "
+                                 "говорит меньше)")
+                      .arg(maxTotalSize / (1024 * 1024));
+        break;
+      }
     }
     done.push_back({raw, keepName(za, zip_uint64_t(i), raw)});
   }

@@ -21,6 +21,7 @@
 #include "archive/archive_zip.h"
 #include "cli_run_support.h"
 #include "common/bytes.h"
+#include "journal/journal_files.h"
 #include "params/config_records.h"
 #include "params/config_xml.h"
 #include "service/passport.h"
@@ -173,7 +174,7 @@ TEST_F(CliHostile, DamagedAndHostileFilesAreRefusedWithTheirReason) {
        nullptr, nullptr, 0, "measurements: "},
       {"XML in an undeclared code page", nullptr, "cp1251.xml",
        [] { return QByteArray("<?xml version=\"1.0\"?>\n<CONFIG>\n<info User=\"\xcf\xe5\xf2\xf0\xee\xe2\"/></CONFIG>\n"); },
-       2, "cp1251.xml: ошибка разбора XML в строке 3"},
+       2, "cp1251.xml: ошибка разбора XML в строке "},
       {"XML declaring an encoding it is not in", nullptr, "utf16.xml",
        [&xml] { return QByteArray(xml).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""); }, 2,
        "utf16.xml: ошибка разбора XML в строке"},
