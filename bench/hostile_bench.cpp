@@ -10,9 +10,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -110,11 +112,21 @@ bool writeFilled(const QString& path, const QByteArray& head, qint64 fill, char 
   return f.error() == QFileDevice::NoError;
 }
 
-// A context record of a 7.0 transmitter: what makes an archive one of a unit.
-QByteArray context70() {
+// The record files of a 7.0 transmitter (context, parameters, passport), so
+// that what show refuses is only the case's own file.
+std::vector<ZipItem> unit70(const QByteArray& folder) {
   TCONTEXT c{};
-  std::memcpy(c.VERSION, "Tx 7.0", 6);
-  return QByteArray(reinterpret_cast<const char*>(&c), sizeof c);
+  std::memcpy(c.VERSION, "\xD2\xF5 7.0", 6);  // "Тх 7.0" in code page 1251
+  return {{folder + "/Zarnik_context.br", QByteArray(reinterpret_cast<const char*>(&c), sizeof c)},
+          {folder + "/Param_tx.br", QByteArray(141, '\0')},
+          {folder + "/Param_ln.br", QByteArray(13, '\0')},
+          {folder + "/Param_tcp.br", QByteArray(18, '\0')},
+          {folder + "/Info_tx.br", QByteArray(3825, '\0')}};
+}
+
+std::vector<ZipItem> operator+(std::vector<ZipItem> a, const std::vector<ZipItem>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 struct Run {
@@ -155,6 +167,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir tmp;
   const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
+  QDir().mkpath(dir);
   if (!QFileInfo(cliBin()).isExecutable()) {
     std::fprintf(stderr, "hostile_bench: no zarnik-cli at %s (set ZL_CLI_BIN)\n", qPrintable(cliBin()));
     return 1;
@@ -169,21 +182,20 @@ int main(int argc, char** argv) {
   const std::vector<Case> cases = {
       {"1 GB events_v7_tx.br in a ZIP", d + "Big_events.zip",
        [&](const QString& p) {
-         return writeZip(p, {{"Big_events/Zarnik_context.br", context70()},
-                             {"Big_events/events_v7_tx.br", {}, zip_uint64_t(GB)}});
+         return writeZip(p, unit70("Big_events") + std::vector<ZipItem>{{"Big_events/events_v7_tx.br", {}, zip_uint64_t(GB)}});
        }},
       {"1 GB entry nothing reads (notes.csv)", d + "Big_notes.zip",
        [&](const QString& p) {
-         return writeZip(p, {{"Big_notes/Zarnik_context.br", context70()}, {"Big_notes/notes.csv", {}, zip_uint64_t(GB)}});
+         return writeZip(p, unit70("Big_notes") + std::vector<ZipItem>{{"Big_notes/notes.csv", {}, zip_uint64_t(GB)}});
        }},
       {"60 MB events_v7_tx.br (under the entry cap)", d + "Mid_events.zip",
        [&](const QString& p) {
-         return writeZip(p, {{"Mid_events/Zarnik_context.br", context70()},
-                             {"Mid_events/events_v7_tx.br", {}, zip_uint64_t(60 * MB)}});
+         return writeZip(p, unit70("Mid_events") +
+                                std::vector<ZipItem>{{"Mid_events/events_v7_tx.br", {}, zip_uint64_t(60 * MB)}});
        }},
       {"100 000 tiny entries", d + "Many.zip",
        [&](const QString& p) {
-         std::vector<ZipItem> items{{"Many/Zarnik_context.br", context70()}};
+         std::vector<ZipItem> items = unit70("Many");
          for (int i = 0; i < 100000; ++i) items.push_back({"Many/e" + QByteArray::number(i) + ".br", "x"});
          return writeZip(p, items);
        }},
@@ -205,10 +217,21 @@ int main(int argc, char** argv) {
        }},
   };
 
+  // The files are made by a child process: a process's peak memory carries
+  // over into the programs it starts, so this one stays small.
+  const pid_t maker = fork();
+  if (maker == 0) {
+    for (const Case& c : cases)
+      if (!QFileInfo::exists(c.file) && !c.make(c.file)) QFile::remove(c.file);
+    _exit(0);
+  }
+  int makerStatus = 0;
+  if (maker < 0 || waitpid(maker, &makerStatus, 0) < 0) return 1;
+
   std::printf("hostile_bench: zarnik-cli show on hostile files (%s)\n", qPrintable(cliBin()));
   std::printf("%-46s %10s %6s  %-44s  %s\n", "case", "file", "exit", "time", "peak memory");
   for (const Case& c : cases) {
-    if (!QFileInfo::exists(c.file) && !c.make(c.file)) {
+    if (!QFileInfo::exists(c.file)) {
       std::printf("%-46s could not be made\n", c.name);
       continue;
     }
