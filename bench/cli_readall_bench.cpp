@@ -21,11 +21,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "bench_stats.h"
 #include "cli/cli_options.h"
 #include "cli/cli_unit.h"
-#include "service/passport.h"
+#include "core/passport.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 

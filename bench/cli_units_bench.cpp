@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "bench_stats.h"
 #include "cli/cli_options.h"
 #include "cli/cli_unit.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "bench_stats.h"
 #include "journal/journal_controller.h"
 

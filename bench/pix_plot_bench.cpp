@@ -14,7 +14,7 @@
 #include <QStandardItemModel>
 #include <cstdio>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 #include "bench_stats.h"
 #include "journal/pix_series.h"
 #include "journal/ui/pix_plot.h"

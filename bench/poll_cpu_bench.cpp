@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "app/main_controller.h"
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/zlp_led.h"

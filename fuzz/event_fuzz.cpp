@@ -14,7 +14,7 @@
 //    already listed that is not later than it, and before everything when it
 //    has no plausible stamp.
 #include "fuzz_support.h"
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // [firmware - 40][tail] ([mask]) then [address, 2 bytes][length][page] ...
 #include "fuzz_support.h"
 #include "journal/event_old.h"
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The store is kept between inputs; only the ring, its slots and the mask

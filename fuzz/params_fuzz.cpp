@@ -11,8 +11,8 @@
 #include "fuzz_support.h"
 #include "params/param_codec.h"
 #include "params/param_files.h"
-#include "params/param_store.h"
-#include "service/passport.h"
+#include "core/param_store.h"
+#include "core/passport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TParamStore* s = new TParamStore;

@@ -6,7 +6,7 @@
 #include <deque>
 #include <random>
 
-#include "journal/event_records.h"
+#include "core/event_records.h"
 #include "sim_profile.h"
 
 // One version-7 journal: stored records and the read position of the stream

@@ -1,6 +1,6 @@
 #include "sim_profile.h"
 
-#include "params/param_records.h"
+#include "core/param_records.h"
 
 std::optional<SimKind> SimProfile::parseKind(const QString& text) {
   const QString t = text.trimmed().toLower();

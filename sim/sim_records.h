@@ -8,8 +8,8 @@
 
 #include "common/records.h"
 #include "common/struct_lengths.h"
-#include "journal/pix_records.h"
-#include "params/param_records.h"
+#include "core/pix_records.h"
+#include "core/param_records.h"
 #include "sim_profile.h"
 
 // The unit's clock is local wall-clock time kept as milliseconds counted like

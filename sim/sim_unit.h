@@ -11,8 +11,8 @@
 
 #include "common/records.h"
 #include "common/struct_lengths.h"
-#include "journal/event_records.h"
-#include "params/param_records.h"
+#include "core/event_records.h"
+#include "core/param_records.h"
 #include "sim_events.h"
 #include "sim_profile.h"
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 
 #include "app/app_options.h"
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/app_settings.h"
 #include "app/main_controller.h"
 #include "app/qt_translations.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"

@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "app/prompt.h"  // PasswordAnswer
+#include "core/prompt.h"  // PasswordAnswer
 
 namespace accessctl {
 

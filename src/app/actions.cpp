@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/store.h"
+#include "core/store.h"
 
 bool actions::journalsV7(bool LINKED, TLoadedJournals loaded, int32_t VER_PO, bool ethernet) {
   if (LINKED) return ethernet;

@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "archive/archive_state.h"
+#include "core/archive_state.h"
 
 struct TStore;
 

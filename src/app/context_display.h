@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "common/records.h"
 
 namespace monitor {

@@ -1,6 +1,6 @@
 #include "app/journal_link.h"
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/main_controller.h"
 #include "app/request_catalog.h"
 #include "journal/journal_controller.h"

@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "app/context_display.h"
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "app/unit_session.h"
 #include "link/link_mb.h"
 #include "link/link_ports.h"

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 
 enum TSTAGE_REQ : int {
   ST_NONE = 0,

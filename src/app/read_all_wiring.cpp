@@ -2,12 +2,12 @@
 
 #include <QFileInfo>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/main_controller.h"
-#include "app/param_controller.h"
+#include "params/param_controller.h"
 #include "journal/journal_controller.h"
 #include "params/param_file_actions.h"
-#include "service/passport.h"
+#include "core/passport.h"
 #include "service/passport_controller.h"
 #include "app/request_catalog.h"
 #include "archive/archive_check.h"

@@ -11,10 +11,10 @@
 #include <QString>
 #include <functional>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 #include "app/load_all.h"
 #include "app/read_all.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "archive/archive_names.h"
 #include "journal/pix_controller.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "app/store.h"
+#include "core/store.h"
 
 namespace catalog {
 

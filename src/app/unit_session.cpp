@@ -1,6 +1,6 @@
 #include "app/unit_session.h"
 
-#include "service/passport.h"
+#include "core/passport.h"
 
 namespace session {
 

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "app/store.h"
+#include "core/store.h"
 
 namespace session {
 

@@ -5,7 +5,7 @@
 // anything is unpacked.
 #include <QString>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 
 namespace archive {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_unit.h"
 

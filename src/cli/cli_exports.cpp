@@ -4,7 +4,7 @@
 
 #include "app/journal_link.h"
 #include "app/main_controller.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
 #include "journal/pix_controller.h"

@@ -11,13 +11,14 @@
 #include <optional>
 
 #include "app/access.h"
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/app_settings.h"
 #include "app/context_display.h"
 #include "app/main_controller.h"
-#include "app/param_controller.h"
+#include "app/param_link.h"
+#include "params/param_controller.h"
 #include "app/request_catalog.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "link/link_mb.h"
 #include "params/config_file_controller.h"
 #include "params/config_xml.h"
@@ -175,7 +176,7 @@ class ParamsExport : public UnitCommand {
         return false;
       }
     }
-    params_ = std::make_unique<ParamController>(run_.store, prompt_, run_.main);
+    params_ = std::make_unique<ParamController>(run_.store, prompt_, paramPort(run_.main));
     params_->install();
     auto onRead = run_.main.hooks.onParamRead;
     run_.main.hooks.onParamRead = [this, onRead](const QString& id, const QByteArray& d) {
@@ -249,7 +250,7 @@ class ParamsImport : public UnitCommand {
     run_.store.DEF_PAROLE = settings.DEF_PAROLE;
     run_.store.SERVICE_CODE_PROBLEM = settings::serviceCodeProblem(AppPaths::configIniPath(), settings);
     prompt_.confirm = true;  // --yes: "Сохранить параметры в блок ПРЦ?" is answered OK
-    params_ = std::make_unique<ParamController>(run_.store, prompt_, run_.main);
+    params_ = std::make_unique<ParamController>(run_.store, prompt_, paramPort(run_.main));
     params_->install();
     MainControllerHooks& h = run_.main.hooks;
     auto onRead = h.onParamRead;

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include "service/passport.h"
+#include "core/passport.h"
 
 namespace cli {
 

@@ -1,14 +1,15 @@
 #include "cli/cli_read_all.h"
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/app_settings.h"
 #include "app/journal_link.h"
 #include "app/main_controller.h"
-#include "app/param_controller.h"
+#include "app/param_link.h"
+#include "params/param_controller.h"
 #include "app/read_all_wiring.h"
 #include "journal/journal_controller.h"
 #include "params/param_file_actions.h"
-#include "service/passport.h"
+#include "core/passport.h"
 #include "service/passport_controller.h"
 
 namespace cli {
@@ -41,7 +42,7 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
     : store_(store), main_(main), setup_(std::move(setup)) {
   // As the window builds them: the parameter controller first (it takes the
   // replies), the files, the journals, the passport, then the wiring.
-  params_ = std::make_unique<ParamController>(store, prompt, main);
+  params_ = std::make_unique<ParamController>(store, prompt, paramPort(main));
   params_->install();
   files_ = std::make_unique<ParamFileController>(store, prompt);
   ParamFileHooks& fh = files_->hooks;

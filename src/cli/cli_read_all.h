@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 #include "app/read_all.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "cli/cli_passport.h"
 
 class JournalController;

@@ -13,8 +13,8 @@
 #include "journal/journal_controller.h"
 #include "params/config_file_controller.h"
 #include "params/param_file_actions.h"
-#include "params/param_records.h"
-#include "service/passport.h"
+#include "core/param_records.h"
+#include "core/passport.h"
 
 namespace cli {
 

@@ -14,13 +14,14 @@
 #include <cstring>
 #include <memory>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/context_display.h"
 #include "app/journal_link.h"
 #include "app/main_controller.h"
-#include "app/param_controller.h"
-#include "app/prompt.h"
-#include "app/store.h"
+#include "app/param_link.h"
+#include "params/param_controller.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "cli/cli_command.h"
 #include "archive/archive_names.h"
 #include "cli/cli_read_all.h"
@@ -208,7 +209,7 @@ class UnitJob : public QObject {
     cmd_ = makeUnitCommand(*run_);
     if (cmd_ && !cmd_->install()) return;
     if (o_.command == Command::ParamsSave) {
-      params_ = std::make_unique<ParamController>(store_, prompt_, *ctl_);
+      params_ = std::make_unique<ParamController>(store_, prompt_, paramPort(*ctl_));
       params_->install();
       auto onRead = ctl_->hooks.onParamRead;
       ctl_->hooks.onParamRead = [this, onRead](const QString& id, const QByteArray& data) {

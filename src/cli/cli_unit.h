@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "cli/cli_options.h"
 
 namespace cli {

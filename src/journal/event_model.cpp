@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string_view>
 
-#include "journal/event_core.h"
+#include "core/event_core.h"
 
 namespace {
 

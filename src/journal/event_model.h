@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "journal/event_view.h"
+#include "core/event_view.h"
 
 class TEventListModel : public QAbstractTableModel {
   Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "journal/event_texts.h"
+#include "core/event_texts.h"
 
 TOldPageStep storeOldPage(TJournalStore& j, int verPo, uint16_t A, const QByteArray& page) {
   TOldPageStep step;

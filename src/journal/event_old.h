@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 
 // Outcome of one "rdEvent" page.
 struct TOldPageStep {

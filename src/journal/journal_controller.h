@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "journal/event_model.h"
 #include "journal/event_old.h"
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 
 // Caption written at the top of the text exports.
 QString journalExportCaption();

@@ -11,8 +11,8 @@
 #include <QVector>
 #include <functional>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "journal/pix_model.h"
 
 class TLink_mb;

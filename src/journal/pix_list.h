@@ -9,7 +9,7 @@
 #include <QVector>
 #include <cstdint>
 
-#include "journal/pix_records.h"
+#include "core/pix_records.h"
 
 namespace pix {
 

@@ -10,8 +10,8 @@
 #include <QString>
 #include <functional>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "params/config_records.h"
 
 namespace configfile {

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "common/records.h"
-#include "journal/event_records.h"
-#include "params/param_records.h"
-#include "service/passport.h"
+#include "core/event_records.h"
+#include "core/param_records.h"
+#include "core/passport.h"
 
 struct TConfigRecords {
   TCONTEXT CONTEXT{};

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "params/param_store.h"
+#include "core/param_store.h"
 
 namespace params {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "params/param_store.h"
+#include "core/param_store.h"
 
 namespace params {
 

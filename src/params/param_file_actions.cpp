@@ -6,7 +6,7 @@
 #include "archive/archive_names.h"
 #include "archive/archive_zip.h"
 #include "archive/unpacked_archive.h"
-#include "service/passport.h"
+#include "core/passport.h"
 
 ParamFileController::ParamFileController(TStore& store, Prompt& prompt, QObject* parent)
     : QObject(parent), store_(store), prompt_(prompt) {}

@@ -8,10 +8,10 @@
 #include <QString>
 #include <functional>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "params/param_files.h"
-#include "params/param_records.h"
+#include "core/param_records.h"
 
 namespace archive {
 class UnpackedArchive;

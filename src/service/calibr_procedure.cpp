@@ -1,7 +1,7 @@
 #include "service/calibr_procedure.h"
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 #include "service/test_procedure.h"
 
 namespace calibr {

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "app/prompt.h"
-#include "app/store.h"
+#include "core/prompt.h"
+#include "core/store.h"
 
 // What the controller needs from the passport window.
 class PassportView {

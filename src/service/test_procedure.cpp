@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "app/store.h"
+#include "core/store.h"
 
 namespace testproc {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/actions.h"
-#include "app/store.h"
+#include "core/store.h"
 
 namespace {
 

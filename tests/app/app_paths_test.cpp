@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_options.h"
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <deque>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 
 class ScriptedPrompt : public Prompt {
  public:

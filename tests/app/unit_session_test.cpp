@@ -6,7 +6,7 @@
 #include "app/main_controller.h"
 #include "app/unit_session.h"
 #include "scripted_prompt.h"
-#include "service/passport.h"
+#include "core/passport.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "app/ui/action_list.h"
 #include "app/ui/main_form.h"
 #include "archive/ui/file_tree_binding.h"
@@ -44,7 +44,7 @@ class TreeBinding : public ::testing::Test {
     QDir().mkpath(root());
     form = std::make_unique<Tmain_form>(store, prompt);
     form->setConfigPath(dir.filePath("config.ini"));
-    tree = std::make_unique<FileTreeBinding>(*form, prompt, [this] { return root(); });
+    tree = std::make_unique<FileTreeBinding>(*form, form->store(), prompt, [this] { return root(); });
     // The load commands record what the tree hands them.
     for (const char* a : {"aFileLoadAll", "aFileLoadParam", "aFileLoadXml", "aViewParam", "aViewEvent"})
       form->actionList().setHandler(QLatin1String(a), [this, a] {

@@ -336,7 +336,7 @@ TEST(CliProgress, StagesAndPercentagesOnATerminal) {
 
 }  // namespace
 
-#include "app/store.h"
+#include "core/store.h"
 #include "archive/archive_zip.h"
 #include "params/param_file_actions.h"
 #include "params/param_files.h"

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "common/crc16.h"
 #include "cli_run_support.h"
 #include "journal/pix_controller.h"

@@ -32,7 +32,7 @@
 
 #include "app/context_display.h"
 #include "common/crc16.h"
-#include "journal/pix_records.h"
+#include "core/pix_records.h"
 #include "app/main_controller.h"
 #include "app/read_all_wiring.h"
 #include "app/ui/app_assembly.h"
@@ -40,7 +40,7 @@
 #include "app/ui/main_form.h"
 #include "cli/cli_passport.h"
 #include "journal/journal_controller.h"
-#include "service/passport.h"
+#include "core/passport.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"

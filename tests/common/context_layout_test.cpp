@@ -13,7 +13,7 @@
 #include "app/context_display.h"
 #include "app/request_catalog.h"
 #include "common/struct_lengths.h"
-#include "params/param_records.h"
+#include "core/param_records.h"
 #include "support/layout_rows.h"
 
 namespace {

@@ -14,12 +14,13 @@
 #include <memory>
 
 #include "app/main_controller.h"
-#include "app/param_controller.h"
+#include "app/param_link.h"
+#include "params/param_controller.h"
 #include "app/request_catalog.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "params/config_xml.h"
-#include "params/ui/config_file_binding.h"
+#include "app/ui/config_file_binding.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
@@ -65,7 +66,7 @@ class Program {
     }
     binding = std::make_unique<MainBinding>(*form, *ctl, o);
     binding->portScan = [] { return QStringList(); };
-    params = std::make_unique<ParamController>(store, prompt, *ctl);
+    params = std::make_unique<ParamController>(store, prompt, paramPort(*ctl));
     params->install();
     files = installConfigFiles(*form, *ctl, store, prompt, params.get(), filesDir);
     form->FormCreate();

@@ -14,11 +14,11 @@
 #include <memory>
 #include <set>
 
-#include "journal/event_texts.h"
+#include "core/event_texts.h"
 #include "journal/journal_controller.h"
 #include "journal/journal_files.h"
 #include "journal/ui/event_forms.h"
-#include "journal/ui/journal_install.h"
+#include "app/ui/journal_install.h"
 #include "main_rig.h"
 
 namespace {

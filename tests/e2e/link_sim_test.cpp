@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <optional>
 
-#include "journal/event_records.h"
-#include "journal/pix_records.h"
+#include "core/event_records.h"
+#include "core/pix_records.h"
 #include "link/link_mb.h"
 #include "link/link_ports.h"
 #include "sim_server.h"

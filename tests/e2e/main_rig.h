@@ -14,7 +14,7 @@
 
 #include "app/app_options.h"
 #include "app/main_controller.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "app/ui/action_list.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"

@@ -23,7 +23,7 @@
 #include "common/ini_file.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "main_rig.h"
-#include "params/ui/param_window.h"
+#include "app/ui/param_window.h"
 
 namespace {
 

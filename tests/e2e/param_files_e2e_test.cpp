@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/main_controller.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
@@ -22,8 +22,8 @@
 #include "archive/archive_zip.h"
 #include "params/param_fields.h"
 #include "params/param_file_actions.h"
-#include "params/ui/param_files_binding.h"
-#include "params/ui/param_window.h"
+#include "app/ui/param_files_binding.h"
+#include "app/ui/param_window.h"
 #include "service/ui/id_form.h"
 #include "sim_server.h"
 #include "sim_unit.h"
@@ -61,7 +61,7 @@ class Program {
     binding->portScan = [] { return QStringList(); };
     passport = std::make_unique<PassportController>(store, prompt, &AppPaths::filesDir);
     idForm = std::make_unique<Tid_form>(*passport);
-    installPassportWindow(form->actionList(), *idForm, *passport);
+    installPassportWindow(*form, *idForm, *passport);
     params = installParamWindow(*form, *ctl, store, prompt);
     files = std::make_unique<ParamFileController>(store, prompt);
     installParamFileActions(*form, *ctl, *params->controller, *files, *passport, *idForm);

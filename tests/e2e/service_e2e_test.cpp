@@ -12,7 +12,7 @@
 
 #include "main_rig.h"
 #include "service/ui/calibr_form.h"
-#include "service/ui/service_windows.h"
+#include "app/ui/service_windows.h"
 #include "service/ui/test_form.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "journal/event_core.h"
+#include "core/event_core.h"
 #include "journal/event_old.h"
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 #include "journal/pix_list.h"
-#include "journal/pix_records.h"
+#include "core/pix_records.h"
 #include "support/layout_rows.h"
 
 namespace zltest {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "journal/event_core.h"
-#include "journal/event_texts.h"
-#include "journal/journal_store.h"
+#include "core/event_core.h"
+#include "core/event_texts.h"
+#include "core/journal_store.h"
 #include "journal_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <vector>
 
-#include "journal/event_records.h"
+#include "core/event_records.h"
 
 inline TEVENT_V7 makeEvent(uint8_t tip, uint8_t code, uint8_t data, int day, int month, int year, int hour = 10,
                            int min = 0, int sec = 0, int msec = 0) {

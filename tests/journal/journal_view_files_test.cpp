@@ -13,9 +13,9 @@
 
 #include "journal/event_model.h"
 #include "journal/event_old.h"
-#include "journal/event_view.h"
+#include "core/event_view.h"
 #include "journal/journal_files.h"
-#include "journal/journal_store.h"
+#include "core/journal_store.h"
 #include "journal_fixture.h"
 
 namespace {

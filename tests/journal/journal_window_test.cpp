@@ -21,7 +21,7 @@
 #include "app/ui/main_form.h"
 #include "journal/journal_controller.h"
 #include "journal/ui/event_forms.h"
-#include "journal/ui/journal_install.h"
+#include "app/ui/journal_install.h"
 #include "journal_fixture.h"
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"

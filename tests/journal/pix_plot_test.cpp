@@ -20,9 +20,9 @@
 #include <cstring>
 
 #include "common/crc16.h"
-#include "journal/pix_records.h"
+#include "core/pix_records.h"
 #include "journal/pix_series.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "journal/pix_controller.h"
 #include "journal/ui/pix_plot.h"
 #include "journal/ui/pix_widget.h"

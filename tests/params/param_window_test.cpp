@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/main_controller.h"
+#include "app/param_link.h"
 #include "params/ui/param_form.h"
 #include "tests/app/scripted_prompt.h"
 
@@ -23,7 +24,7 @@ class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
-    params = std::make_unique<ParamController>(store, prompt, *ctl);
+    params = std::make_unique<ParamController>(store, prompt, paramPort(*ctl));
     params->developerView = [this] { return developer; };
     form = std::make_unique<Tparam_form>(*params, nullptr);
     params->setView(form.get());

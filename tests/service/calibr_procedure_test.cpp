@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "service/calibr_procedure.h"
 #include "service/test_procedure.h"
 #include "tests/app/scripted_prompt.h"

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/ui/action_list.h"
+#include "tests/support/action_shell.h"
 #include "service/ui/id_form.h"
 #include "tests/app/scripted_prompt.h"
 
@@ -34,7 +34,7 @@ class IdForm : public ::testing::Test {
 TEST_F(IdForm, FillsTakesAndFollowsTheLink) {
   PassportController ctl(store, prompt, [&] { return files; });
   Tid_form form(ctl);
-  ActionList actions;
+  zltest::ActionShell actions;
   installPassportWindow(actions, form, ctl);
   EXPECT_EQ(form.objectName(), QStringLiteral("Tid_form"));
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Паспортизация"));
@@ -113,7 +113,7 @@ TEST_F(IdForm, Screenshot) {
   if (shots.isEmpty()) GTEST_SKIP();
   PassportController ctl(store, prompt, [&] { return files; });
   Tid_form form(ctl);
-  ActionList actions;
+  zltest::ActionShell actions;
   installPassportWindow(actions, form, ctl);
   passport::setFieldText(store.PASSPORT.INFO, IF_USER, QStringLiteral("Иванов Иван Иванович"));
   passport::setFieldText(store.PASSPORT.INFO, IF_PLACEPS, QStringLiteral("ПС 220 кВ Северная"));

@@ -9,7 +9,7 @@
 #include <QString>
 #include <iterator>
 
-#include "service/passport.h"
+#include "core/passport.h"
 #include "support/layout_rows.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cstddef>
 
-#include "service/passport.h"
+#include "core/passport.h"
 #include "service/passport_controller.h"
 #include "tests/app/scripted_prompt.h"
 

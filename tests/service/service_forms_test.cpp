@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/ui/action_list.h"
+#include "tests/support/action_shell.h"
 #include "service/ui/calibr_form.h"
 #include "service/ui/test_form.h"
 
@@ -29,7 +29,7 @@ QStringList radioTexts(QGroupBox* g) {
 }
 
 TEST(TestForm, ControlsAndTexts) {
-  ActionList actions;
+  zltest::ActionShell actions;
   Ttest_form f(actions);
   EXPECT_EQ(f.objectName(), QStringLiteral("Ttest_form"));
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Тест"));
@@ -68,7 +68,7 @@ TEST(TestForm, ControlsAndTexts) {
 }
 
 TEST(CalibrForm, ControlsAndTexts) {
-  ActionList actions;
+  zltest::ActionShell actions;
   Tcalibr_form f(actions);
   f.show();
   EXPECT_EQ(f.objectName(), QStringLiteral("Tcalibr_form"));
@@ -138,7 +138,7 @@ TEST(CalibrForm, ValueFieldFiltersWhatIsTyped) {
 TEST(ServiceForms, Screenshots) {
   const QString shots = qEnvironmentVariable("ZL_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP();
-  ActionList actions;
+  zltest::ActionShell actions;
   Ttest_form t(actions);
   t.show();
   t.setKindGroupsEnabled(true, false);

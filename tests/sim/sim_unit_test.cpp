@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "journal/event_records.h"
-#include "journal/pix_records.h"
+#include "core/event_records.h"
+#include "core/pix_records.h"
 #include "common/crc16.h"
-#include "params/param_records.h"
+#include "core/param_records.h"
 #include "raw_client.h"
 #include "sim_framer.h"
 #include "sim_unit.h"

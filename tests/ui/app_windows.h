@@ -5,12 +5,12 @@
 #include <QString>
 
 #include "app/app_options.h"
-#include "app/app_paths.h"
-#include "app/store.h"
+#include "core/app_paths.h"
+#include "core/store.h"
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
-#include "journal/ui/journal_install.h"
-#include "params/ui/param_window.h"
+#include "app/ui/journal_install.h"
+#include "app/ui/param_window.h"
 
 // The data folder is chosen before anything is built and forgotten after
 // everything has gone.

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/store.h"
+#include "core/store.h"
 #include "app/ui/main_form.h"
 #include "common/ini_file.h"
 #include "support/test_support.h"

@@ -3,24 +3,24 @@
 #include <QLabel>
 #include <QPair>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "app/main_controller.h"
 #include "app/read_all_wiring.h"
-#include "app/store.h"
+#include "core/store.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
 #include "archive/ui/file_tree_binding.h"
 #include "journal/journal_controller.h"
 #include "journal/ui/event_forms.h"
-#include "journal/ui/journal_install.h"
+#include "app/ui/journal_install.h"
 #include "params/param_file_actions.h"
-#include "params/ui/config_file_binding.h"
-#include "params/ui/param_files_binding.h"
-#include "params/ui/param_window.h"
+#include "app/ui/config_file_binding.h"
+#include "app/ui/param_files_binding.h"
+#include "app/ui/param_window.h"
 #include "service/passport_controller.h"
 #include "service/ui/id_form.h"
-#include "service/ui/service_windows.h"
+#include "app/ui/service_windows.h"
 
 AppAssembly::AppAssembly(TStore& s, Prompt& p, const QString& serialIniPath) : store(s), prompt(p) {
   // The link and its ports (serial.ini is read here and written when it goes).
@@ -35,7 +35,7 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   mainForm = std::make_unique<Tmain_form>(store, prompt);
   passport = std::make_unique<PassportController>(store, prompt, filesDir);
   idForm = std::make_unique<Tid_form>(*passport, mainForm.get());
-  installPassportWindow(mainForm->actionList(), *idForm, *passport);
+  installPassportWindow(*mainForm, *idForm, *passport);
 
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
@@ -62,7 +62,7 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   });
   readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
   // The tree of windows and archives; loads started in it take the selected archive.
-  fileTree = std::make_unique<FileTreeBinding>(*mainForm, prompt, filesDir);
+  fileTree = std::make_unique<FileTreeBinding>(*mainForm, mainForm->store(), prompt, filesDir);
   readAll->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] {
     return fileTree ? fileTree->treeArchive() : QString();
   };

@@ -10,7 +10,7 @@
 #include <QTreeView>
 
 #include "app/ui/main_form.h"
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "rs232/rs232_names.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "app/actions.h"
 #include "app/app_settings.h"
 #include "app/ui/action_list.h"
+#include "core/shell.h"
 #include "app/ui/zlp_led.h"
 
 struct TStore;
@@ -48,9 +49,13 @@ class TClickPanel : public QFrame {
   void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
-class Tmain_form : public QMainWindow {
+class Tmain_form : public QMainWindow, public TShell {
   Q_OBJECT
  public:
+  // Design values of the connection edits.
+  static inline const QString kDesignTcpAddr = QStringLiteral("192.168.1.100");
+  static inline const QString kDesignTcpPort = QStringLiteral("3000");
+
   struct Hooks {
     // Step 3: the serial ports present (FILLCOMBOPORTS with existing ports only).
     std::function<QStringList()> listPorts;
@@ -123,7 +128,7 @@ class Tmain_form : public QMainWindow {
 
   // --- actions
   ActionList& actionList() { return *actions_; }
-  QAction* action(const QString& name) const { return actions_->action(name); }
+  QAction* action(const QString& name) const override { return actions_->action(name); }
   // State the action rules look at, from the store and the action marks.
   ActionState actionState() const;
   // Periodic action refresh (also run every 250 ms).
@@ -132,8 +137,20 @@ class Tmain_form : public QMainWindow {
   bool ethernetMode() const;
 
   // --- status bar: 0 "Действия", 1 "Результат", 2 "Сообщения"
-  void setStatusText(int panel, const QString& text);
+  void setStatusText(int panel, const QString& text) override;
   QString statusText(int panel) const;
+
+  // --- what the subsystems' windows know of this one
+  QWidget* shellWindow() override { return this; }
+  void setHandler(const QString& name, std::function<void()> handler) override {
+    actions_->setHandler(name, std::move(handler));
+  }
+  void execute(const QString& name) override { actions_->execute(name); }
+  QProgressBar* mainProgressBar() override { return ProgressBar1; }
+  QTreeView* archiveTree() override { return TreeView1; }
+  QMenu* archiveTreeMenu() override { return pmTree; }
+  void setFillWindowsList(std::function<void(bool)> fill) override { hooks.fillWindowsList = std::move(fill); }
+  bool journalsV7() const override;
 
   // --- display panel colour (bright green while the unit answers)
   void setDisplayColor(const QColor& c);

@@ -2,7 +2,7 @@
 // The password dialog: user name and the four-digit service code.
 #include <QDialog>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 
 class QLineEdit;
 class QPushButton;

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/prompt.h"
+#include "core/prompt.h"
 
 class PromptDialogs : public Prompt {
  public:

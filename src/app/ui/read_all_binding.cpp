@@ -9,7 +9,7 @@
 #include "app/read_all_wiring.h"
 #include "app/ui/action_list.h"
 #include "app/ui/main_form.h"
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "journal/ui/pix_widget.h"
 
 ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWindow* journalWindow, QObject* parent)

@@ -10,16 +10,22 @@
 
 #include "archive/ui/file_tree_icons.h"
 
-#include "app/actions.h"
-#include "app/prompt.h"
-#include "app/store.h"
-#include "app/ui/action_list.h"
-#include "app/ui/main_form.h"
 #include "common/string_tables.h"
+#include "core/prompt.h"
+#include "core/shell.h"
+#include "core/store.h"
 
-FileTreeBinding::FileTreeBinding(Tmain_form& form, Prompt& prompt, std::function<QString()> filesDir, QObject* parent)
-    : QObject(parent), form_(&form), prompt_(prompt), filesDir_(std::move(filesDir)) {
-  QTreeView* tv = form.TreeView1;
+FileTreeBinding::FileTreeBinding(TShell& shell, const TStore& store, Prompt& prompt, std::function<QString()> filesDir,
+                                 QObject* parent)
+    : QObject(parent),
+      shell_(&shell),
+      window_(shell.shellWindow()),
+      tree_(shell.archiveTree()),
+      store_(store),
+      prompt_(prompt),
+      filesDir_(std::move(filesDir)) {
+  QTreeView* tv = tree_;
+  QMenu* menu = shell.archiveTreeMenu();
   tv->setModel(&model);
   tv->installEventFilter(this);
   connect(tv, &QTreeView::clicked, this, &FileTreeBinding::nodeActivated);
@@ -41,25 +47,25 @@ FileTreeBinding::FileTreeBinding(Tmain_form& form, Prompt& prompt, std::function
   connect(&model, &FileTreeModel::entryDropped, this, &FileTreeBinding::loadDroppedEntry, Qt::QueuedConnection);
   connect(&model, &FileTreeModel::filesDropped, this, &FileTreeBinding::importDroppedFiles, Qt::QueuedConnection);
 
-  actLoad = form.pmTree->addAction(QStringLiteral("Загрузить ZIP файл"), this, &FileTreeBinding::pmTreeLoadFile);
+  actLoad = menu->addAction(QStringLiteral("Загрузить ZIP файл"), this, &FileTreeBinding::pmTreeLoadFile);
   actLoad->setObjectName(QStringLiteral("pmTreeLoadFile"));
-  actDelete = form.pmTree->addAction(QStringLiteral("Удалить файл, папку"), this, [this] { pmDelTreeNode(false); });
+  actDelete = menu->addAction(QStringLiteral("Удалить файл, папку"), this, [this] { pmDelTreeNode(false); });
   actDelete->setObjectName(QStringLiteral("pmDelTreeNode"));
-  actCopy = form.pmTree->addAction(QStringLiteral("Копировать файл"), this, &FileTreeBinding::pmTreeCopyFile);
+  actCopy = menu->addAction(QStringLiteral("Копировать файл"), this, &FileTreeBinding::pmTreeCopyFile);
   actCopy->setObjectName(QStringLiteral("pmTreeCopyFile"));
-  actXml = form.pmTree->addAction(QStringLiteral("ZIP файлы"), this, &FileTreeBinding::pmXMLfiles);
+  actXml = menu->addAction(QStringLiteral("ZIP файлы"), this, &FileTreeBinding::pmXMLfiles);
   actXml->setObjectName(QStringLiteral("pmXMLfiles"));
   actXml->setCheckable(true);
   actXml->setToolTip(QStringLiteral("ZIP файлы"));
 
-  form.hooks.fillWindowsList = [this](bool paramsOnly) { FILLWINDOWSLIST(paramsOnly); };
+  shell.setFillWindowsList([this](bool paramsOnly) { FILLWINDOWSLIST(paramsOnly); });
 }
 
 FileTreeBinding::~FileTreeBinding() {
-  if (form_) {
-    form_->hooks.fillWindowsList = nullptr;
-    form_->TreeView1->removeEventFilter(this);
-    form_->TreeView1->setModel(nullptr);
+  if (window_) shell_->setFillWindowsList(nullptr);
+  if (tree_) {
+    tree_->removeEventFilter(this);
+    tree_->setModel(nullptr);
   }
 }
 
@@ -67,12 +73,10 @@ bool FileTreeBinding::xmlMode() const { return actXml && actXml->isChecked(); }
 
 void FileTreeBinding::FILLWINDOWSLIST(bool paramsOnly) {
   filetree::WindowFacts f;
-  QAction* eth = form_->action(QStringLiteral("aEthernet"));
-  const TStore& st = form_->store();
-  f.journalsV7 = actions::journalsV7(st.LINKED, st.ARCHIVE.loadedJournals, st.VER_PO, eth && eth->isChecked());
-  f.linked = st.LINKED;
+  f.journalsV7 = window_ && shell_->journalsV7();
+  f.linked = store_.LINKED;
   model.setNodes(filetree::FILLTREEVIEW(paramsOnly, f, filesDir_(), xmlMode()));
-  form_->TreeView1->expand(model.findNode(filetree::kFilesNode));
+  tree_->expand(model.findNode(filetree::kFilesNode));
 }
 
 // Parameters-only mode: "Files" is the second top-level node.
@@ -80,7 +84,7 @@ bool FileTreeBinding::paramsOnlyShown() const {
   return model.rowCount() == 2 && model.index(1, 0).data().toString() == filetree::kFilesNode;
 }
 
-QModelIndex FileTreeBinding::selected() const { return form_->TreeView1->currentIndex(); }
+QModelIndex FileTreeBinding::selected() const { return tree_ ? tree_->currentIndex() : QModelIndex(); }
 
 QString FileTreeBinding::treeArchive() const {
   if (!FLAG_MOUSE_DROP) return QString();
@@ -98,7 +102,7 @@ void FileTreeBinding::nodeActivated(const QModelIndex& index) {
   else if (t == STR_WIN[WIN_TEST]) action = "aViewTest";
   else if (t == STR_WIN[WIN_CALIBR]) action = "aViewCalibr";
   else if (t == STR_WIN[WIN_ID]) action = "aViewId";
-  if (action) form_->actionList().execute(QLatin1String(action));
+  if (action && window_) shell_->execute(QLatin1String(action));
 }
 
 void FileTreeBinding::pmTreeLoadFile() {
@@ -109,22 +113,22 @@ void FileTreeBinding::pmTreeLoadFile() {
 
 void FileTreeBinding::loadEntry(const QString& text, bool xmlToo) {
   const QString action = filetree::loadActionFor(text, xmlToo);
-  if (action.isEmpty() || !form_) return;
+  if (action.isEmpty() || !window_ || !tree_) return;
   const QModelIndex node = model.findNode(text);
   if (!model.isFilesEntry(node)) return;
-  form_->TreeView1->setCurrentIndex(node);
+  tree_->setCurrentIndex(node);
   FLAG_MOUSE_DROP = true;
   if (action == QLatin1String("aFileLoadXml") && loadXml)
     loadXml(text);
   else
-    form_->actionList().execute(action);
+    shell_->execute(action);
   FLAG_MOUSE_DROP = false;
 }
 
 void FileTreeBinding::loadDroppedEntry(const QString& text) { loadEntry(text, true); }
 
 void FileTreeBinding::importDroppedFiles(const QStringList& paths, bool load) {
-  if (!form_) return;
+  if (!window_ || !tree_) return;
   QStringList errors, taken;
   for (const QString& p : paths) {
     const filetree::ImportResult r = filetree::importFile(filesDir_(), p);
@@ -138,8 +142,8 @@ void FileTreeBinding::importDroppedFiles(const QStringList& paths, bool load) {
   if (load && taken.size() == 1) {
     loadEntry(taken[0], true);
   } else if (!taken.isEmpty()) {
-    form_->setStatusText(1, QStringLiteral("Скопировано в папку Files: ") + taken.join(QStringLiteral(", ")));
-    form_->TreeView1->setCurrentIndex(model.findNode(taken.last()));
+    shell_->setStatusText(1, QStringLiteral("Скопировано в папку Files: ") + taken.join(QStringLiteral(", ")));
+    tree_->setCurrentIndex(model.findNode(taken.last()));
   }
 }
 
@@ -159,7 +163,7 @@ void FileTreeBinding::pmDelTreeNode(bool fromKey) {
     return;
   }
   FILLWINDOWSLIST(paramsOnlyShown());
-  form_->TreeView1->setCurrentIndex(model.findNode(filetree::kFilesNode));
+  tree_->setCurrentIndex(model.findNode(filetree::kFilesNode));
 }
 
 void FileTreeBinding::pmTreeCopyFile() {
@@ -197,9 +201,9 @@ void FileTreeBinding::pmXMLfiles() {
 
 bool FileTreeBinding::eventFilter(QObject* watched, QEvent* event) {
   // The event is looked at before the window: while the main window is being
-  // destroyed its widgets still send events, and it is no longer a Tmain_form.
-  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && form_ &&
-      watched == form_->TreeView1) {
+  // destroyed its widgets still send events.
+  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && tree_ &&
+      watched == tree_) {
     pmDelTreeNode(true);
     return true;
   }

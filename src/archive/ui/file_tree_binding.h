@@ -13,14 +13,17 @@
 
 #include "archive/file_tree.h"
 
-class Tmain_form;
+class TShell;
+class QTreeView;
+struct TStore;
 class Prompt;
 class QAction;
 
 class FileTreeBinding : public QObject {
   Q_OBJECT
  public:
-  FileTreeBinding(Tmain_form& form, Prompt& prompt, std::function<QString()> filesDir, QObject* parent = nullptr);
+  FileTreeBinding(TShell& shell, const TStore& store, Prompt& prompt, std::function<QString()> filesDir,
+                  QObject* parent = nullptr);
   ~FileTreeBinding() override;
 
   FileTreeModel model;
@@ -57,7 +60,10 @@ class FileTreeBinding : public QObject {
   bool paramsOnlyShown() const;
   // Selects the entry and runs its load command as from the tree.
   void loadEntry(const QString& text, bool xmlToo);
-  QPointer<Tmain_form> form_;
+  TShell* shell_;
+  QPointer<QWidget> window_;
+  QPointer<QTreeView> tree_;
+  const TStore& store_;
   Prompt& prompt_;
   std::function<QString()> filesDir_;
 };

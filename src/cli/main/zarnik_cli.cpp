@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "cli/cli_options.h"
 #include "cli/cli_show.h"
 #include "cli/cli_text.h"

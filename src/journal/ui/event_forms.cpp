@@ -20,7 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/ui/action_list.h"
+#include "core/shell.h"
 #include "common/string_tables.h"
 
 namespace {
@@ -41,7 +41,7 @@ QGroupBox* radioGroup(const QString& title, const QStringList& items, int column
   return box;
 }
 
-void addNamed(QWidget* w, ActionList* a, const char* name) {
+void addNamed(QWidget* w, TShell* a, const char* name) {
   if (!a) return;
   if (QAction* act = a->action(QLatin1String(name))) w->addAction(act);
 }
@@ -64,7 +64,7 @@ QTableView* makeTable(QWidget* parent, QAbstractItemModel* model, std::initializ
 
 // ====================================================================== version 7
 
-Tevent_form_v7::Tevent_form_v7(JournalController& ctl, ActionList* actions, QWidget* parent)
+Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget* parent)
     : TShellForm(QStringLiteral("Tevent_form_v7"), STR_WIN[WIN_EVENT_V7], parent), ctl_(ctl) {
   resize(1069, 574);
 
@@ -211,7 +211,7 @@ void Tevent_form_v7::selectRows(const std::vector<int>& rows) {
 
 // ====================================================================== old
 
-Tevent_form::Tevent_form(JournalController& ctl, ActionList* actions, QWidget* parent)
+Tevent_form::Tevent_form(JournalController& ctl, TShell* actions, QWidget* parent)
     : TShellForm(QStringLiteral("Tevent_form"), STR_WIN[WIN_EVENT], parent), ctl_(ctl) {
   resize(925, 400);
   QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));

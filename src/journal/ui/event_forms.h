@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "journal/journal_controller.h"
 
 class QButtonGroup;
@@ -19,12 +19,12 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 class QToolBar;
-class ActionList;
+class TShell;
 
 class Tevent_form_v7 : public TShellForm {
   Q_OBJECT
  public:
-  Tevent_form_v7(JournalController& ctl, ActionList* actions, QWidget* parent = nullptr);
+  Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget* parent = nullptr);
 
   // The controls show the controller's state.
   void syncControls();
@@ -59,7 +59,7 @@ class Tevent_form_v7 : public TShellForm {
 class Tevent_form : public TShellForm {
   Q_OBJECT
  public:
-  Tevent_form(JournalController& ctl, ActionList* actions, QWidget* parent = nullptr);
+  Tevent_form(JournalController& ctl, TShell* actions, QWidget* parent = nullptr);
 
   QTableView* sTabl = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

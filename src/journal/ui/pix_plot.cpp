@@ -20,8 +20,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/app_paths.h"
-#include "app/prompt.h"
+#include "core/app_paths.h"
+#include "core/prompt.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/ui/progress.h"
+#include "core/ui/progress.h"
 #include "journal/ui/pix_plot.h"
 
 PixWidget::PixWidget(PixController& controller, QWidget* parent)

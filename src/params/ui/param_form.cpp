@@ -18,8 +18,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/ui/action_list.h"
-#include "app/ui/progress.h"
+#include "core/shell.h"
+#include "core/ui/progress.h"
 #include "common/string_tables.h"
 
 using namespace params;
@@ -37,7 +37,7 @@ const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
 
 }  // namespace
 
-Tparam_form::Tparam_form(ParamController& controller, ActionList* actions, QProgressBar* mainProgress,
+Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgressBar* mainProgress,
                          QWidget* parent)
     : QMainWindow(parent), ctl_(controller), actions_(actions), mainProgress_(mainProgress) {
   setObjectName(QStringLiteral("Tparam_form"));

@@ -7,18 +7,18 @@
 #include <QMainWindow>
 #include <QVector>
 
-#include "app/param_controller.h"
+#include "params/param_controller.h"
 
 class QLabel;
 class QProgressBar;
 class QTabWidget;
 class QGroupBox;
-class ActionList;
+class TShell;
 
 class Tparam_form : public QMainWindow, public ParamView {
   Q_OBJECT
  public:
-  Tparam_form(ParamController& controller, ActionList* actions, QProgressBar* mainProgress = nullptr,
+  Tparam_form(ParamController& controller, TShell* actions, QProgressBar* mainProgress = nullptr,
               QWidget* parent = nullptr);
 
   // ParamView
@@ -59,7 +59,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   void onPageChanged(int index);
 
   ParamController& ctl_;
-  ActionList* actions_ = nullptr;
+  TShell* actions_ = nullptr;
   QProgressBar* mainProgress_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* panels_[2] = {nullptr, nullptr};

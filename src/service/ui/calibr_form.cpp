@@ -13,7 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/ui/action_list.h"
+#include "core/shell.h"
 #include "common/string_tables.h"
 
 // ---------------------------------------------------------------- value field
@@ -50,7 +50,7 @@ void TCalibrEdit::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- window
 
-Tcalibr_form::Tcalibr_form(ActionList& actions, QWidget* parent)
+Tcalibr_form::Tcalibr_form(TShell& actions, QWidget* parent)
     : TShellForm(QStringLiteral("Tcalibr_form"), STR_WIN[WIN_CALIBR], parent), actions_(actions) {
   const auto act = [&](const char* name) { return actions_.action(QLatin1String(name)); };
 

@@ -4,10 +4,10 @@
 // the instructions of the unit kind and a one-text status bar.
 #include <QLineEdit>
 
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "service/calibr_procedure.h"
 
-class ActionList;
+class TShell;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -30,7 +30,7 @@ class TCalibrEdit : public QLineEdit {
 class Tcalibr_form : public TShellForm, public CalibrView {
   Q_OBJECT
  public:
-  explicit Tcalibr_form(ActionList& actions, QWidget* parent = nullptr);
+  explicit Tcalibr_form(TShell& actions, QWidget* parent = nullptr);
   using TShellForm::setStatusText;
   using TShellForm::statusText;
 
@@ -63,7 +63,7 @@ class Tcalibr_form : public TShellForm, public CalibrView {
  private:
   void placeGroup();
 
-  ActionList& actions_;
+  TShell& actions_;
   QAction* valueItem_ = nullptr;  // the tool-bar places of edCalibrValue and Label1
   QAction* labelItem_ = nullptr;
 };

@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ui/action_list.h"
+#include "core/shell.h"
 #include "common/string_tables.h"
 
 namespace {
@@ -99,7 +99,7 @@ Tid_form::Tid_form(PassportController& controller, QWidget* parent) : QDialog(pa
 
 Tid_form::~Tid_form() { ctl_.setView(nullptr); }
 
-void Tid_form::bindActions(ActionList& actions) {
+void Tid_form::bindActions(TShell& actions) {
   auto act = [&](const char* n) { return actions.action(QLatin1String(n)); };
   QAction* close = act("aCloseId");
   QAction* clear = act("aClearInfo");
@@ -177,7 +177,7 @@ void Tid_form::setDeviceFieldsEnabled(bool on) {
 
 void Tid_form::setStatus(const QString& text) { status_->showMessage(text); }
 
-void installPassportWindow(ActionList& actions, Tid_form& form, PassportController& controller) {
+void installPassportWindow(TShell& actions, Tid_form& form, PassportController& controller) {
   form.bindActions(actions);
   actions.setHandler(QStringLiteral("aViewId"), [&form] { form.EXECUTE(); });
   actions.setHandler(QStringLiteral("aLoadInfo"), [&controller] { controller.FILELOADINFO(); });

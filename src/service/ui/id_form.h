@@ -7,7 +7,7 @@
 
 #include "service/passport_controller.h"
 
-class ActionList;
+class TShell;
 class QComboBox;
 class QLabel;
 class QMenuBar;
@@ -22,7 +22,7 @@ class Tid_form : public QDialog, public PassportView {
 
   // Puts the shared actions (aCloseId, aClearInfo, aLoadInfo, aSaveInfo) on
   // the tool bar and into the menus.
-  void bindActions(ActionList& actions);
+  void bindActions(TShell& actions);
 
   // aViewId: fill from INFO, show modally; "Далее" copies the fields back
   // into INFO. Returns whether "Далее" was pressed.
@@ -57,4 +57,4 @@ class Tid_form : public QDialog, public PassportView {
 
 // Binds the passport actions of the main window's action list to the window
 // and its controller (aViewId, aLoadInfo, aSaveInfo, aClearInfo, aCloseId).
-void installPassportWindow(ActionList& actions, Tid_form& form, PassportController& controller);
+void installPassportWindow(TShell& actions, Tid_form& form, PassportController& controller);

@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/ui/action_list.h"
+#include "core/shell.h"
 #include "common/string_tables.h"
 
 namespace {
@@ -36,7 +36,7 @@ QGroupBox* kindGroup(const QString& title, const QString& hint, const testproc::
 
 }  // namespace
 
-Ttest_form::Ttest_form(ActionList& actions, QWidget* parent)
+Ttest_form::Ttest_form(TShell& actions, QWidget* parent)
     : TShellForm(QStringLiteral("Ttest_form"), STR_WIN[WIN_TEST], parent), actions_(actions) {
   const auto act = [&](const char* name) { return actions_.action(QLatin1String(name)); };
 

@@ -5,10 +5,10 @@
 // the status panels "Тип теста" and "Результат".
 #include <QObject>
 
-#include "app/ui/shell_form.h"
+#include "core/ui/shell_form.h"
 #include "service/test_procedure.h"
 
-class ActionList;
+class TShell;
 class QButtonGroup;
 class QGroupBox;
 class QToolBar;
@@ -16,7 +16,7 @@ class QToolBar;
 class Ttest_form : public TShellForm, public TestView {
   Q_OBJECT
  public:
-  explicit Ttest_form(ActionList& actions, QWidget* parent = nullptr);
+  explicit Ttest_form(TShell& actions, QWidget* parent = nullptr);
 
   // ---- TestView
   void showTestWindow() override;
@@ -39,5 +39,5 @@ class Ttest_form : public TShellForm, public TestView {
   void rxKindClicked(int index);
 
  private:
-  ActionList& actions_;
+  TShell& actions_;
 };

@@ -1,0 +1,99 @@
+#include "app/ui/service_windows.h"
+
+#include <QLocale>
+
+#include "app/main_controller.h"
+#include "app/request_catalog.h"
+#include "app/ui/main_form.h"
+#include "service/ui/calibr_form.h"
+#include "service/ui/test_form.h"
+
+namespace {
+
+bool isTestRequest(const QString& id) { return id == QLatin1String("wrTest") || id == QLatin1String("rdTest"); }
+bool isCalibrRequest(const QString& id) {
+  return id == QLatin1String("wrCalibr") || id == QLatin1String("rdCalibr");
+}
+
+}  // namespace
+
+ServiceWindows::ServiceWindows(Tmain_form& form, MainController& controller, Prompt& prompt, QObject* parent)
+    : QObject(parent), form_(&form), ctl_(controller) {
+  const auto queue = [this](const QString& id) { this->queue(id); };
+  calibr_ = std::make_unique<CalibrProcedure>(ctl_.store(), prompt, queue);
+  calibr_->setLocaleSeparator(QLocale().decimalPoint().isEmpty() ? QLatin1Char(',') : QLocale().decimalPoint()[0]);
+  test_ = std::make_unique<TestProcedure>(ctl_.store(), queue, [this] { return calibr_->running(); });
+
+  ActionList& a = form.actionList();
+  testForm_ = std::make_unique<Ttest_form>(form);
+  calibrForm_ = std::make_unique<Tcalibr_form>(form);
+  test_->setView(testForm_.get());
+  calibr_->setView(calibrForm_.get());
+  connect(testForm_.get(), &Ttest_form::txKindClicked, this, [this](int i) { test_->rgTipTestTxClick(i); });
+  connect(testForm_.get(), &Ttest_form::rxKindClicked, this, [this](int i) { test_->rgTipTestRxClick(i); });
+
+  a.setHandler(QStringLiteral("aViewTest"), [this] { test_->aViewTest(); });
+  a.setHandler(QStringLiteral("aTest"), [this] { test_->aTest(); });
+  a.setHandler(QStringLiteral("aLeft"), [this] { test_->aLeft(); });
+  a.setHandler(QStringLiteral("aUp"), [this] { test_->aUp(); });
+  a.setHandler(QStringLiteral("aRight"), [this] { test_->aRight(); });
+  a.setHandler(QStringLiteral("aReadTest"), [this] { test_->aReadTest(); });
+  a.setHandler(QStringLiteral("aWriteTest"), [this] { test_->aWriteTest(); });
+  a.setHandler(QStringLiteral("aCloseTest"), [this] { testForm_->close(); });
+  a.setHandler(QStringLiteral("aViewCalibr"), [this] { calibr_->aViewCalibr(); });
+  a.setHandler(QStringLiteral("aCalibr"), [this] { calibr_->aCalibr(); });
+  a.setHandler(QStringLiteral("aEnter"), [this] { calibr_->aEnter(); });
+  a.setHandler(QStringLiteral("aShiftUp"), [this] { calibr_->aShiftUp(); });
+  a.setHandler(QStringLiteral("aReadCalibr"), [this] { calibr_->aReadCalibr(); });
+  a.setHandler(QStringLiteral("aWriteCalibr"), [this] { calibr_->aWriteCalibr(); });
+  a.setHandler(QStringLiteral("aCloseCalibr"), [this] { calibrForm_->close(); });
+
+  MainControllerHooks& h = ctl_.hooks;
+  h.onTestAnswer = [this](uint8_t answer) { test_->ANSWERTEST(answer); };
+  h.onCalibrAnswer = [this](uint8_t answer) { calibr_->ANSWERCALIBR(answer); };
+  h.testCommand = [this] { return catalog::payloadWrTest(test_->commandKind(), test_->commandAction()); };
+  h.calibrCommand = [this] { return catalog::payloadWrCalibr(calibr_->commandValue(), calibr_->commandAction()); };
+  // Whoever else listens to unanswered requests keeps being told.
+  noAnswerBefore_ = h.onNoAnswer;
+  h.onNoAnswer = [this, before = noAnswerBefore_](const QString& id) {
+    if (before) before(id);
+    if (isTestRequest(id)) test_->onNoAnswer();
+    else if (isCalibrRequest(id)) calibr_->onNoAnswer();
+  };
+}
+
+ServiceWindows::~ServiceWindows() {
+  MainControllerHooks& h = ctl_.hooks;
+  h.onTestAnswer = nullptr;
+  h.onCalibrAnswer = nullptr;
+  h.testCommand = nullptr;
+  h.calibrCommand = nullptr;
+  h.onNoAnswer = noAnswerBefore_;
+  if (form_) {
+    ActionList& a = form_->actionList();
+    for (const char* n : {"aViewTest", "aTest", "aLeft", "aUp", "aRight", "aReadTest", "aWriteTest", "aCloseTest",
+                          "aViewCalibr", "aCalibr", "aEnter", "aShiftUp", "aReadCalibr", "aWriteCalibr",
+                          "aCloseCalibr"})
+      a.setHandler(QLatin1String(n), nullptr);
+  }
+  // The windows go before the procedures that talk to them.
+  test_->setView(nullptr);
+  calibr_->setView(nullptr);
+  testForm_.reset();
+  calibrForm_.reset();
+}
+
+void ServiceWindows::queue(const QString& id) {
+  const catalog::CatalogEntry* e = catalog::findRequest(id);
+  if (!e) return;
+  MainController* c = &ctl_;
+  TReq_mb& d = c->Req_def;
+  if (e->direction == catalog::Direction::Read) {
+    SET_RD_REQ(d, e->station, e->function, e->address, e->count, id);
+    d.OnData_Req = [c](bool& again) { c->ONRDJKI(again); };
+  } else {
+    SET_WR_REQ(d, e->station, e->function, e->address, e->count, id);
+    d.OnData_Req = [c](bool& send) { c->ONWRPARAM(send); };
+  }
+  d.WRITE_REQUEST();
+}

@@ -1,0 +1,409 @@
+#include "params/param_controller.h"
+
+#include <QDateTime>
+
+
+using namespace params;
+
+namespace {
+
+const QString kNoKindRead = QStringLiteral("Неопределено : чтение параметров Rx или Тх");
+const QString kNoKindWrite = QStringLiteral("Неопределено : запись параметров Rx или Тх");
+
+}  // namespace
+
+ParamController::ParamController(TStore& store, Prompt& prompt, TParamPort port, QObject* parent)
+    : QObject(parent), store_(store), prompt_(prompt), port_(std::move(port)) {}
+
+ParamController::~ParamController() {
+  if (port_.attach) port_.attach(nullptr);
+}
+
+void ParamController::install() {
+  if (port_.attach) port_.attach(this);
+}
+
+QString ParamController::shortReplyText(int received, int expected) {
+  return QStringLiteral("Ответ короче ожидаемого: получено %1 из %2 байт, недостающие поля обнулены")
+      .arg(received)
+      .arg(expected);
+}
+
+void ParamController::setStatus(int panel, const QString& text) {
+  if (view_) view_->setStatusText(panel, text);
+}
+
+FieldFacts ParamController::facts(bool rx) const {
+  FieldFacts f;
+  f.verPo = store_.VER_PO;
+  f.rxKind = rx;
+  f.developer = developerView ? developerView() : false;
+  return f;
+}
+
+// ====================================================================== replies
+
+void ParamController::onParamRead(const QString& id, const QByteArray& data) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  if (!dropRead_.isEmpty() && id == dropRead_) {
+    // The unit still holds what it had; the window keeps the user's edits.
+    dropRead_.clear();
+    if (view_) view_->hideProgress();
+    return;
+  }
+  if (!readBackOf_.isEmpty() && id == QStringLiteral("rd") + readBackOf_.mid(2)) readBackOf_.clear();  // not sent
+  const std::optional<int> n = port_.requestCount ? port_.requestCount(id) : std::nullopt;
+  const int expected = n.value_or(int(data.size()));
+  const DecodeResult r = decodeParamReply(store_.params, block, data, store_.VER_PO, expected);
+  switch (block) {
+    case ParamBlock::Tx:
+      refreshTx();
+      setStatus(1, QStringLiteral("Прочитаны из ПРЦ параметры Tx"));
+      break;
+    case ParamBlock::Rx:
+      refreshRx();
+      setStatus(1, QStringLiteral("Прочитаны из ПРЦ параметры Rx"));
+      break;
+    case ParamBlock::Ln: refreshLn(); break;
+    case ParamBlock::Tcp: refreshTcp(); break;
+  }
+  if (r.shortReply()) setStatus(0, shortReplyText(r.received, r.expected));
+  if (view_) view_->hideProgress();
+  if ((store_.FLAG_SAVE_PARAM || store_.FLAG_SAVE_ALL) && onReadStageDone) onReadStageDone(block);
+}
+
+QByteArray ParamController::paramPayload(const QString& id, int count) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return {};
+  switch (block) {
+    case ParamBlock::Tx: takeTx(); break;
+    case ParamBlock::Rx: takeRx(); break;
+    case ParamBlock::Ln: takeLn(); break;
+    case ParamBlock::Tcp: takeTcp(); break;
+  }
+  const QByteArray b = assembleWriteBlock(store_.params, block, store_.VER_PO);
+  if (view_) view_->setProgress(count, progressScale(block));
+  return b.left(count);
+}
+
+void ParamController::onParamWritten(const QString& id) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  if (id == readBackOf_) readBackOf_.clear();
+  if (saveXmlAfterWrite) saveXmlAfterWrite();
+  switch (block) {
+    case ParamBlock::Tx: setStatus(1, QStringLiteral("Записаны в ПРЦ параметры Tx")); break;
+    case ParamBlock::Rx: setStatus(1, QStringLiteral("Записаны в ПРЦ параметры Rx")); break;
+    case ParamBlock::Ln: setStatus(1, QStringLiteral("Записаны в ПРЦ параметры локальной сети")); break;
+    case ParamBlock::Tcp: setStatus(1, QStringLiteral("Записаны в ПКД параметры ПКД")); break;
+  }
+  if (view_) view_->hideProgress();
+  if ((block == ParamBlock::Tx || block == ParamBlock::Rx) && setConfDate)
+    setConfDate(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss")));
+}
+
+void ParamController::onParamWriteRefused(const QString& id) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  const QString prefix = QStringLiteral("Аппарат отклонил запрос: ");
+  switch (block) {
+    case ParamBlock::Tx: setStatus(1, prefix + QStringLiteral("параметры Tx не записаны в ПРЦ")); break;
+    case ParamBlock::Rx: setStatus(1, prefix + QStringLiteral("параметры Rx не записаны в ПРЦ")); break;
+    case ParamBlock::Ln: setStatus(1, prefix + QStringLiteral("параметры локальной сети не записаны в ПРЦ")); break;
+    case ParamBlock::Tcp: setStatus(1, prefix + QStringLiteral("параметры ПКД не записаны в ПКД")); break;
+  }
+  if (view_) view_->hideProgress();
+  if (id == readBackOf_) {
+    // The page's edits stand: its marks come back, its read-back is not shown.
+    dropRead_ = QStringLiteral("rd") + id.mid(2);
+    readBackOf_.clear();
+    COMPEDIT(readBackPage_);
+  }
+}
+
+void ParamController::onParamReadFailed(const QString& id) {
+  // The read-back of a refused write went unanswered: the next read of the
+  // block is the user's own and is shown.
+  if (id == dropRead_) dropRead_.clear();
+}
+
+void ParamController::refillParamEditor() {
+  refreshTx();
+  refreshRx();
+  refreshLn();
+  refreshTcp();
+}
+
+void ParamController::recordsLoaded() {
+  store_.params.startEditCopies();
+  refillParamEditor();
+}
+
+void ParamController::sessionStarted() {
+  dropRead_.clear();
+  refillParamEditor();
+}
+
+void ParamController::setParamKindPages(bool txEnabled, bool rxEnabled) {
+  if (!view_) return;
+  view_->setPageEnabled(PAGE_TX_CONF, txEnabled);
+  view_->setPageEnabled(PAGE_TX_COMM, txEnabled);
+  view_->setPageEnabled(PAGE_RX_CONF, rxEnabled);
+  view_->setPageEnabled(PAGE_RX_COMM, rxEnabled);
+}
+
+void ParamController::setPkdPageEnabled(bool enabled) {
+  if (view_) view_->setPageEnabled(PAGE_TCP, enabled);
+}
+
+// ====================================================================== actions
+
+bool ParamController::queueRead(const char* id) {
+  const QString name = QLatin1String(id);
+  const std::optional<int> n = port_.requestCount ? port_.requestCount(name) : std::nullopt;
+  if (!n || !port_.queue(name)) return false;
+  if (view_) view_->setProgress(0, *n);
+  return true;
+}
+
+bool ParamController::queueWrite(const char* id) {
+  const QString name = QLatin1String(id);
+  const std::optional<int> n = port_.requestCount ? port_.requestCount(name) : std::nullopt;
+  if (!n) return false;
+  if (name == QLatin1String("wrParamTx") && !txWriteLengthKnown(store_.VER_PO, store_.FLAG_CHECK_STRUCT)) {
+    setStatus(1, QStringLiteral("Запись параметров Tx не выполнена: длина блока для версии ПО %1 неизвестна")
+                     .arg(store_.VER_PO));
+    return false;
+  }
+  return port_.queue(name);
+}
+
+void ParamController::aReadParam() {
+  if (!store_.LINKED) return;
+  const char* id = store_.BTX ? "rdParamTx" : store_.BRX ? "rdParamRx" : nullptr;
+  if (!id) {
+    if (port_.mainStatus) port_.mainStatus(1, kNoKindRead);
+    return;
+  }
+  queueRead(id);
+}
+
+void ParamController::aReadParamLn() { queueRead("rdParamLn"); }
+void ParamController::aReadParamTcp() { queueRead("rdParamTcp"); }
+
+void ParamController::aWriteParam() {
+  const char* id = store_.BTX ? "wrParamTx" : store_.BRX ? "wrParamRx" : nullptr;
+  if (!id) {
+    if (port_.mainStatus) port_.mainStatus(1, kNoKindWrite);
+    return;
+  }
+  queueWrite(id);
+}
+
+void ParamController::aWriteParamLn() { queueWrite("wrParamLn"); }
+void ParamController::aWriteParamTcp() { queueWrite("wrParamTcp"); }
+
+// ====================================================================== pages
+
+void ParamController::showRows(int page, bool rx) {
+  if (!view_) return;
+  const FieldFacts f = facts(rx);
+  for (const FieldRow* r : pageRows(page)) {
+    for (int i = 0; i < r->count; ++i) {
+      const QString name = controlName(*r, i);
+      const ControlValue cur = view_->controlValue(name);
+      const ControlValue v = showField(store_.params, *r, i, cur, f);
+      if (!(v == cur)) view_->setControlValue(name, v);
+    }
+  }
+}
+
+void ParamController::takeRows(int page, bool rx) {
+  if (!view_) return;
+  const FieldFacts f = facts(rx);
+  for (const FieldRow* r : pageRows(page))
+    for (int i = 0; i < r->count; ++i) takeField(store_.params, *r, i, view_->controlValue(controlName(*r, i)), f);
+}
+
+// Below 5.2 the network address and parity of the configuration record are
+// shown on the local-network page.
+void ParamController::showOldLnRows(bool rx) {
+  if (!view_) return;
+  const FieldFacts f = facts(rx);
+  for (const char* c : {"spnNetAddr", "cbLN_Chet"}) {
+    const FieldRow* r = findRow(QLatin1String(c));
+    const ControlValue cur = view_->controlValue(QLatin1String(c));
+    const ControlValue v = showField(store_.params, *r, 0, cur, f);
+    if (!(v == cur)) view_->setControlValue(QLatin1String(c), v);
+  }
+}
+
+void ParamController::takeOldLnRows(bool rx) {
+  if (!view_) return;
+  const FieldFacts f = facts(rx);
+  for (const char* c : {"spnNetAddr", "cbLN_Chet"})
+    takeField(store_.params, *findRow(QLatin1String(c)), 0, view_->controlValue(QLatin1String(c)), f);
+}
+
+void ParamController::refillGps(const QString& control) {
+  if (!view_) return;
+  const QStringList items = gpsItems(store_.VER_PO);
+  if (view_->listItemCount(control) != items.size()) view_->setListItems(control, items);
+}
+
+void ParamController::applyEnables(int page, bool rx) {
+  if (!view_) return;
+  const FieldFacts f = facts(rx);
+  const ConfFacts c = confFacts(store_.params, rx, store_.VER_PO);
+  for (const FieldRow* r : pageRows(page)) {
+    const bool on = rowEnabled(*r, c, f);
+    for (int i = 0; i < r->count; ++i) view_->setControlEnabled(controlName(*r, i), on);
+  }
+  for (const GroupRow& g : groupTable())
+    if (g.page == page) view_->setGroupEnabled(page, QString::fromUtf8(g.caption), groupEnabled(g, c, f));
+  if (page == PAGE_TX_COMM || page == PAGE_RX_COMM)
+    for (int n = 1; n <= 4; ++n) view_->setBlockVisible(page, n, n == 1 || c.blocks >= n);
+}
+
+void ParamController::applyLnGroups() {
+  if (!view_) return;
+  const FieldFacts f = facts(store_.BRX && !store_.BTX);
+  const ConfFacts c;
+  for (const GroupRow& g : groupTable())
+    if (g.page == PAGE_LN) view_->setGroupEnabled(PAGE_LN, QString::fromUtf8(g.caption), groupEnabled(g, c, f));
+}
+
+void ParamController::refreshTx() {
+  refreshing_ = true;
+  refillGps(QStringLiteral("cbGPSsnh_Tx"));
+  showRows(PAGE_TX_CONF, false);
+  if (!currentLayout(store_.VER_PO)) showOldLnRows(false);
+  applyEnables(PAGE_TX_CONF, false);
+  applyLnGroups();
+  showRows(PAGE_TX_COMM, false);
+  applyEnables(PAGE_TX_COMM, false);
+  DEFCOLOR(PAGE_TX_CONF);
+  DEFCOLOR(PAGE_TX_COMM);
+  refreshing_ = false;
+}
+
+void ParamController::refreshRx() {
+  refreshing_ = true;
+  refillGps(QStringLiteral("cbGPSSnh_Rx"));
+  showRows(PAGE_RX_CONF, true);
+  if (!currentLayout(store_.VER_PO)) showOldLnRows(true);
+  applyEnables(PAGE_RX_CONF, true);
+  applyLnGroups();
+  showRows(PAGE_RX_COMM, true);
+  applyEnables(PAGE_RX_COMM, true);
+  DEFCOLOR(PAGE_RX_CONF);
+  DEFCOLOR(PAGE_RX_COMM);
+  refreshing_ = false;
+}
+
+void ParamController::refreshLn() {
+  refreshing_ = true;
+  const bool rx = store_.BRX && !store_.BTX;
+  if (currentLayout(store_.VER_PO)) showRows(PAGE_LN, rx);
+  applyEnables(PAGE_LN, rx);
+  applyLnGroups();
+  if (view_) {
+    if (store_.BTX) view_->setCurrentPage(PAGE_TX_CONF);
+    else if (store_.BRX) view_->setCurrentPage(PAGE_RX_CONF);
+  }
+  DEFCOLOR(PAGE_LN);
+  refreshing_ = false;
+}
+
+void ParamController::refreshTcp() {
+  refreshing_ = true;
+  showRows(PAGE_TCP, false);
+  refreshing_ = false;
+}
+
+void ParamController::takeTx() {
+  takeRows(PAGE_TX_CONF, false);
+  takeRows(PAGE_TX_COMM, false);
+  if (!currentLayout(store_.VER_PO)) takeOldLnRows(false);
+  store_.params.WRPARAMCONFTX.COM232 = 1;
+  store_.params.WRPARAMCONFTX_OLD.COM232 = 1;
+}
+
+void ParamController::takeRx() {
+  takeRows(PAGE_RX_CONF, true);
+  takeRows(PAGE_RX_COMM, true);
+  if (!currentLayout(store_.VER_PO)) takeOldLnRows(true);
+  store_.params.WRPARAMCONFRX.COM232 = 1;
+  store_.params.WRPARAMCONFRX_OLD.COM232 = 1;
+}
+
+void ParamController::takeLn() {
+  if (currentLayout(store_.VER_PO)) takeRows(PAGE_LN, store_.BRX && !store_.BTX);
+}
+
+void ParamController::takeTcp() { takeRows(PAGE_TCP, false); }
+
+bool ParamController::COMPEDIT(int page) {
+  if (page < 0 || page > PAGE_LN) return true;
+  const bool rx = page == PAGE_RX_CONF || page == PAGE_RX_COMM || (page == PAGE_LN && store_.BRX && !store_.BTX);
+  switch (page) {
+    case PAGE_TX_CONF:
+    case PAGE_TX_COMM: takeTx(); break;
+    case PAGE_RX_CONF:
+    case PAGE_RX_COMM: takeRx(); break;
+    default: takeLn(); break;
+  }
+  const FieldFacts f = facts(rx);
+  bool same = true;
+  for (const FieldRow* r : pageRows(page)) {
+    if (!r->compared) continue;
+    for (int i = 0; i < r->count; ++i) {
+      const bool differs = fieldDiffers(store_.params, *r, i, f);
+      if (view_) view_->setControlMarked(controlName(*r, i), differs);
+      if (differs) same = false;
+    }
+  }
+  store_.params.FLAGS_EDIT[page] = !same;
+  return same;
+}
+
+void ParamController::DEFCOLOR(int page) {
+  if (page < 0 || page > PAGE_LN) return;
+  if (view_)
+    for (const FieldRow* r : pageRows(page))
+      if (r->compared)
+        for (int i = 0; i < r->count; ++i) view_->setControlMarked(controlName(*r, i), false);
+  store_.params.FLAGS_EDIT[page] = false;
+}
+
+// ====================================================================== window events
+
+void ParamController::controlEdited(int page) {
+  if (refreshing_) return;
+  COMPEDIT(page);
+}
+
+void ParamController::pageChanging(int oldPage) { store_.params.OLDACTIVEPAGEINDEX = oldPage; }
+
+void ParamController::pageChanged() {
+  const int p = store_.params.OLDACTIVEPAGEINDEX;
+  if (p < 0 || p > PAGE_LN || !store_.params.FLAGS_EDIT[p]) return;
+  // Nothing can be written while the unit does not answer: the marks stay
+  // until a write, a read or a load replaces them.
+  if (!store_.LINKED) return;
+  store_.params.FLAGS_EDIT[p] = false;
+  const bool write = prompt_.question(QStringLiteral("Парвметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+  if (write) {
+    if (store_.REGIME() != 0 && port_.aVivod) port_.aVivod();
+    if (p <= PAGE_RX_COMM) aWriteParam();
+    else aWriteParamLn();
+    readBackOf_ = p > PAGE_RX_COMM ? QStringLiteral("wrParamLn")
+                  : store_.BTX    ? QStringLiteral("wrParamTx")
+                  : store_.BRX    ? QStringLiteral("wrParamRx")
+                                  : QString();
+    readBackPage_ = p;
+  }
+  if (p <= PAGE_RX_COMM) aReadParam();
+  else aReadParamLn();
+}
