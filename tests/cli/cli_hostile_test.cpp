@@ -24,7 +24,7 @@
 #include "journal/journal_files.h"
 #include "params/config_records.h"
 #include "params/config_xml.h"
-#include "service/passport.h"
+#include "core/passport.h"
 
 namespace {
 
