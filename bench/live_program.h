@@ -61,7 +61,16 @@ struct LiveProgram {
   std::unique_ptr<ReadAllBinding> view;
 
   // port: the simulated unit's TCP port; period: polling in ms.
-  LiveProgram(quint16 port, int period) {
+  LiveProgram(quint16 port, int period) : LiveProgram(tcpOptions(port), period) {}
+  static StartOptions tcpOptions(quint16 port) {
+    StartOptions o;
+    o.tcpSet = true;
+    o.tcpHost = QStringLiteral("127.0.0.1");
+    o.tcpPort = port;
+    return o;
+  }
+  // o: where the unit is (TCP, or a serial device); period: polling in ms.
+  LiveProgram(const StartOptions& o, int period) {
     QDir().mkpath(files);
     passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1"));
     ctl = std::make_unique<MainController>(store, prompt, dir.filePath("serial.ini"));
@@ -70,10 +79,6 @@ struct LiveProgram {
     form->setConfigPath(dir.filePath("config.ini"));
     passportCtl = std::make_unique<PassportController>(store, prompt, [this] { return files; });
     idForm = std::make_unique<Tid_form>(*passportCtl, form.get());
-    StartOptions o;
-    o.tcpSet = true;
-    o.tcpHost = QStringLiteral("127.0.0.1");
-    o.tcpPort = port;
     binding = std::make_unique<MainBinding>(*form, *ctl, o);
     binding->portScan = [] { return QStringList(); };
     paramWindow = installParamWindow(*form, *ctl, store, prompt);

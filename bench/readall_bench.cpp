@@ -1,20 +1,134 @@
 // How fast "Сохранить всё" runs: the real main window with its controllers
-// reads a simulated Tx 7.0 unit over TCP - parameters, three version-7
-// journals, some hundred FRAM pages of samples - and packs the archive.
-// One read-all warms up, then at least three are measured (ZL_BENCH_RUNS);
-// prints the median and spread of the total time, the requests sent and the
-// ratio time / (requests x 3 polling ticks): near 1 means the engine never
-// leaves a tick idle while a request is queued. The counts printed are what
-// was read, not what was asked of the simulated unit.
+// reads a simulated unit and packs the archive, once for each way below.
+//
+//  - A Tx 7.0 over TCP answering each request after 5 ms (parameters, three
+//    version-7 journals, FRAM pages of samples), with the fast exchange and
+//    with the tick exchange: total time, requests, time per request, the
+//    ratio to the tick engine's bound (requests x 3 polling ticks) and to the
+//    transfer bound (requests x (5 ms + the round trip of one request)).
+//  - An Rx 5.8 on a pseudo-terminal paced as a 9600 bit/s line (8E2, 12 bits
+//    a byte): total time against the time its bytes take on the line.
 //
 //   readall_bench [fram pages (default 100)] [happenings in the unit's history (default 300)] [polling ms (default 30)]
+#include <poll.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
-#include "bench_stats.h"
+#include "common/crc16.h"
+#include "link/transport_tcp.h"
 #include "live_program.h"
 #include "sim_server.h"
 #include "sim_unit.h"
+
+namespace {
+
+constexpr int kLatencyMs = 5;
+constexpr int kBaud = 9600;
+
+struct Way {
+  SimKind kind;
+  const char* version;
+  bool pty;
+  bool tickExchange;
+};
+
+struct Outcome {
+  bool ok = false;
+  double ms = 0;
+  int requests = 0;
+  qint64 bytesIn = 0, bytesOut = 0;  // at the unit: requests taken, replies written
+};
+
+SimOptions unitOptions(SimKind kind, const char* version, int pages, int history) {
+  SimOptions so;
+  so.kind = kind;
+  so.version = QLatin1String(version);
+  so.eventIntervalMs = 0;
+  so.historyEvents = history;
+  so.framSamples = pages * PIX_PER_PAGE;
+  return so;
+}
+
+// One read-all by a fresh program of a fresh unit.
+Outcome readAllOnce(const Way& w, int pages, int history, int period) {
+  Outcome out;
+  SimUnit unit(unitOptions(w.kind, w.version, pages, history));
+  SimServer server(unit);
+  SimPacing pace;
+  if (w.pty) pace.baud = kBaud;
+  else pace.latencyMs = kLatencyMs;
+  server.setPacing(pace);
+  if (!(w.pty ? server.startPty() : server.startTcp(0))) return out;
+  StartOptions o = bench::LiveProgram::tcpOptions(server.port());
+  if (w.pty) {
+    o = StartOptions{};
+    o.serialDevice = server.slavePath();
+  }
+  bench::LiveProgram p(o, period);
+  p.ctl->link().setTickExchange(w.tickExchange);
+  int sent = 0;
+  p.ctl->link().onLogLine = [&](const QString& l) {
+    if (l.contains(QStringLiteral("Передача:"))) ++sent;
+  };
+  // The unit is known and the save offer declined before the measurement starts.
+  if (!bench::waitFor([&] { return p.store.VER_PO != 0 && p.store.LINKED && p.store.FLAG_CANCELED_SAVE_ALL; },
+                      30000))
+    return out;
+  bench::waitFor([] { return false; }, 300);
+  const int sentBefore = sent;
+  const qint64 in0 = server.bytesReceived(), out0 = server.bytesSent();
+  QElapsedTimer t;
+  t.start();
+  p.form->actionList().execute(QStringLiteral("aReadAll"));
+  const bool done = bench::waitFor([&] { return !p.readAllRunning(); }, 600000);
+  out.ms = double(t.elapsed());
+  out.requests = sent - sentBefore;
+  out.bytesIn = server.bytesReceived() - in0;
+  out.bytesOut = server.bytesSent() - out0;
+  out.ok = done && p.archives() == 1;
+  server.stop();
+  return out;
+}
+
+// Median round trip of a context read over TCP to a unit answering at once (ms).
+double roundTripMs() {
+  SimUnit unit(unitOptions(SimKind::Tx, "7.0", 1, 0));
+  SimServer server(unit);
+  if (!server.startTcp(0)) return 0;
+  TcpTransport t;
+  if (!t.connect(QStringLiteral("127.0.0.1"), QString::number(server.port()))) return 0;
+  uint8_t frame[8] = {1, 73, 0, 0, 0, 108, 0, 0};
+  const uint16_t crc = crc16Frame(frame, 6);
+  frame[6] = uint8_t(crc >> 8);
+  frame[7] = uint8_t(crc);
+  const int replyBytes = 2 + 2 + 108 + 2;
+  std::vector<double> trips;
+  for (int i = 0; i < 51; ++i) {
+    QElapsedTimer e;
+    e.start();
+    if (t.send(frame, 8) != 8) break;
+    int got = 0;
+    uint8_t buf[256];
+    while (got < replyBytes && e.elapsed() < 1000) {
+      pollfd pf{t.handle(), POLLIN, 0};
+      if (::poll(&pf, 1, 100) <= 0) continue;
+      const int n = t.bytesWaiting();
+      if (n > 0) got += t.receive(buf, std::min(n, int(sizeof buf)));
+    }
+    trips.push_back(double(e.nsecsElapsed()) / 1e6);
+  }
+  t.close();
+  server.stop();
+  if (trips.empty()) return 0;
+  std::sort(trips.begin(), trips.end());
+  return trips[trips.size() / 2];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -22,76 +136,39 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 100;
   const int history = argc > 2 ? std::atoi(argv[2]) : 300;
   const int period = argc > 3 ? std::atoi(argv[3]) : 30;
+  bool allOk = true;
 
-  SimOptions so;
-  so.kind = SimKind::Tx;
-  so.version = QStringLiteral("7.0");
-  so.eventIntervalMs = 0;
-  so.historyEvents = history;
-  so.framSamples = pages * PIX_PER_PAGE;
-  SimUnit unit(so);
-  SimServer server(unit);
-  if (!server.startTcp(0)) {
-    std::fprintf(stderr, "simulated unit did not start\n");
-    return 1;
-  }
-  bench::LiveProgram p(server.port(), period);
-  TStore& store = p.store;
-  int sent = 0;
-  p.ctl->link().onLogLine = [&](const QString& l) {
-    if (l.contains(QStringLiteral("Передача:"))) ++sent;
+  const double rtt = roundTripMs();
+  const Outcome fast = readAllOnce({SimKind::Tx, "7.0", false, false}, pages, history, period);
+  const Outcome tick = readAllOnce({SimKind::Tx, "7.0", false, true}, pages, history, period);
+  allOk = allOk && fast.ok && tick.ok;
+  std::printf("read-all of Tx 7.0 over TCP, the unit answering after %d ms, %d FRAM pages, %d happenings, "
+              "polling %d ms\n",
+              kLatencyMs, pages, history, period);
+  auto tcpLine = [&](const char* name, const Outcome& r) {
+    const double n = std::max(r.requests, 1);
+    std::printf("  %s: %s, total %.0f ms, %d requests, %.1f ms per request\n", name, r.ok ? "archive made" : "FAILED",
+                r.ms, r.requests, r.ms / n);
+    std::printf("    ratio to the tick engine's bound (requests x 3 x %d ms): %.3f\n", period, r.ms / (n * 3.0 * period));
+    std::printf("    ratio to the transfer bound (requests x (%d ms + round trip %.2f ms)): %.3f\n", kLatencyMs, rtt,
+                r.ms / (n * (kLatencyMs + rtt)));
   };
+  tcpLine("fast exchange", fast);
+  tcpLine("tick exchange", tick);
+  std::printf("  the fast exchange is %.1fx faster than the tick exchange\n", fast.ms > 0 ? tick.ms / fast.ms : 0.0);
 
-  // The unit is known and the save offer declined before the measurement starts.
-  if (!bench::waitFor([&] { return store.VER_PO == 70 && store.LINKED && store.FLAG_CANCELED_SAVE_ALL; }, 20000)) {
-    std::fprintf(stderr, "the unit was not recognised\n");
-    return 1;
-  }
-
-  bench::Figure total, perRequest, ratio, requests;
-  int failed = 0, runs = 0;
-  int samples = 0, events[3] = {0, 0, 0}, combined = 0, archives = 0;
-  bool countsVary = false;
-  bench::warmThenMeasure([&](bool measured) {
-    bench::waitFor([] { return false; }, 300);
-    const int sentBefore = sent;
-    const int archivesBefore = p.archives();
-    QElapsedTimer t;
-    t.start();
-    p.form->actionList().execute(QStringLiteral("aReadAll"));
-    const bool done = bench::waitFor([&] { return !p.readAllRunning(); }, 600000);
-    const double ms = double(t.elapsed());
-    const int n = sent - sentBefore;
-    const int made = p.archives() - archivesBefore;
-    if (!done) ++failed;
-    // What this read-all read.
-    const int e[3] = {int(store.JOURNAL.EVENTS[0].size()), int(store.JOURNAL.EVENTS[1].size()),
-                      int(store.JOURNAL.EVENTS[2].size())};
-    const int s = int(store.PIX.PIXLIST.size());
-    if (runs > 0 && (s != samples || e[0] != events[0] || e[1] != events[1] || e[2] != events[2])) countsVary = true;
-    samples = s;
-    for (int k = 0; k < 3; ++k) events[k] = e[k];
-    combined = store.JOURNAL.EVENTS_ALL.size();
-    archives += made;
-    ++runs;
-    if (!measured) return;
-    total.add(ms);
-    requests.add(n);
-    perRequest.add(n ? ms / n : 0.0);
-    ratio.add(n ? ms / (n * 3.0 * period) : 0.0);
-  });
-
-  std::printf("read-all of Tx 7.0 over TCP, polling %d ms: %d read-alls (1 warm-up), %d finished, %d archives\n",
-              period, runs, runs - failed, archives);
-  std::printf("  read: %d FRAM pages asked for, %d samples; events per journal %d / %d / %d (combined %d) "
-              "from %d happenings in the unit's history%s\n",
-              pages, samples, events[0], events[1], events[2], combined, history,
-              countsVary ? " (the counts differed between runs; the last run's are shown)" : "");
-  std::printf("  total time: %s\n", total.text("%.0f").c_str());
-  std::printf("  requests sent (context polls included): %s\n", requests.text("%.0f", "").c_str());
-  std::printf("  time per request: %s\n", perRequest.text("%.1f").c_str());
-  std::printf("  ratio time / (requests x 3 ticks): %s\n", ratio.text("%.3f", "").c_str());
-
-  server.stop();
-  return failed == 0 ? 0 : 1;
+  const Outcome line = readAllOnce({SimKind::Rx, "5.8", true, false}, pages, history, period);
+  allOk = allOk && line.ok;
+  const double bitMs = 1000.0 / kBaud * 12;  // one byte, 8E2
+  const double wireAll = double(line.bytesIn + line.bytesOut) * bitMs;
+  const double wireReplies = double(line.bytesOut) * bitMs;
+  std::printf("read-all of Rx 5.8 over a pseudo-terminal paced as %d bit/s (8E2), fast exchange\n", kBaud);
+  std::printf("  %s: total %.0f ms, %d requests, bytes on the line %lld sent + %lld answered\n",
+              line.ok ? "archive made" : "FAILED", line.ms, line.requests, static_cast<long long>(line.bytesIn),
+              static_cast<long long>(line.bytesOut));
+  std::printf("    total / line time of all bytes (%.0f ms at 12 bits a byte): %.3f\n", wireAll,
+              wireAll > 0 ? line.ms / wireAll : 0.0);
+  std::printf("    total / line time of the replies alone (%.0f ms; the simulated line paces only them): %.3f\n",
+              wireReplies, wireReplies > 0 ? line.ms / wireReplies : 0.0);
+  return allOk ? 0 : 1;
 }

@@ -174,6 +174,7 @@ void SimServer::run() {
 }
 
 void SimServer::serveBytes(const QByteArray& bytes) {
+  bytesIn_ += bytes.size();
   framer_.feed(bytes, monoMs());
   QByteArray frame;
   while (clientFd_ >= 0 && framer_.next(frame)) {
@@ -226,6 +227,7 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   } else if (!send(out.constData(), int(out.size()))) {
     return;
   }
+  bytesOut_ += out.size();
   ++replies_;
 }
 

@@ -55,6 +55,9 @@ class SimServer {
   int connectionsAccepted() const { return connections_; }
   int framesReceived() const { return frames_; }
   int repliesSent() const { return replies_; }
+  // Bytes taken from the client and bytes of the replies written to it.
+  qint64 bytesReceived() const { return bytesIn_; }
+  qint64 bytesSent() const { return bytesOut_; }
 
  private:
   bool startThread();
@@ -81,6 +84,7 @@ class SimServer {
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0}, frames_{0}, replies_{0};
+  std::atomic<qint64> bytesIn_{0}, bytesOut_{0};
 
   mutable std::mutex mu_;
   SimFaults faults_;

@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  settings::applyExchange(program.controller->link(), settings::loadExchange(AppPaths::configIniPath()),
+                          opts.options.tickExchange);
+
   // Windows in their fixed order, wired; all live until the program ends.
   program.buildWindows(opts.options);
   Tmain_form* mainForm = program.mainForm.get();

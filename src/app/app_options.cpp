@@ -44,7 +44,11 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
       QStringLiteral("Rotate the exchange log FILE when it reaches SIZE (bytes, or with K or M; default 10M); "
                      "five files are kept."),
       QStringLiteral("SIZE"));
-  p.addOptions({dataDir, tcp, port, log, logSize});
+  const QCommandLineOption tick(
+      QStringLiteral("tick-exchange"),
+      QStringLiteral("Send every request on the polling tick after the previous reply (for a unit that needs "
+                     "it), instead of at once."));
+  p.addOptions({dataDir, tcp, port, log, logSize, tick});
   p.addPositionalArgument(QStringLiteral("FILE"),
                           QStringLiteral("Load FILE (.zip archive, .xml or .bin configuration) once the window is up, "
                                          "as \"Загрузить всё\" does."),
@@ -88,6 +92,7 @@ StartOptionsResult parseStartOptions(const QStringList& arguments) {
   }
   r.options.serialDevice = p.value(port);
   r.options.exchangeLogFile = p.value(log);
+  r.options.tickExchange = p.isSet(tick);
   if (p.isSet(logSize)) {
     r.options.exchangeLogSize = parseByteSize(p.value(logSize));
     if (r.options.exchangeLogSize <= 0) {

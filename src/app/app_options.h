@@ -11,6 +11,7 @@ struct StartOptions {
   uint16_t tcpPort = 0;
   QString serialDevice;     // --port DEVICE: connect at start over this serial device, overriding config.ini
   QString exchangeLogFile;  // --exchange-log FILE: append every exchange-log line to FILE
+  bool tickExchange = false;  // --tick-exchange: every step of the exchange waits for the polling tick
   qint64 exchangeLogSize = 10LL * 1024 * 1024;  // --exchange-log-size SIZE: rotate FILE past it
   // FILE: a ZIP archive, XML or BIN file loaded once the window is up, as
   // "Загрузить всё" loads it (absolute path; empty: none).

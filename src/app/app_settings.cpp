@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/ini_file.h"
+#include "link/link_mb.h"
 
 namespace settings {
 
@@ -13,6 +14,18 @@ namespace {
 const QString kMain = QStringLiteral("main_form");
 const QString kAccess = QStringLiteral("access");
 const QString kServiceCode = QStringLiteral("service_code");
+const QString kExchange = QStringLiteral("exchange");
+const QString kTickExchange = QStringLiteral("tick_exchange");
+const QString kMinGap = QStringLiteral("min_gap_ms");
+
+ExchangeSettings readExchange(const IniFile& ini, bool* present) {
+  ExchangeSettings s;
+  *present = ini.contains(kExchange, kTickExchange) || ini.contains(kExchange, kMinGap);
+  s.tick_exchange = ini.readBool(kExchange, kTickExchange, s.tick_exchange);
+  const int gap = ini.readInteger(kExchange, kMinGap, s.min_gap_ms);
+  if (gap >= 0 && gap <= 1000) s.min_gap_ms = gap;
+  return s;
+}
 
 // A service code is four decimal digits.
 bool parseServiceCode(const QString& text, uint16_t* code) {
@@ -51,6 +64,7 @@ AppSettings load(const QString& path, const MainFormSettings& d) {
   s.main.tcp_port = ok && port >= 1 && port <= 65535 ? QString::number(port) : d.tcp_port;
   s.main.com_port = ini.readString(kMain, QStringLiteral("com_port"), d.com_port);
   s.main.s_user = ini.readString(kMain, QStringLiteral("s_user"), d.s_user);
+  s.exchange = readExchange(ini, &s.exchangeStored);
   if (ini.contains(kAccess, kServiceCode)) {
     s.serviceCodeStored = true;
     s.serviceCodeText = ini.readString(kAccess, kServiceCode, QString());
@@ -64,6 +78,18 @@ AppSettings load(const QString& path, const MainFormSettings& d) {
   return s;
 }
 
+ExchangeSettings loadExchange(const QString& path) {
+  IniFile ini;
+  ini.load(path);
+  bool present = false;
+  return readExchange(ini, &present);
+}
+
+void applyExchange(TLink_mb& link, const ExchangeSettings& s, bool tickOption) {
+  link.setTickExchange(s.tick_exchange || tickOption);
+  link.setMinGapMs(s.min_gap_ms);
+}
+
 bool store(const QString& path, const AppSettings& s, QString* error) {
   IniFile ini;
   ini.writeBool(kMain, QStringLiteral("sinc_mode"), s.main.sinc_mode);
@@ -74,6 +100,10 @@ bool store(const QString& path, const AppSettings& s, QString* error) {
   ini.writeString(kMain, QStringLiteral("com_port"), s.main.com_port);
   ini.writeString(kMain, QStringLiteral("s_user"), s.main.s_user);
   if (s.serviceCodeStored) ini.writeString(kAccess, kServiceCode, s.serviceCodeText);
+  if (s.exchangeStored) {
+    ini.writeBool(kExchange, kTickExchange, s.exchange.tick_exchange);
+    ini.writeInteger(kExchange, kMinGap, s.exchange.min_gap_ms);
+  }
   if (ini.save(path)) return true;
   if (error) *error = ini.lastError();
   return false;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+class TLink_mb;
+
 
 struct MainFormSettings {
   bool sinc_mode = false;  // asynchronous serial mode (aLinkModeAsync)
@@ -18,8 +20,17 @@ struct MainFormSettings {
   QString s_user;          // S_USER
 };
 
+// How the link paces its exchange: section "exchange". Absent from a default
+// file; written back only when it was there.
+struct ExchangeSettings {
+  bool tick_exchange = false;  // every step of a request waits for the polling tick
+  int min_gap_ms = 2;          // shortest gap between a reply and the next frame on a serial line, 0..1000
+};
+
 struct AppSettings {
   MainFormSettings main;
+  ExchangeSettings exchange;
+  bool exchangeStored = false;  // the "exchange" section was present in the file
   uint16_t DEF_PAROLE = 9273;  // the service code
   bool serviceCodeStored = false;  // "access/service_code" was present in the file
   QString serviceCodeText;         // its text, written back as it stood
@@ -41,6 +52,12 @@ MainFormSettings defaults(const QString& tcpAddrText, const QString& tcpPortText
 // values and values out of range (a TCP port outside 1..65535, an empty
 // address) give the defaults; never fails, never waits on a FIFO.
 AppSettings load(const QString& path, const MainFormSettings& defaults);
+
+// The "exchange" section alone (what the command-line program reads).
+ExchangeSettings loadExchange(const QString& path);
+// Sets the link's pace from the settings; tickOption (--tick-exchange) asks
+// for the tick exchange whatever the file says.
+void applyExchange(TLink_mb& link, const ExchangeSettings& s, bool tickOption);
 
 // Writes the seven keys (and the service code when it was read from the
 // file). False with the reason in *error when the file cannot be written.

@@ -79,6 +79,7 @@ void attachJournal(MainController& m, JournalController& j) {
   };
   h.onEventReadFailed = [jp] { jp->onOldReadFailed(); };
   h.readEventV7Page = [jp](bool ethernet) { jp->idleRead(ethernet); };
+  h.journalsReading = [jp] { return jp->readingJournalsV7(); };
   h.eventTailPayload = [jp](uint16_t addr) { return jp->eventTailPayload(addr); };
   h.onEventTailWritten = [jp] { jp->onEventTailWritten(); };
 }
@@ -88,6 +89,7 @@ void detachJournal(MainController& m, JournalController& j) {
   h.onEventPage = nullptr;
   h.onEventReadFailed = nullptr;
   h.readEventV7Page = nullptr;
+  h.journalsReading = nullptr;
   h.eventTailPayload = nullptr;
   h.onEventTailWritten = nullptr;
   j.port = TJournalPort{};

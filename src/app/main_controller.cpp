@@ -146,6 +146,11 @@ void MainController::bindLink() {
   link_.OnTicket = [this](TLink_mb*) { ONWRTICKET(); };
   link_.OnEmptyReq = [this](TLink_mb*) { EMPTYREQ(); };
   link_.OnFullReq = [this](TLink_mb*) { FULLREQ(); };
+  // Rounds queued while the queue runs dry are the idle polling, except while
+  // a read-all or a journal read takes its blocks through them.
+  link_.isIdlePolling = [this] {
+    return !store_.FLAG_SAVE_ALL && !store_.FLAG_SAVE_EVENT_V7 && !(hooks.journalsReading && hooks.journalsReading());
+  };
   // The period only: the engine is switched on by a connection or at the end
   // of the start. A timer started here would poll the empty queue during a
   // dialog shown while the settings are read, and the start's own first

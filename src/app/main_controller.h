@@ -131,6 +131,9 @@ struct MainControllerHooks {
   // aReadEvent_v7) in Ethernet mode, and on any line while a read of the
   // three journals runs; called each time the queue runs empty.
   std::function<void(bool ethernet)> readEventV7Page;
+  // Whether a read of the three version-7 journals is running (its blocks
+  // then go as fast as the line allows, not at the idle polling's pace).
+  std::function<bool()> journalsReading;
   // "wrEventTail": the source selection byte; its acknowledgement.
   std::function<QByteArray(uint16_t addr)> eventTailPayload;
   std::function<void()> onEventTailWritten;
@@ -328,6 +331,7 @@ class MainController : public QObject {
   std::function<QDateTime()> now_;
   RotatingLogFile logFile_;
   qint64 contexts_ = 0;
+  quint64 nextContextTick_ = 0;  // first polling tick the next context read may go in
   LinkState state_ = LinkState::Off;
   QTimer reconnectTimer_;
   int reconnectMs_ = 3000;

@@ -180,6 +180,11 @@ void MainController::EMPTYREQ() {
     store_.FLAG_NEED_SAVE_ALL = false;
     if (hooks.readAll) hooks.readAll();
   }
-  aRead();
+  // The context is asked for once per three polling ticks, as with the tick
+  // exchange, also while journal blocks go faster between.
+  if (link_.tickExchange() || link_.tickCount() >= nextContextTick_) {
+    nextContextTick_ = link_.tickCount() + 3;
+    aRead();
+  }
   if (hooks.readEventV7Page) hooks.readEventV7Page(link_.Mode_io == TLink_mb::ioTcp);
 }

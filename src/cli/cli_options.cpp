@@ -26,6 +26,8 @@ const char* const kCommon =
     "  --data-dir DIR       folder of serial.ini and Files/ (created if missing)\n"
     "  --exchange-log FILE  append the exchange log to FILE (FILE.2, FILE.3 ... for further units)\n"
     "  --timeout SEC        longest wait for one stage (default 30)\n"
+    "  --tick-exchange      send each request on the polling tick after the previous reply\n"
+    "                       (default: at once; also config.ini [exchange] tick_exchange=1)\n"
     "  -h, --help           this text\n"
     "Exit codes: 0 done, 1 a unit refused or did not answer, 2 bad usage or bad input file.\n";
 
@@ -319,6 +321,8 @@ ParseResult parseCli(const QStringList& arguments) {
     } else if (name == QLatin1String("--exchange-log")) {
       if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--exchange-log needs a file"), o.command);
       o.exchangeLog = v;
+    } else if (name == QLatin1String("--tick-exchange")) {
+      o.tickExchange = true;
     } else if (name == QLatin1String("--timeout")) {
       bool ok = false;
       int s = 0;

@@ -34,6 +34,7 @@ struct CliOptions {
   int baud = 0;       // 0: as serial.ini has it
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
+  bool tickExchange = false;  // every step of the exchange waits for the polling tick
   int timeoutMs = 30000;  // longest wait for one stage
   QString file;           // journal export: the text file written (absolute); show: the file shown
   bool journalNew = false;  // journal export --new: the events not read before

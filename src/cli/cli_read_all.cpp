@@ -138,6 +138,12 @@ void ReadAllRun::poll() {
   if (ra.STAGE_REQ != ST_NONE) lastStage_ = ra.STAGE_REQ;
 }
 
+void ReadAllRun::setProgress(int) {
+  const ReadAllController& ra = wiring_->readAll;
+  if (started_ && ra.STAGE_REQ != ST_NONE) lastStage_ = ra.STAGE_REQ;
+  if (onStage) onStage();
+}
+
 bool ReadAllRun::running() const { return started_ && !done_ && !failed_; }
 
 QString ReadAllRun::stage() const {

@@ -69,7 +69,10 @@ class ReadAllRun : public QObject, public ReadAllView {
   // ReadAllView
   void setStatus(int panel, const QString& text) override;
   void setProgressLabel(const QString&) override {}
-  void setProgress(int) override {}
+  // Each stage sets its percentage: the progress line follows at once (a
+  // stage may be over before the next look at it).
+  void setProgress(int) override;
+  std::function<void()> onStage;
   void hideProgress() override {}
   void setWaitCursor(bool) override {}
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/app_settings.h"
 #include "core/app_paths.h"
 #include "app/context_display.h"
 #include "app/journal_link.h"
@@ -180,6 +181,7 @@ class UnitJob : public QObject {
     if (o_.baud > 0) s.Baud = o_.baud;
     if (o_.parity) s.Parity = o_.parity;
     ctl_->ports().applySettings(sanitized(s));
+    settings::applyExchange(ctl_->link(), settings::loadExchange(AppPaths::configIniPath()), o_.tickExchange);
 
     const QString log = exchangeLogFor(o_.exchangeLog, index_);
     if (!log.isEmpty()) {
@@ -452,6 +454,7 @@ class UnitJob : public QObject {
     s.labels = [this] { return qMakePair(view_->verPo, view_->header); };
     s.claimMoment = [this] { return claimFolderMoment(store_, false); };
     readAll_ = std::make_unique<ReadAllRun>(store_, prompt_, *ctl_, s);
+    readAll_->onStage = [this] { showReadAllStage(); };
     prompt_.answer = [this](const QString& t) { return readAll_->answerQuestion(t); };
     prompt_.input = [this](const QString& l, const QString& d) { return readAll_->answerInput(l, d); };
   }
@@ -481,8 +484,12 @@ class UnitJob : public QObject {
       r.message = zip;
       return succeed();
     }
-    // The window's stages and its percentage, over the last 80% of the run.
-    if (!readAll_->running()) return;
+    showReadAllStage();
+  }
+
+  // The window's stages and its percentage, over the last 80% of the run.
+  void showReadAllStage() {
+    if (done_ || !readAll_ || !readAll_->running() || r.stage == QLatin1String("context")) return;
     const QString stage = QStringLiteral("read-all: ") + readAll_->stage();
     if (stage != r.stage) setStage(stage, 20 + readAll_->percent() * 80 / 100);
   }

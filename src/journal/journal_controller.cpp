@@ -118,6 +118,7 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
     // The answer to a read sent before the journals were asked for all
     // events: the read of all events brings these again.
     if (port.linkAlive) port.linkAlive();
+    j.ADDR_EVENT = uint8_t(begAddress + 1);
     return uint16_t(rgEvPage * 256 + ((begAddress & 0xFF) + 1) % 256);
   }
   const int page = rgEvPage;
@@ -187,6 +188,10 @@ uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddres
   }
   if (port.linkAlive) port.linkAlive();
   repeat = full;
+  // The next block read (this one again, or the next round's) carries the
+  // next address: a unit takes a request with the address just answered as
+  // a repeat and answers it with the same block.
+  j.ADDR_EVENT = uint8_t(next);
   return next;
 }
 

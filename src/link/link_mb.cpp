@@ -42,13 +42,23 @@ const char* const TLink_mb::ERRORSTRMODBUS[13] = {
 TLink_mb::TLink_mb(QObject* parent) : QObject(parent) {
   TIMER_POLLING.setTimerType(Qt::PreciseTimer);
   TIMER_POLLING.setInterval(std::max(fTimePolling, 1));
-  connect(&TIMER_POLLING, &QTimer::timeout, this, [this] { OPERATE_MODBUS(); });
+  connect(&TIMER_POLLING, &QTimer::timeout, this, [this] {
+    ++fTicks;
+    fInTimerTick = true;
+    OPERATE_MODBUS();
+    fInTimerTick = false;
+  });
+  fKick.setSingleShot(true);
+  fKick.setTimerType(Qt::PreciseTimer);
+  connect(&fKick, &QTimer::timeout, this, [this] { runQueued(); });
   RESETLINK();
 }
 
 TLink_mb::~TLink_mb() {
   fire(onDestroying, this);
   TIMER_POLLING.stop();
+  fKick.stop();
+  fNotifier.reset();
 }
 
 // ------------------------------------------------------------------ running
@@ -59,6 +69,10 @@ void TLink_mb::SET_LINK(bool value) {
   else
     TIMER_POLLING.stop();
   fWork = value;
+  if (!value) {
+    fKick.stop();
+    disarmReceive();
+  }
   PHASE_PRM = IN_ADRESS;
   if (!value) STATE_LINK = Link_err;
 }
@@ -78,6 +92,8 @@ void TLink_mb::SETMODE_IO_SER(uint8_t value) {
 void TLink_mb::REINITTIMER() {
   const int period = std::max(fTimePolling, 1);
   if (TIMER_POLLING.interval() != period) TIMER_POLLING.setInterval(period);
+  // Sent between two ticks: the wait counts whole ticks from the frame on.
+  if (!fTickExchange && TIMER_POLLING.isActive()) TIMER_POLLING.start();
 }
 
 void TLink_mb::RESETLINK() {
@@ -160,6 +176,8 @@ void TLink_mb::WRITE_REQ(const TRequest_bus& req) {
   FREQ[N_REQ_LOAD % MAX_REQ] = req;
   N_REQ_LOAD = uint16_t((N_REQ_LOAD + 1) % MAX_REQ);
   ++NUM_REQ;
+  // Work queued from outside the engine starts without waiting for a tick.
+  if (fDepth == 0 && fWork && !fTickExchange) scheduleKick();
 }
 
 TRequest_bus TLink_mb::READ_REQ() const { return FREQ[N_REQ % MAX_REQ]; }
@@ -240,30 +258,41 @@ void TLink_mb::BLOCKREADDATA(void* BUF, int32_t COUNT, int32_t SHIFT) const {
 // ------------------------------------------------------------------ the tick
 
 void TLink_mb::OPERATE_MODBUS() {
+  if (fNotifier && fNotifier->isEnabled()) {
+    // The connection closed or changed since the frame went out.
+    const ITransport* t = activeTransport();
+    if (!t || !t->isOpen() || t->readHandle() != fNotifier->socket()) disarmReceive();
+  }
+  ++fDepth;
   try {
     tick();
   } catch (const TransportFault&) {
     // A serial or socket error: the tick ends, the next one carries on.
   }
+  if (--fDepth == 0) afterStep();
 }
 
 // Sends the head request (first transmission or resend) and starts the wait.
 void TLink_mb::transmitHead(const TRequest_bus& r) {
   COUNT_WAITE = r.COUNT_IN_WAITE;
   COUNT_ARRIVING = 0;
+  fArrived = false;
+  if (fIdleRound) ++fRoundRequests;
   OUT_KADR();
   REINITTIMER();
   PHASE_OPERATE = waite_resp;
+  armReceive();
 }
 
 void TLink_mb::tick() {
   if (NUM_REQ == 0) {
-    fire(OnEmptyReq, this);
+    raiseEmpty();
     return;
   }
   N_REQ %= MAX_REQ;
   switch (PHASE_OPERATE) {
     case no_operate:
+      if (holdRound()) return;
       PHASE_OPERATE = begin_operate;
       OPERATE_MODBUS();
       return;
@@ -300,18 +329,11 @@ void TLink_mb::tick() {
     }
 
     case waite_resp: {
+      const bool arrived = fArrived;
+      fArrived = false;
       if (RESIVKADR()) {
-        STATE_LINK = Link_Ok;
-        TRequest_bus& r = FREQ[N_REQ];
-        PHASE_OPERATE = end_operate;
-        if (r.MODE == moRead || r.MODE == moSys) {
-          bool OpSys = false;
-          fire(r.ONEVENT_REQ, OpSys);
-          FPRIORITY = OpSys;
-        } else {
-          fire(OnTicket, this);
-        }
-      } else if (LENGTH_IN_BYTE > 0 && CURRENT_COUNT > 0 && COUNT_WAITE > 0 &&
+        replyComplete();
+      } else if ((LENGTH_IN_BYTE > 0 || arrived) && CURRENT_COUNT > 0 && COUNT_WAITE > 0 &&
                  COUNT_ARRIVING < FREQ[N_REQ].COUNT_IN_WAITE) {
         // The reply is still coming in: this tick is not one of silence.
         ++COUNT_ARRIVING;
@@ -370,12 +392,27 @@ void TLink_mb::tick() {
       }
       if (NUM_REQ > 0) {
         --NUM_REQ;
-        if (NUM_REQ == 0) fire(OnEmptyReq, this);
+        if (NUM_REQ == 0) raiseEmpty();
         N_REQ = uint16_t((N_REQ + 1) % MAX_REQ);
       }
       if (NUM_REQ == 0) OPERATE_MODBUS();
       return;
     }
+  }
+}
+
+// A whole valid reply: the handler reads it (a read) or the owner is told (a write).
+void TLink_mb::replyComplete() {
+  disarmReceive();
+  STATE_LINK = Link_Ok;
+  TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  PHASE_OPERATE = end_operate;
+  if (r.MODE == moRead || r.MODE == moSys) {
+    bool OpSys = false;
+    fire(r.ONEVENT_REQ, OpSys);
+    FPRIORITY = OpSys;
+  } else {
+    fire(OnTicket, this);
   }
 }
 

@@ -7,12 +7,14 @@
 // resends within its budget and reports to the owner through callbacks.
 // Every exchange is recorded in the in-memory exchange log LIST_LINK.
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "link/request.h"
 #include "link/transport.h"
@@ -109,6 +111,33 @@ class TLink_mb : public QObject {
   // 0..5 select the transport mode; other values are ignored.
   void SETMODE_IO_SER(uint8_t value);
 
+  // ------------------------------------------------------------ pace of the exchange
+  // Tick exchange: every step of a request waits for the next polling tick,
+  // so a request goes out in the tick after the previous one completed.
+  // Otherwise (the default) a request waiting in the queue goes out as soon
+  // as the previous reply is complete: at once over TCP, after the line's
+  // silence of 3.5 character times on a serial line. Waiting limits, resends
+  // and the receive machine are the same either way, and the idle polling
+  // (rounds the owner queues from OnEmptyReq while isIdlePolling says so)
+  // keeps the tick pace: a round starts on a tick, no sooner than three ticks
+  // per request of the round before.
+  void setTickExchange(bool on);
+  bool tickExchange() const { return fTickExchange; }
+  // Shortest gap between a reply and the next frame on a serial line (ms).
+  void setMinGapMs(int ms);
+  int minGapMs() const { return fMinGapMs; }
+  // Gap kept now between a reply and the next frame: 0 over TCP, else 3.5
+  // character times at the line's speed and framing, at least minGapMs().
+  int lineGapMs() const;
+  // Polling ticks since the link was created.
+  quint64 tickCount() const { return fTicks; }
+  // Whether the requests queued from OnEmptyReq are idle polling (kept at the
+  // tick pace) rather than work in progress; unset: always idle polling.
+  std::function<bool()> isIdlePolling;
+  // A transport that delivers received bytes itself (the asynchronous serial
+  // port) tells the engine here that some came.
+  void bytesArrived();
+
   // ------------------------------------------------------------ transports (not owned)
   // Transport used while Mode_io == mode (ioShiftFrame/ioStandart fall back to ioNormal's).
   void setModeTransport(TMode_io mode, ITransport* t);
@@ -173,9 +202,33 @@ class TLink_mb : public QObject {
   int searchByte(uint8_t value, int end) const;
   QString headerText(const TRequest_bus& r, uint8_t code, uint16_t count) const;
   void writeDump(const uint8_t* data, int n);
+  void replyComplete();
+  void raiseEmpty();
+  bool holdRound();
+  void scheduleKick(bool restart = false);
+  void afterStep();
+  void runQueued();
+  void armReceive();
+  void disarmReceive();
+  void receiveNow();
 
   bool fWork = false;
   int32_t fTimePolling = 50;
   ITransport* fModeTransport[6] = {};
   ITransport* fOverride = nullptr;
+
+  bool fTickExchange = false;
+  int fMinGapMs = 2;
+  quint64 fTicks = 0;
+  bool fInTimerTick = false;
+  int fDepth = 0;                  // engine calls in progress (ticks, quick steps)
+  bool fArrived = false;           // reply bytes taken between two ticks
+  QTimer fKick{this};              // the next step of queued work, before the next tick
+  std::unique_ptr<QSocketNotifier> fNotifier;  // reply bytes waiting on a descriptor
+  // Idle polling rounds.
+  bool fRoundHeld = false;         // the queued round waits for its tick
+  bool fIdleRound = false;         // the requests going now belong to an idle round
+  quint64 fRoundStart = 0;         // tick the last idle round started in
+  quint64 fRoundDue = 0;           // first tick the held round may start in
+  int fRoundRequests = 0;          // requests sent since that round started
 };

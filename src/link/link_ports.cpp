@@ -24,7 +24,10 @@ LinkPorts::LinkPorts(TLink_mb& link, const QString& serialIniPath, QObject* pare
   S_RSV.writeData = [this](const QByteArray& frame) { return COM.WRITEDATA(frame); };
   S_RSV.isActive = [this] { return COM.isActive(); };
   COM.OnReadingProcess = [this](TRS232Port*, int status, int, const QByteArray& data) {
-    if (status == RS232READCOMPLETE) S_RSV.COMREADINGPROCESS(data);
+    if (status == RS232READCOMPLETE) {
+      S_RSV.COMREADINGPROCESS(data);
+      link_.bytesArrived();
+    }
   };
 }
 

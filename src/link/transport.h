@@ -17,6 +17,9 @@ class ITransport {
   virtual int receive(uint8_t* dst, int n) = 0;
   // Whether the transport is open / connected.
   virtual bool isOpen() const = 0;
+  // Descriptor that becomes readable when reply bytes arrive; -1 when the
+  // transport has none (or is closed).
+  virtual int readHandle() const { return -1; }
   // Last error (0 = none) and its readable description.
   virtual int lastError() const { return 0; }
   virtual QString lastErrorText() const { return {}; }

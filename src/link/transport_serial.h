@@ -47,6 +47,7 @@ class SerialTransport : public ITransport {
   int bytesWaiting() override;
   int receive(uint8_t* dst, int n) override;
   bool isOpen() const override { return fd_ >= 0; }
+  int readHandle() const override { return fd_; }
   int lastError() const override { return error_; }
   QString lastErrorText() const override { return errorText_; }
 

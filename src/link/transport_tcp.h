@@ -52,6 +52,7 @@ class TcpTransport : public ITransport {
   // Reads n bytes, waiting within the receive time-outs; returns those read.
   int receive(uint8_t* dst, int n) override;
   bool isOpen() const override { return fd_ >= 0; }
+  int readHandle() const override { return fd_; }
   int lastError() const override { return error_; }
   QString lastErrorText() const override { return errorText_; }
 

@@ -85,13 +85,15 @@ TEST(StartOptions, Parse) {
   EXPECT_EQ(r.options.tcpPort, 3000);
   EXPECT_EQ(r.options.exchangeLogFile, "/tmp/l");
   EXPECT_TRUE(r.options.openFile.isEmpty());
+  EXPECT_FALSE(r.options.tickExchange) << "the fast exchange is the default";
+  EXPECT_TRUE(parseStartOptions({"zl", "--tick-exchange"}).options.tickExchange);
   // A file to open: taken against the current folder.
   EXPECT_EQ(parseStartOptions({"zl", "Files/a.zip"}).options.openFile, QDir::current().absoluteFilePath("Files/a.zip"));
   EXPECT_EQ(parseStartOptions({"zl", "--data-dir", "/tmp/x", "/srv/b.xml"}).options.openFile, "/srv/b.xml");
   const StartOptionsResult v6 = parseStartOptions({"zl", "--tcp", "[::1]:502"});
   EXPECT_EQ(v6.options.tcpHost, "::1");
   const StartOptionsResult help = parseStartOptions({"zl", "--help"});
-  for (const char* opt : {"--data-dir", "--tcp", "--port", "--exchange-log"})
+  for (const char* opt : {"--data-dir", "--tcp", "--port", "--exchange-log", "--tick-exchange"})
     EXPECT_TRUE(help.output.contains(opt)) << opt;
 }
 

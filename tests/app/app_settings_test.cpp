@@ -62,6 +62,34 @@ TEST_F(AppSettingsTest, RoundTrip) {
   EXPECT_FALSE(readAll(path()).contains("service_code"));
 }
 
+// The exchange section: absent by default, read when present (values out of
+// range give the defaults) and then written back.
+TEST_F(AppSettingsTest, ExchangeSectionIsReadAndKept) {
+  struct Case { const char* text; bool present; bool tick; int gap; };
+  const Case cases[] = {
+      {"", false, false, 2},
+      {"[exchange]\ntick_exchange=1\n", true, true, 2},
+      {"[exchange]\nmin_gap_ms=7\n", true, false, 7},
+      {"[exchange]\ntick_exchange=0\nmin_gap_ms=5000\n", true, false, 2},
+      {"[exchange]\nmin_gap_ms=-1\n", true, false, 2},
+  };
+  for (const Case& c : cases) {
+    writeFile(path(), QByteArray("[main_form]\nethernet=1\n") + c.text);
+    const AppSettings s = settings::load(path(), defs);
+    EXPECT_EQ(s.exchangeStored, c.present) << c.text;
+    EXPECT_EQ(s.exchange.tick_exchange, c.tick) << c.text;
+    EXPECT_EQ(s.exchange.min_gap_ms, c.gap) << c.text;
+    const ExchangeSettings e = settings::loadExchange(path());
+    EXPECT_EQ(e.tick_exchange, c.tick) << c.text;
+    EXPECT_EQ(e.min_gap_ms, c.gap) << c.text;
+    ASSERT_TRUE(settings::store(path(), s));
+    EXPECT_EQ(readAll(path()).contains("[exchange]"), c.present) << c.text;
+    const ExchangeSettings again = settings::loadExchange(path());
+    EXPECT_EQ(again.tick_exchange, c.tick) << c.text;
+    EXPECT_EQ(again.min_gap_ms, c.gap) << c.text;
+  }
+}
+
 TEST_F(AppSettingsTest, GarbageAndUnreadableValuesGiveDefaults) {
   writeFile(path(),
             "\x01\x02 binary junk\n= no key\n[main_form\nsinc_mode=maybe\n[main_form]\next_view=yes\n"

@@ -43,4 +43,18 @@ TEST(CliOptions, FilesOfFurtherUnitsAreNumberedBeforeTheSuffix) {
   for (const auto& c : cases) EXPECT_EQ(cli::fileForUnit(QLatin1String(c.file), c.index), QLatin1String(c.want));
 }
 
+// The fast exchange is the default; --tick-exchange asks for the polling tick's pace.
+TEST(CliOptions, TickExchangeIsAnOptionOfEveryCommand) {
+  for (const char* cmd : {"info", "read-all"}) {
+    const cli::ParseResult fast = cli::parseCli({"zarnik-cli", QLatin1String(cmd), "--tcp", "127.0.0.1:3000"});
+    ASSERT_FALSE(fast.exit) << fast.error.toStdString();
+    EXPECT_FALSE(fast.options.tickExchange) << cmd;
+    const cli::ParseResult tick =
+        cli::parseCli({"zarnik-cli", QLatin1String(cmd), "--tcp", "127.0.0.1:3000", "--tick-exchange"});
+    ASSERT_FALSE(tick.exit) << tick.error.toStdString();
+    EXPECT_TRUE(tick.options.tickExchange) << cmd;
+    EXPECT_TRUE(cli::parseCli({"zarnik-cli", QLatin1String(cmd), "--help"}).output.contains("--tick-exchange")) << cmd;
+  }
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/event_records.h"
 #include "core/pix_records.h"
@@ -312,6 +314,66 @@ TEST(LinkSimAsync, ContextAndParametersThroughTheAsynchronousPort) {
   b.server().setFaults(f);
   EXPECT_TRUE(b.read(1, 73, 0, 108, "rdJKI").has_value()) << "resent after a bad CRC";
   EXPECT_EQ(b.failures(), 0);
+}
+
+// The idle polling keeps the pace of the ticks whichever exchange runs: the
+// rounds the owner queues as the queue runs dry (a context read, or a context
+// read and a journal block) go out at most once per three ticks a request.
+TEST(LinkSimPace, IdlePollingKeepsThePaceOfTheTicks) {
+  struct Case { bool tickExchange; int perRound; };
+  const Case cases[] = {{true, 1}, {false, 1}, {true, 2}, {false, 2}};
+  for (const auto& c : cases) {
+    const std::string what = (c.tickExchange ? "tick exchange, " : "fast exchange, ") + std::to_string(c.perRound);
+    Bench b(SimKind::Tx, "7.0", Wire::Tcp);
+    ASSERT_TRUE(b.started());
+    TLink_mb& link = b.link();
+    link.setTickExchange(c.tickExchange);
+    TReq_mb context{&link}, block{&link};
+    SET_RD_REQ(context, 1, 73, 0, 108, "rdJKI");
+    SET_RD_REQ(block, 1, 73, 144, 145, "rdBlock");
+    context.Count_in_waite = block.Count_in_waite = 60;
+    link.OnEmptyReq = [&](TLink_mb*) {
+      context.WRITE_REQUEST();
+      if (c.perRound == 2) block.WRITE_REQUEST();
+    };
+    ASSERT_TRUE(zltest::waitFor([&] { return b.server().repliesSent() > 2; }, 10000)) << what;
+    constexpr int kTicks = 60;
+    const quint64 from = link.tickCount();
+    const int framesBefore = b.server().framesReceived();
+    ASSERT_TRUE(zltest::waitFor([&] { return link.tickCount() >= from + kTicks; }, 60000)) << what;
+    const int frames = b.server().framesReceived() - framesBefore;
+    link.OnEmptyReq = nullptr;
+    // One frame may be on its way at either end of the count.
+    EXPECT_LE(frames, kTicks / 3 + c.perRound) << what;
+    EXPECT_GT(frames, 0) << what;
+  }
+}
+
+// With the tick exchange a request goes out in the tick after the previous one
+// completed: its reply is taken in one tick, the request completes in the
+// next, and the next queued request is sent in the tick after that.
+TEST(LinkSimPace, TickExchangeSendsInTheTickAfterTheCompletion) {
+  Bench b(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(b.started());
+  TLink_mb& link = b.link();
+  link.setTickExchange(true);
+  std::vector<quint64> sentAt, takenAt;
+  link.onLogLine = [&](const QString& l) {
+    if (l.startsWith(QStringLiteral("Начало передачи кадра"))) sentAt.push_back(link.tickCount());
+    if (l.contains(QStringLiteral("Успешный прием кадра"))) takenAt.push_back(link.tickCount());
+  };
+  TReq_mb read{&link};
+  SET_RD_REQ(read, 1, 73, 0, 108, "rdJKI");
+  read.Count_in_waite = 60;
+  int done = 0;
+  read.OnData_Req = [&](bool&) { ++done; };
+  constexpr int kReads = 5;
+  for (int i = 0; i < kReads; ++i) read.WRITE_REQUEST();
+  ASSERT_TRUE(zltest::waitFor([&] { return done == kReads; }, 30000));
+  link.onLogLine = nullptr;
+  ASSERT_EQ(sentAt.size(), size_t(kReads));
+  ASSERT_EQ(takenAt.size(), size_t(kReads));
+  for (int i = 1; i < kReads; ++i) EXPECT_EQ(sentAt[i], takenAt[i - 1] + 2) << i;
 }
 
 }  // namespace

@@ -303,23 +303,6 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   EXPECT_EQ(pr.sentCount("rdPix"), pix);
 }
 
-TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
-  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 4000);
-  ASSERT_TRUE(pr.started());
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
-  pr.prompt.questions.push_back(false);
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
-  SimFaults f;
-  f.silence.rate = 0.02;
-  f.badCrc.rate = 0.02;
-  pr.server().setFaults(f);
-  pr.form->actionList().execute(QStringLiteral("aReadAll"));
-  ASSERT_TRUE(pr.finished(60000));
-  expectPixArchive(pr, 4000);
-  // 63 pages with samples and one of zeros; the faults cost resends.
-  EXPECT_GT(pr.sentCount("rdPix"), 64);
-}
-
 // A journal block whose reply is lost or spoilt is not asked again (a unit
 // may answer a repeated request with the next block, and the lost one would
 // leave a gap): the journal is asked for all its events and read again from
@@ -728,7 +711,66 @@ QByteArray fileStartingWith(const std::map<QString, QByteArray>& files, const QS
   return QByteArray("<missing>");
 }
 
+// 2 % of the replies lost and 2 % spoilt, from the simulated unit's seed.
+SimFaults seededFaults() {
+  SimFaults f;
+  f.silence.rate = 0.02;
+  f.badCrc.rate = 0.02;
+  return f;
+}
+
+// A transmitter 7.0's archive read over a serial line (no Ethernet board):
+// its parameters, its three journals and its samples as the unit keeps them.
+void expectSerialArchive(Program& pr, int samples) {
+  ASSERT_EQ(pr.archives().size(), 1) << pr.prompt.messages.join(QLatin1Char('|')).toStdString();
+  const auto files = archiveFiles(pr, pr.archives()[0]);
+  const QByteArray block = pr.unit().hostRam(144, 145);
+  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_tx.br"), QString()).toHex(),
+            (block.left(28) + block.mid(32, 113)).toHex());
+  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_ln.br"), QString()).toHex(), pr.unit().hostRam(592, 13).toHex());
+  for (int page = 0; page < 3; ++page)
+    EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(pr.unit().journal(page)).toHex()) << page;
+  const QByteArray izm = fileStartingWith(files, QStringLiteral("izm_tx.br"), QString());
+  ASSERT_EQ(izm.size(), 12 + 16 * samples);
+  EXPECT_EQ(izm.mid(12), expectedSamples(pr.unit(), samples));
+}
+
 }  // namespace
+
+// The seeded faults (2 % of the replies lost, 2 % spoilt) cost resends, with
+// the requests going out as fast as the line allows: the archive is still
+// exact, over TCP and over a paced serial line.
+TEST(ReadAllE2E, FaultsTheLinkAbsorbsLeaveTheArchiveExact) {
+  {
+    Program pr(SimKind::Tx, "7.0", Wire::Tcp, 4000);
+    ASSERT_TRUE(pr.started());
+    EXPECT_FALSE(pr.app->controller->link().tickExchange()) << "the fast exchange is the default";
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+    pr.server().setFaults(seededFaults());
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished(60000));
+    expectPixArchive(pr, 4000);
+    // 63 pages with samples and one of zeros; the faults cost resends.
+    EXPECT_GT(pr.sentCount("rdPix"), 64);
+  }
+  {
+    Program pr(SimKind::Tx, "7.0", Wire::Pty, 400, true, [](SimOptions& o, SimPacing& p) {
+      o.historyEvents = 60;
+      p.baud = 57600;
+    });
+    ASSERT_TRUE(pr.started());
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 20000));
+    pr.prompt.questions.push_back(false);
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 20000));
+    pr.server().setFaults(seededFaults());
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    ASSERT_TRUE(pr.finished(120000));
+    expectSerialArchive(pr, 400);
+  }
+}
+
 
 // One window session, two units: unit A is read, then the engineer switches
 // the link off and on to unit B (a receiver with empty journals, no samples
@@ -905,16 +947,7 @@ TEST(ReadAllE2E, TransmitterSevenOverASerialLineAt9600Baud) {
   ASSERT_TRUE(pr.finished(120000));
   ASSERT_EQ(pr.archives().size(), 1) << pr.prompt.messages.join(QLatin1Char('|')).toStdString()
                                      << linkLog.mid(std::max<qsizetype>(0, linkLog.size() - 60)).join(QLatin1Char('\n')).toStdString();
-  const auto files = archiveFiles(pr, pr.archives()[0]);
-  const QByteArray block = pr.unit().hostRam(144, 145);
-  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_tx.br"), QString()).toHex(),
-            (block.left(28) + block.mid(32, 113)).toHex());
-  EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_ln.br"), QString()).toHex(), pr.unit().hostRam(592, 13).toHex());
-  for (int page = 0; page < 3; ++page)
-    EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(pr.unit().journal(page)).toHex()) << page;
-  const QByteArray izm = fileStartingWith(files, QStringLiteral("izm_tx.br"), QString());
-  ASSERT_EQ(izm.size(), 12 + 16 * 40);
-  EXPECT_EQ(izm.mid(12), expectedSamples(pr.unit(), 40));
+  expectSerialArchive(pr, 40);
 }
 
 namespace {

@@ -91,6 +91,8 @@ struct LinkFixture : ::testing::Test {
     link.ModeByteAddress = 2;
     link.ModeByteCount = 2;
     link.setTransport(&tr);
+    // The cases here follow the engine tick by tick, as the tick exchange runs.
+    link.setTickExchange(true);
     link.OnEmptyReq = [this](TLink_mb*) { ++emptyCalls; };
     link.OnFullReq = [this](TLink_mb*) { ++fullCalls; };
     link.OnTicket = [this](TLink_mb*) { ++ticketCalls; };
