@@ -29,10 +29,11 @@ ExchangeSettings readExchange(const IniFile& ini, bool* present) {
 
 // A service code is four decimal digits.
 bool parseServiceCode(const QString& text, uint16_t* code) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  if (!ok || v < 0 || v > 9999) return false;
-  *code = static_cast<uint16_t>(v);
+  const QString t = text.trimmed();
+  if (t.size() != 4) return false;
+  for (const QChar c : t)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  *code = static_cast<uint16_t>(t.toInt());
   return true;
 }
 }  // namespace
@@ -68,7 +69,11 @@ AppSettings load(const QString& path, const MainFormSettings& d) {
     s.serviceCodeStored = true;
     s.serviceCodeText = ini.readString(kAccess, kServiceCode, QString());
     uint16_t code = DEFAULT_DEF_PAROLE;
-    if (parseServiceCode(s.serviceCodeText, &code)) s.DEF_PAROLE = code;
+    // An invalid code never lets the factory code stand in its place.
+    if (parseServiceCode(s.serviceCodeText, &code))
+      s.DEF_PAROLE = code;
+    else
+      s.serviceCodeValid = false;
   }
   return s;
 }
@@ -112,6 +117,13 @@ QString fileProblem(const QString& path) {
   if (!dir.isDir()) return QStringLiteral("нет папки %1").arg(QDir::toNativeSeparators(f.absolutePath()));
   if (!dir.isWritable()) return QStringLiteral("папка %1 закрыта для записи").arg(QDir::toNativeSeparators(f.absolutePath()));
   return QString();
+}
+
+QString serviceCodeProblem(const QString& path, const AppSettings& s) {
+  if (s.serviceCodeValid) return QString();
+  return QStringLiteral("Неверный код обслуживания в %1 ([access] service_code = «%2»): нужны четыре цифры. "
+                        "Вывод из работы и режим разработчика недоступны, пока код не исправлен.")
+      .arg(QDir::toNativeSeparators(path), s.serviceCodeText);
 }
 
 QString notSavedText(const QString& path, const QString& reason) {

@@ -34,6 +34,9 @@ struct AppSettings {
   uint16_t DEF_PAROLE = 9273;  // the service code
   bool serviceCodeStored = false;  // "access/service_code" was present in the file
   QString serviceCodeText;         // its text, written back as it stood
+  // False when the stored code is not four digits: nothing is then granted
+  // by any code (DEF_PAROLE is not used).
+  bool serviceCodeValid = true;
 };
 
 namespace settings {
@@ -64,6 +67,9 @@ bool store(const QString& path, const AppSettings& s, QString* error = nullptr);
 // when nothing stands in the way (a folder or FIFO in its place, a
 // read-only file, a missing or closed folder).
 QString fileProblem(const QString& path);
+// The report of an invalid service code in the file at path; empty when the
+// code is valid (or absent: the factory code holds).
+QString serviceCodeProblem(const QString& path, const AppSettings& s);
 // "Настройки не сохранены: не удалось записать PATH (REASON)".
 QString notSavedText(const QString& path, const QString& reason);
 

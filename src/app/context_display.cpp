@@ -14,7 +14,6 @@ QString fromCp1251(const QByteArray& bytes) {
   return decoder.decode(bytes);
 }
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 const ChannelKind* kindInForce(const TStore& s, const ChannelFacts& f) {
   if (s.BTX) return &f.tx;
@@ -53,17 +52,7 @@ QString versionText(const TCONTEXT& c) {
   return fromCp1251(QByteArray(p, qsizetype(n)));
 }
 
-int32_t versionFromText(const QString& v) {
-  const qsizetype p = v.indexOf(QLatin1Char('.')) + 1;  // 1-based, 0 without a point
-  auto charAt = [&v](qsizetype pos) -> QChar {
-    if (pos < 1) pos = 1;
-    return pos <= v.size() ? v.at(pos - 1) : QChar();
-  };
-  const QChar hi = charAt(p - 1);
-  const QChar lo = charAt(p + 1);
-  if (!isAsciiDigit(hi) || !isAsciiDigit(lo)) return 0;
-  return (hi.unicode() - '0') * 10 + (lo.unicode() - '0');
-}
+int32_t versionFromText(const QString& v) { return firmwareFromText(v); }
 
 QString clockLabel(const TCLOCK& t) {
   const QString year = (t.YEAR < 10 ? QStringLiteral("0") : QString()) + QString::number(t.YEAR);

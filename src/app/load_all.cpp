@@ -50,6 +50,7 @@ bool LoadAllController::load(const QString& chosen) {
     }
   } guard{store_.FLAG_LOAD_ALL};
   store_.FLAG_LOAD_ALL = true;
+  store_.ARCHIVE.refused.clear();
 
   const QString root = steps.filesDir ? steps.filesDir() : QString();
   if (root.isEmpty() || !archive::FORCEDIRS(root)) return false;
@@ -126,8 +127,12 @@ bool LoadAllController::load(const QString& chosen) {
   cursor(false);
   QString shown = dirName;
   while (shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+  // What was sound is loaded; what was refused is named with its reason.
+  QString refused;
+  if (!store_.ARCHIVE.refused.isEmpty())
+    refused = QStringLiteral("\rНе загружены файлы:\r") + store_.ARCHIVE.refusedLines().join(QStringLiteral("\r"));
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + fileName + QStringLiteral("\rиз папки\r") + shown +
-                  QStringLiteral("\rв окна ППО."));
+                  QStringLiteral("\rв окна ППО.") + refused);
   if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && steps.fillWindowsList) steps.fillWindowsList();
   if (store_.FLAG_MIN_VIEW) {

@@ -247,6 +247,10 @@ void MainController::aVivod() {
     setStatus(1, QStringLiteral("Нет подключения к устройству: команда \"Вывести\" не отправлена"));
     return;
   }
+  if (!store_.SERVICE_CODE_PROBLEM.isEmpty()) {
+    prompt_.message(store_.SERVICE_CODE_PROBLEM);
+    return;
+  }
   const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
   store_.setPassportUser(a.userName);
   const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
@@ -263,6 +267,10 @@ void MainController::aExtend() {
   const bool developer = view_->actionChecked(QStringLiteral("aExtend"));
   PasswordAnswer a;
   if (accessctl::extendNeedsPassword(developer)) {
+    if (!store_.SERVICE_CODE_PROBLEM.isEmpty()) {
+      prompt_.message(store_.SERVICE_CODE_PROBLEM);
+      return;
+    }
     a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
     store_.setPassportUser(a.userName);
   }

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/private_files.h"
+
 namespace archive {
 
 namespace {
@@ -104,7 +106,8 @@ QString writeError(int err, const QByteArray& path) {
 // Writes entry i to path, never more than max bytes: an entry that inflates
 // beyond it fails, whatever the archive's directory said of its size.
 bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArray& path, qint64 max,
-                QString* error) {
+                QString* error, qint64* written) {
+  *written = 0;
   zip_file_t* zf = zip_fopen_index(za, i, 0);
   if (!zf) {
     *error = archiveErrorText(za);
@@ -150,6 +153,7 @@ bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArr
     *error = writeError(errno, path);
     ok = false;
   }
+  *written = total;
   zip_fclose(zf);
   return ok;
 }
@@ -165,7 +169,7 @@ QByteArray withSlash(const QString& dir) {
 bool FORCEDIRS(const QString& dir, QString* error) {
   QFileInfo fi(dir);
   if (fi.isDir()) return true;
-  if (QDir().mkpath(dir) && QFileInfo(dir).isDir()) return true;
+  if (privatefiles::makeDirs(dir)) return true;  // new folders 0700
   if (error) {
     // Find what stands in the way for the message.
     QString p = QDir::cleanPath(dir);
@@ -206,6 +210,7 @@ PackResult packFolder(const QString& zipPath, const QString& folder) {
     return r;
   }
 
+  const bool existed = QFileInfo::exists(zipPath);
   int err = 0;
   zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
@@ -238,6 +243,8 @@ PackResult packFolder(const QString& zipPath, const QString& folder) {
     QFile::remove(zipPath);
     return r;
   }
+  // An archive of a unit is for its user alone; one written over keeps its mode.
+  privatefiles::restrictNewFile(zipPath, existed);
   r.ok = true;
   r.entries = int(items.size());
   return r;
@@ -249,7 +256,8 @@ bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* 
   return r.ok;
 }
 
-UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize) {
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize,
+                           const EntryFilter& wanted, qint64 maxTotalSize) {
   UnpackResult r;
   if (!QFileInfo(zipPath).isFile() || !QFileInfo(folder).isDir()) {
     r.missing = true;
@@ -266,7 +274,18 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
     return r;
   }
   const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count > kMaxEntries) {
+    r.error = QStringLiteral("в архиве %1 записей, больше %2").arg(count).arg(kMaxEntries);
+    zip_discard(za);
+    return r;
+  }
+  auto isWanted = [&](const char* name) {
+    if (!wanted) return true;
+    const QByteArray raw(name ? name : "");
+    return raw.endsWith('/') || wanted(raw);
+  };
   // Sizes first: an archive with an entry over the limit writes nothing.
+  qint64 total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -275,12 +294,20 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       zip_discard(za);
       return r;
     }
+    if (!isWanted(st.name)) continue;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxEntrySize)) {
       r.error = tooLarge(QByteArray(st.name ? st.name : ""), maxEntrySize);
       zip_discard(za);
       return r;
     }
+    if (st.valid & ZIP_STAT_SIZE) total += qint64(st.size);
+    if (maxTotalSize >= 0 && total > maxTotalSize) {
+      r.error = QStringLiteral("записи архива вместе больше %1 МиБ").arg(maxTotalSize / (1024 * 1024));
+      zip_discard(za);
+      return r;
+    }
   }
+  qint64 budget = maxTotalSize;  // what may still be written (negative: no limit)
   struct Entry {
     QByteArray raw;
     bool utf8;
@@ -293,10 +320,12 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       break;
     }
     const QByteArray raw(n);
+    // Told even when nothing would read it: such an entry is made to harm.
     if (!nameStaysInside(raw) || isSymlinkEntry(za, zip_uint64_t(i))) {
       r.skipped << shownName(raw);
       continue;
     }
+    if (!isWanted(n)) continue;  // nothing reads it
     const bool isDir = raw.endsWith('/');
     const int slash = raw.lastIndexOf('/', isDir ? raw.size() - 2 : -1);
     const QByteArray parent = slash >= 0 ? raw.left(slash) : QByteArray();
@@ -305,8 +334,16 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       continue;
     }
     if (!isDir) {
-      if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, maxEntrySize, &r.error)) break;
+      // Counted while inflating too, since the directory may lie.
+      qint64 written = 0;
+      if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, maxEntrySize, &r.error, &written)) break;
       ++r.files;
+      if (budget >= 0 && (budget -= written) < 0) {
+        r.error = QStringLiteral("записи архива вместе больше %1 МиБ (при распаковке, хотя оглавление архива "
+                                 "говорит меньше)")
+                      .arg(maxTotalSize / (1024 * 1024));
+        break;
+      }
     }
     done.push_back({raw, keepName(za, zip_uint64_t(i), raw)});
   }

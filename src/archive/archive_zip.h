@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace archive {
 
@@ -31,8 +32,13 @@ PackResult packFolder(const QString& zipPath, const QString& folder);
 // The classic form: true when written or nothing to pack.
 bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
 
-// Largest entry unpacked (uncompressed bytes).
+// Largest entry unpacked (uncompressed bytes), and the most entries an
+// archive may list; an archive beyond either is refused at the first.
 constexpr qint64 kMaxEntrySize = 64LL * 1024 * 1024;
+constexpr qint64 kMaxEntries = 10000;
+
+// Which entries to unpack, by raw stored name (folders are always made).
+using EntryFilter = std::function<bool(const QByteArray& rawName)>;
 
 struct UnpackResult {
   bool ok = false;
@@ -48,7 +54,10 @@ struct UnpackResult {
 // Unpacks `zipPath` into the existing folder `folder` and converts the last
 // element of every entry name from CP866, except names that are ASCII,
 // marked as UTF-8, or valid UTF-8. The archive is only read.
-UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize = kMaxEntrySize);
+// Only the entries `wanted` accepts are unpacked and counted against the
+// limits (all when no filter); maxTotalSize caps their sum (negative: none).
+UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize = kMaxEntrySize,
+                           const EntryFilter& wanted = {}, qint64 maxTotalSize = -1);
 bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
 
 // The reason of a libzip error in Russian (the common ones translated, the

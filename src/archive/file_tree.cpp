@@ -6,6 +6,7 @@
 
 #include "archive/archive_names.h"
 #include "common/string_tables.h"
+#include "common/private_files.h"
 
 namespace filetree {
 
@@ -90,7 +91,7 @@ ImportResult importFile(const QString& root, const QString& path) {
   if (di.exists() || di.isSymLink())
     return {QString(), QStringLiteral("Файл ") + name + QStringLiteral(" уже есть в папке ") + dir.absolutePath() +
                            QStringLiteral(": не заменён")};
-  if (!dir.exists() && !QDir().mkpath(dir.absolutePath()))
+  if (!dir.exists() && !privatefiles::makeDirs(dir.absolutePath()))
     return {QString(), QStringLiteral("Папка ") + dir.absolutePath() + QStringLiteral(" не создана")};
   if (!QFile::copy(src.absoluteFilePath(), dst))
     return {QString(), QStringLiteral("Файл ") + shown + QStringLiteral(" не скопирован в ") + dir.absolutePath()};

@@ -39,7 +39,11 @@ UnpackedArchive::UnpackedArchive(const QString& zipPath) : archive_(zipPath) {
   // foreign archive may leave names that are not UTF-8).
   dir_->setAutoRemove(false);
   private_ = dir_->path();
-  const UnpackResult r = unpackArchive(zipPath, private_);
+  // Only the record files (".br") are read from an archive: nothing else is
+  // unpacked, and together they stay within one entry's limit (a real
+  // archive holds a few megabytes of them).
+  const EntryFilter records = [](const QByteArray& raw) { return raw.toLower().endsWith(".br"); };
+  const UnpackResult r = unpackArchive(zipPath, private_, kMaxEntrySize, records, kMaxEntrySize);
   skipped_ = r.skipped;
   if (!r.ok) {
     reason_ = r.missing ? QStringLiteral("файл не найден") : r.error;

@@ -5,6 +5,10 @@
 // (mode 0700, under the system's temporary folder), never beside the
 // archive, and removes only that folder when done. The archive is only read.
 //
+// Only the record files (".br") are unpacked, as nothing reads the rest;
+// an archive listing more than 10 000 entries, or whose record files are
+// over 64 MiB (each or together), is refused at the first such limit.
+//
 // The records folder is where the archive's files lie: the folder named
 // after the archive when the archive holds one (the program packs its
 // folders so), else the only folder at its top, else the private folder.

@@ -246,8 +246,10 @@ class ParamsImport : public UnitCommand {
       return false;
     }
     // The service code as the window has it (config.ini of the data folder).
-    run_.store.DEF_PAROLE =
-        settings::load(AppPaths::configIniPath(), settings::defaults(QString(), QString(), QString())).DEF_PAROLE;
+    const AppSettings settings =
+        settings::load(AppPaths::configIniPath(), settings::defaults(QString(), QString(), QString()));
+    run_.store.DEF_PAROLE = settings.DEF_PAROLE;
+    run_.store.SERVICE_CODE_PROBLEM = settings::serviceCodeProblem(AppPaths::configIniPath(), settings);
     prompt_.confirm = true;  // --yes: "Сохранить параметры в блок ПРЦ?" is answered OK
     params_ = std::make_unique<ParamController>(run_.store, prompt_, paramPort(run_.main));
     params_->install();
@@ -413,6 +415,10 @@ class ParamsImport : public UnitCommand {
         run_.fail(ExitUsage, QStringLiteral("the unit is in service (mode %1): taking it out of service needs the "
                                             "service code in ZARNIK_SERVICE_CODE; nothing was written")
                                  .arg(s.REGIME()));
+        return false;
+      }
+      if (!s.SERVICE_CODE_PROBLEM.isEmpty()) {
+        run_.fail(ExitUsage, s.SERVICE_CODE_PROBLEM + QStringLiteral(" Nothing was written."));
         return false;
       }
       if (!accessctl::passwordAccepted({true, code, QString()}, s.DEF_PAROLE)) {

@@ -9,6 +9,7 @@
 #include "app/main_controller.h"
 #include "app/read_all_wiring.h"
 #include "cli/cli_options.h"
+#include "cli/cli_text.h"
 #include "journal/journal_controller.h"
 #include "params/config_file_controller.h"
 #include "params/param_file_actions.h"
@@ -111,7 +112,9 @@ QString showHelp() {
       "private temporary folder, loaded from there, and the folder is removed.\n"
       "  --json               one JSON object\n"
       "  -h, --help           this text\n"
-      "Exit codes: 0 shown, 2 bad usage or a file that is not an archive of a unit.\n");
+      "Exit codes: 0 shown, 2 bad usage, a file that is not an archive of a unit, or an\n"
+      "archive with a damaged or hostile file (each such file is listed with the reason;\n"
+      "the sound ones are still shown).\n");
 }
 
 ShowResult showFile(const QString& path) {
@@ -160,11 +163,13 @@ ShowResult showFile(const QString& path) {
     const QString lower = fi.fileName().toLower();
     const bool configFile = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".bin"));
     const bool loaded = wiring.loadAll.loadFile(fi.absoluteFilePath());
+    const QStringList refused = store.ARCHIVE.refusedLines();
     if (configFile ? !configLoaded : !loaded) {
-      QString why = prompt.errors.join(QStringLiteral("; "));
+      QString why = refused.join(QStringLiteral("; "));
+      if (why.isEmpty()) why = prompt.errors.join(QStringLiteral("; "));
       if (why.isEmpty()) why = configView.status0;
       if (why.isEmpty()) why = configFile ? QStringLiteral("not a configuration file of a unit") : QStringLiteral("not a ZIP archive");
-      return bad(QStringLiteral("%1: %2").arg(path, why.replace(QLatin1Char('\r'), QLatin1Char(' '))));
+      return bad(QStringLiteral("%1: %2").arg(path, printable(why.replace(QLatin1Char('\r'), QLatin1Char(' ')))));
     }
     if (!store.BTX && !store.BRX && store.VER_PO == 0)
       return bad(QStringLiteral("%1: holds no records of a unit (no Zarnik_context.br)").arg(path));
@@ -184,25 +189,27 @@ ShowResult showFile(const QString& path) {
     }
     const int samples = int(store.PIX.PIXLISTREAD.size());
     const QString firmware = monitor::versionText(store.CONTEXT);
+    const QString serial = passport::fieldText(store.PASSPORT.INFO, IF_DEVNUM);
     const QJsonObject params = paramSummary(store);
     QJsonObject j;
     j.insert(QStringLiteral("file"), fi.absoluteFilePath());
     j.insert(QStringLiteral("kind"), kind);
     j.insert(QStringLiteral("firmware"), firmware);
     j.insert(QStringLiteral("version"), int(store.VER_PO));
-    j.insert(QStringLiteral("serial_number"), passport::fieldText(store.PASSPORT.INFO, IF_DEVNUM));
+    j.insert(QStringLiteral("serial_number"), serial);
     j.insert(QStringLiteral("parameters"), params);
     j.insert(QStringLiteral("events"), events);
     if (!journals.isEmpty()) j.insert(QStringLiteral("events_per_journal"), journals);
     j.insert(QStringLiteral("measurements"), samples);
     if (!loadError.isEmpty()) j.insert(QStringLiteral("warning"), loadError);
+    if (!refused.isEmpty()) j.insert(QStringLiteral("refused"), QJsonArray::fromStringList(refused));
     r.json = j;
 
     QString t;
     t += QStringLiteral("file:         %1\n").arg(fi.absoluteFilePath());
     t += QStringLiteral("kind:         %1\n").arg(kind);
-    t += QStringLiteral("firmware:     %1 (%2)\n").arg(firmware).arg(store.VER_PO);
-    t += QStringLiteral("serial:       %1\n").arg(j.value(QStringLiteral("serial_number")).toString());
+    t += QStringLiteral("firmware:     %1 (%2)\n").arg(printable(firmware)).arg(store.VER_PO);
+    t += QStringLiteral("serial:       %1\n").arg(printable(serial));
     if (params.contains(QStringLiteral("commands_in")))
       t += QStringLiteral("commands in:  %1\n").arg(params.value(QStringLiteral("commands_in")).toInt());
     if (params.contains(QStringLiteral("commands_out")))
@@ -219,8 +226,16 @@ ShowResult showFile(const QString& path) {
     if (!journals.isEmpty())
       t += QStringLiteral(" (%1 + %2 + %3)").arg(journals[0].toInt()).arg(journals[1].toInt()).arg(journals[2].toInt());
     t += QStringLiteral("\nmeasurements: %1\n").arg(samples);
-    if (!loadError.isEmpty()) t += QStringLiteral("warning:      %1\n").arg(loadError);
+    for (const QString& f : refused) t += QStringLiteral("refused:      %1\n").arg(printable(f));
     r.text = t;
+    // A damaged file is never passed over: the archive counts as not shown.
+    if (!refused.isEmpty()) {
+      r.exitCode = ExitUsage;
+      r.error = QStringLiteral("%1: %2 file(s) refused: %3")
+                    .arg(path)
+                    .arg(refused.size())
+                    .arg(printable(refused.join(QStringLiteral("; "))));
+    }
     return r;
   }
 }

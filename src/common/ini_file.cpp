@@ -100,9 +100,14 @@ bool IniFile::save(const QString& path) {
   }
   // Written beside the target and renamed over it: a crash or a full disk
   // leaves the old file as it was.
+  // A settings file may hold the service code: a new one is for its user
+  // alone (0600); an existing one keeps its mode.
+  const bool existed = target.exists();
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
-  if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) ||
+      (!existed && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+      f.write(text.toUtf8()) < 0 || !f.commit()) {
     error_ = fileerr::text(f);
     return false;
   }

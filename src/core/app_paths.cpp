@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "common/private_files.h"
+
 namespace {
 QString g_explicit;
 QString g_resolved;
@@ -17,7 +19,7 @@ namespace AppPaths {
 bool setDataDir(const QString& dir, QString* error) {
   g_explicit = clean(dir);
   g_resolved.clear();
-  if (QDir().mkpath(g_explicit)) return true;
+  if (privatefiles::makeDirs(g_explicit)) return true;
   if (error) *error = QStringLiteral("cannot create %1").arg(g_explicit);
   return false;
 }
@@ -25,13 +27,13 @@ bool setDataDir(const QString& dir, QString* error) {
 QString resolveDataDir(const QString& explicitDir, const QString& appDir, const QString& fallbackDir) {
   if (!explicitDir.isEmpty()) {
     const QString d = clean(explicitDir);
-    QDir().mkpath(d);
+    privatefiles::makeDirs(d);
     return d;
   }
   const QFileInfo app(appDir);
   if (!appDir.isEmpty() && app.isDir() && app.isWritable() && !isSystemDir(appDir)) return clean(appDir);
   const QString d = clean(fallbackDir);
-  QDir().mkpath(d);
+  privatefiles::makeDirs(d);  // made 0700: it holds the service code, passports and archives
   return d;
 }
 

@@ -3,6 +3,8 @@
 // the name list / file name last used, and the moment that names the folder.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 // Which journals the last load from a file filled: the version-7 journals
 // and the measurements, or the old journal (an archive of older firmware, a
@@ -19,4 +21,18 @@ struct TArchiveState {
   // user come from here.
   QString loadArchive;
   TLoadedJournals loadedJournals = TLoadedJournals::None;
+  // Files of the last load-all that were not loaded, each with the reason;
+  // emptied when a load-all starts. The loaders add to it.
+  struct Refused {
+    QString file;
+    QString reason;
+  };
+  QVector<Refused> refused;
+  void refuse(const QString& file, const QString& reason) { refused.push_back({file, reason}); }
+  // "file: reason" lines, one per refused file.
+  QStringList refusedLines() const {
+    QStringList l;
+    for (const Refused& r : refused) l << r.file + QStringLiteral(": ") + r.reason;
+    return l;
+  }
 };

@@ -1,5 +1,19 @@
 #include "core/param_records.h"
 
+int32_t firmwareFromText(const QString& v) {
+  const qsizetype p = v.indexOf(QLatin1Char('.')) + 1;  // 1-based, 0 without a point
+  auto digitAt = [&v](qsizetype pos) -> int {
+    if (pos < 1) pos = 1;
+    if (pos > v.size()) return -1;
+    const char16_t c = v.at(pos - 1).unicode();
+    return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+  };
+  const int hi = digitAt(p - 1);
+  const int lo = digitAt(p + 1);
+  if (hi < 0 || lo < 0) return 0;
+  return hi * 10 + lo;
+}
+
 bool confLayoutIsOld(int verPo) { return verPo <= 51; }
 
 int txCommandBytes(int verPo) {

@@ -2,7 +2,9 @@
 // Parameter records of the unit, byte for byte as they travel over the link
 // and lie in files. Every field is one byte; command sets are 4 bytes (bit j of
 // byte b is command 8b+j+1), per-command tables 32 bytes (element i is command i+1).
+#include <QString>
 #include <cstdint>
+
 #include "common/struct_lengths.h"
 
 // Named lengths of the firmware generations.
@@ -220,6 +222,15 @@ constexpr int SIZE_PARAM_LNET = int(sizeof(TPARAMLNET));
 // Transfer block sizes of the largest layouts.
 constexpr int PARAM_BLOCK_TX_MAX = PARAM_BLOCK_COMM_OFFSET + int(sizeof(TPARAMCOMMTX));  // 145
 constexpr int PARAM_BLOCK_RX_MAX = PARAM_BLOCK_COMM_OFFSET + int(sizeof(TPARAMCOMMRX));  // 207
+
+// Firmware version number of a version text: the characters before and
+// after the first "." read as two decimal digits ("Тх 7.0" → 70). Without a
+// point the first character is taken twice ("7" → 77); an empty text,
+// letters or a point with no character after it give 0.
+int32_t firmwareFromText(const QString& v);
+// The firmware versions the program knows: 4.0 to 7.1, and 0 (a version
+// text that names none). Files naming another version are refused.
+inline bool firmwareKnown(int32_t verPo) { return verPo == 0 || (verPo >= 40 && verPo <= 71); }
 
 // Whether replies of this firmware carry the old configuration layout
 // (firmware up to 5.1, and an unreadable version 0).

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cstring>
+
+#include "common/private_files.h"
 
 namespace passport {
 
@@ -97,9 +100,13 @@ QStringList loadHistory(const QString& filesDir, const QString& key) {
 }
 
 bool saveHistory(const QString& filesDir, const QString& key, const QStringList& items) {
-  if (!QDir().mkpath(filesDir)) return false;
-  QSaveFile f(QDir(filesDir).filePath(key + QStringLiteral(".br")));
+  if (!privatefiles::makeDirs(filesDir)) return false;
+  // Names and phone numbers: a new history file is for its user alone.
+  const QString path = QDir(filesDir).filePath(key + QStringLiteral(".br"));
+  const bool existed = QFileInfo::exists(path);
+  QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  if (!existed && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
   for (const QString& s : items) {
     QString line = s;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

@@ -22,6 +22,9 @@ struct TStore {
   QString SDEVICE;             // serial port last used
   QString S_USER;              // user name remembered between runs
   uint16_t DEF_PAROLE = 9273;  // the service code (config.ini [access] service_code)
+  // Why the service code of config.ini cannot be used; while set, no code
+  // takes the unit out of service or opens the developer view.
+  QString SERVICE_CODE_PROBLEM;
 
   // --- context (last one received) and what is derived from it
   TCONTEXT CONTEXT{};

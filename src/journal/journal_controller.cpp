@@ -7,6 +7,7 @@
 #include "archive/archive_names.h"
 #include "archive/unpacked_archive.h"
 #include "journal/journal_files.h"
+#include "common/private_files.h"
 
 namespace {
 
@@ -501,7 +502,7 @@ bool JournalController::saveV7ToFolder(const QString& dir) {
   store_.ARCHIVE.SDIRNAME = dir;
   const QString base = eventsV7BaseName(store_.BTX, store_.BRX);
   store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
-  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE_V7(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO, now());
+  bool ok = privatefiles::makeDirs(dir) && WRITEEVENTSTOFILE_V7(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO, now());
   if (ok)
     ok = WRITETEXTEVENTS_V7(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
                             store_.VER_PO, journalExportCaption(), now());
@@ -521,7 +522,7 @@ bool JournalController::saveV7ToFolder(const QString& dir) {
 
 void JournalController::aFileSaveEvent_v7() {
   const QString dir = saveFolder();
-  if (!QDir().mkpath(dir)) return;
+  if (!privatefiles::makeDirs(dir)) return;
   const bool ok = saveV7ToFolder(dir);
   if (hooks.v7Saved) hooks.v7Saved(dir, ok);
 }
@@ -530,7 +531,7 @@ bool JournalController::saveOldToFolder(const QString& dir) {
   store_.ARCHIVE.SDIRNAME = dir;
   const QString base = eventsOldBaseName(store_.BTX, store_.BRX);
   store_.ARCHIVE.SFILENAME = base + QStringLiteral(".br");
-  bool ok = QDir().mkpath(dir) && WRITEEVENTSTOFILE(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO,
+  bool ok = privatefiles::makeDirs(dir) && WRITEEVENTSTOFILE(store_.JOURNAL, dir + store_.ARCHIVE.SFILENAME, store_.VER_PO,
                                                     store_.CONTEXT.EV_EE_TAILRAM, store_.BTX, store_.BRX, now());
   if (ok)
     ok = WRITETEXTEVENTS(dir, base + QStringLiteral("_") + contextStamp() + QStringLiteral(".csv"), store_.JOURNAL,
@@ -551,7 +552,7 @@ bool JournalController::saveOldToFolder(const QString& dir) {
 
 void JournalController::aFileSaveEvent() {
   const QString dir = saveFolder();
-  if (!QDir().mkpath(dir)) return;
+  if (!privatefiles::makeDirs(dir)) return;
   saveOldToFolder(dir);
 }
 
@@ -559,8 +560,10 @@ bool JournalController::loadV7File(const QString& path) {
   store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
   int32_t ver = 0;
   QDateTime dt;
-  const TJournalLoad r = READEVENTSFROMFILE_V7(store_.JOURNAL, path, ver, dt);
+  QString why;
+  const TJournalLoad r = READEVENTSFROMFILE_V7(store_.JOURNAL, path, ver, dt, &why);
   if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл отсутствует!"));
+  if (r == TJournalLoad::Refused) store_.ARCHIVE.refuse(store_.ARCHIVE.SFILENAME, why);
   if (r != TJournalLoad::Ok) {
     const QString t = QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME;
     mainStatus(0, t);
@@ -605,9 +608,11 @@ bool JournalController::loadOldFile(const QString& path) {
   store_.ARCHIVE.SFILENAME = QFileInfo(path).fileName();
   int32_t ver = 0;
   QDateTime dt;
+  QString why;
   const TJournalLoad r = READEVENTSFROMFILE(store_.JOURNAL, path, ver, dt, store_.CONTEXT.EV_EE_TAILRAM, store_.BTX,
-                                            store_.BRX);
+                                            store_.BRX, &why);
   if (r == TJournalLoad::Missing) prompt_.message(QStringLiteral("файл событий отсутствует!"));
+  if (r == TJournalLoad::Refused) store_.ARCHIVE.refuse(store_.ARCHIVE.SFILENAME, why);
   if (r != TJournalLoad::Ok) {
     mainStatus(0, QStringLiteral("Ошибка файла : ") + store_.ARCHIVE.SFILENAME);
     setStatus(JournalWindow::Old, 0, QStringLiteral("Ошибка загрузки файла : ") + store_.ARCHIVE.SFILENAME);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/bytes.h"
+#include "common/private_files.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ QStringList exportHead(const QString& caption, const QString& versionLine, const
 }
 
 bool writeLines(const QString& dirName, const QString& fileName, const QStringList& lines) {
-  if (!QDir().mkpath(dirName)) return false;
+  if (!privatefiles::makeDirs(dirName)) return false;
   QSaveFile f(QDir(dirName).filePath(fileName));
   if (!f.open(QIODevice::WriteOnly)) return false;
   QByteArray out;
@@ -162,26 +163,40 @@ bool WRITEEVENTSTOFILE_V7(const TJournalStore& j, const QString& fileName, int32
   return writeFile(fileName, eventsV7FileBytes(j, ver, now));
 }
 
-TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt) {
-  if (!QFileInfo::exists(fileName)) return TJournalLoad::Missing;
+TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
+                                   QString* why) {
+  auto refused = [why](const QString& reason) {
+    if (why) *why = reason;
+    return TJournalLoad::Refused;
+  };
+  const QFileInfo fi(fileName);
+  if (!fi.exists()) return TJournalLoad::Missing;
+  // Looked at before anything is read: a hostile file costs nothing.
+  if (fi.size() > MAX_EVENTS_V7_FILE_SIZE)
+    return refused(QStringLiteral("файл %1 байт больше наибольшего возможного (%2 байт)")
+                       .arg(fi.size())
+                       .arg(MAX_EVENTS_V7_FILE_SIZE));
   QByteArray bytes;
-  if (!readFile(fileName, bytes) || bytes.size() < 4) return TJournalLoad::Refused;
+  if (!readFile(fileName, bytes)) return refused(QStringLiteral("файл не читается"));
+  if (bytes.size() < 4) return refused(QStringLiteral("файл короче 4 байт"));
   Reader r{bytes};
   const int32_t sizeWord = r.i32();
-  if (sizeWord < bytes.size()) return TJournalLoad::Refused;
+  if (sizeWord < bytes.size())
+    return refused(QStringLiteral("слово размера %1 меньше длины файла %2").arg(sizeWord).arg(bytes.size()));
   j.EVENTSREAD_ALL.clear();
-  auto truncated = [&] {
+  auto truncated = [&](const QString& reason) {
     for (auto& l : j.EVENTSREAD) l.clear();
     j.EVENTSREAD_ALL.clear();
-    return TJournalLoad::Refused;
+    return refused(reason);
   };
   for (int p = 0; p < MAX_PAGE_EV; ++p) {
     const int32_t page = r.i32();
-    if (r.shortRead) return truncated();
-    if (page != p) return TJournalLoad::Refused;
+    if (r.shortRead) return truncated(QStringLiteral("файл обрезан перед журналом %1").arg(p));
+    if (page != p) return refused(QStringLiteral("номер журнала %1 вместо %2").arg(page).arg(p));
     j.EVENTSREAD[p].clear();
     const int32_t count = r.i32();
-    if (r.shortRead || count < 0 || qint64(count) * SIZE_EVENT > bytes.size() - r.pos) return truncated();
+    if (r.shortRead || count < 0 || qint64(count) * SIZE_EVENT > bytes.size() - r.pos)
+      return truncated(QStringLiteral("журнал %1 объявляет %2 событий, в файле их меньше").arg(p).arg(count));
     for (int32_t i = 0; i < count; ++i) {
       TEVENT_V7 ev;
       r.take(&ev, SIZE_EVENT);
@@ -191,7 +206,7 @@ TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, in
   }
   const int32_t v = r.i32();
   const double days = r.f64();
-  if (r.shortRead) return truncated();
+  if (r.shortRead) return truncated(QStringLiteral("файл обрезан: нет версии ПО и даты сохранения"));
   ver = v;
   dt = daysToDateTime(days);
   return TJournalLoad::Ok;
@@ -223,27 +238,38 @@ bool WRITEEVENTSTOFILE(const TJournalStore& j, const QString& fileName, int32_t 
 }
 
 TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
-                                uint8_t& tail, bool& btx, bool& brx) {
-  if (!QFileInfo::exists(fileName)) return TJournalLoad::Missing;
+                                uint8_t& tail, bool& btx, bool& brx, QString* why) {
+  auto refused = [why](const QString& reason) {
+    if (why) *why = reason;
+    return TJournalLoad::Refused;
+  };
+  const QFileInfo fi(fileName);
+  if (!fi.exists()) return TJournalLoad::Missing;
+  // The file is 2072 bytes; its size word says 2096, and no more is read.
+  if (fi.size() > GET_EVENTS_SIZE())
+    return refused(QStringLiteral("файл %1 байт вместо %2").arg(fi.size()).arg(OLD_EVENTS_FILE_SIZE));
   QByteArray bytes;
-  if (!readFile(fileName, bytes) || bytes.size() < 4) return TJournalLoad::Refused;
+  if (!readFile(fileName, bytes)) return refused(QStringLiteral("файл не читается"));
+  if (bytes.size() < 4) return refused(QStringLiteral("файл короче 4 байт"));
   Reader r{bytes};
   const int32_t sizeWord = r.i32();
-  if (sizeWord < bytes.size()) return TJournalLoad::Refused;
+  if (sizeWord < bytes.size())
+    return refused(QStringLiteral("слово размера %1 меньше длины файла %2").arg(sizeWord).arg(bytes.size()));
   const int32_t t = r.i32();
-  if (r.shortRead || t < 0 || t >= MAX_EVENT) return TJournalLoad::Refused;
+  if (r.shortRead || t < 0 || t >= MAX_EVENT) return refused(QStringLiteral("хвост кольца %1 вне 0..127").arg(t));
   tail = uint8_t(t);
   btx = brx = false;
   const int32_t kind = r.i32();
-  if (r.shortRead) return TJournalLoad::Refused;
+  if (r.shortRead) return refused(QStringLiteral("файл обрезан перед видом блока"));
   if (kind == 2)
     btx = true;
   else if (kind == 1)
     brx = true;
   else
-    return TJournalLoad::Refused;
+    return refused(QStringLiteral("вид блока %1 (ни Tx, ни Rx)").arg(kind));
   // The whole rest must be there before the ring is touched.
-  if (bytes.size() - r.pos < MAX_EVENT * EVENT_LENGHT + 12) return TJournalLoad::Refused;
+  if (bytes.size() - r.pos < MAX_EVENT * EVENT_LENGHT + 12)
+    return refused(QStringLiteral("файл %1 байт вместо %2").arg(bytes.size()).arg(OLD_EVENTS_FILE_SIZE));
   r.take(j.EVENTSY, MAX_EVENT * EVENT_LENGHT);
   ver = r.i32();
   dt = daysToDateTime(r.f64());

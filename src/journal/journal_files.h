@@ -27,10 +27,15 @@ bool WRITEEVENTSTOFILE_V7(const TJournalStore& j, const QString& fileName, int32
                           const QDateTime& now = QDateTime::currentDateTime());
 
 enum class TJournalLoad { Ok, Missing, Refused };
+// Largest version-7 journal file taken: three journals of at most 65 536
+// events each (no unit keeps more). A larger file is refused before it is read.
+constexpr int MAX_EVENTS_V7_PER_JOURNAL = 65536;
+constexpr qint64 MAX_EVENTS_V7_FILE_SIZE = 40 + qint64(SIZE_EVENT) * MAX_PAGE_EV * MAX_EVENTS_V7_PER_JOURNAL;
 // Fills EVENTSREAD and the combined file list. A page number out of order
 // leaves the lists filled so far; a file that ends before what it declares
-// leaves all file lists empty.
-TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt);
+// leaves all file lists empty. A refused file's reason goes to *why.
+TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
+                                   QString* why = nullptr);
 
 // ---- old file
 constexpr int32_t OLD_EVENTS_FILE_SIZE = 2072;
@@ -43,7 +48,7 @@ bool WRITEEVENTSTOFILE(const TJournalStore& j, const QString& fileName, int32_t 
 // Fills EVENTSY. The tail is stored and both kind flags cleared before the
 // kind is checked, as the unit's archive tools expect.
 TJournalLoad READEVENTSFROMFILE(TJournalStore& j, const QString& fileName, int32_t& ver, QDateTime& dt,
-                                uint8_t& tail, bool& btx, bool& brx);
+                                uint8_t& tail, bool& btx, bool& brx, QString* why = nullptr);
 
 // ---- text exports (UTF-8, LF)
 // The date line names the day and the month in Russian.

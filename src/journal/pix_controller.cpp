@@ -8,6 +8,7 @@
 #include "archive/unpacked_archive.h"
 #include "link/link_mb.h"
 #include "link/request.h"
+#include "common/private_files.h"
 
 namespace pixtext {
 
@@ -176,7 +177,7 @@ bool PixController::aFileSavePix() {
   const QString name = archive.folderName ? archive.folderName() : QString();
   if (root.isEmpty() || name.isEmpty()) return false;
   const QString folder = root + (readAll ? QString() : QStringLiteral("Izm_")) + name;
-  if (!QDir().mkpath(folder)) return false;
+  if (!privatefiles::makeDirs(folder)) return false;
   lastFolder_ = folder;
 
   const QString base = baseName();
@@ -250,7 +251,10 @@ bool PixController::aFileLoadPix() {
   }
   const QString fileName = store_.BRX && !store_.BTX ? QStringLiteral("izm_rx.br") : QStringLiteral("izm_tx.br");
   QVector<TPIX> loaded;
-  const bool ok = !folder.isEmpty() && READPIXSFROMFILE(folder, fileName, loaded);
+  QString why;
+  const bool ok = !folder.isEmpty() && READPIXSFROMFILE(folder, fileName, loaded, &why);
+  // A load-all names a damaged file at its end; an archive without samples has none to name.
+  if (!ok && !folder.isEmpty() && QFileInfo::exists(folder + fileName)) store_.ARCHIVE.refuse(fileName, why);
   if (ok) {
     store_.PIX.PIXLISTREAD = loaded;
     // The measurements are on the version-7 journal window.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <cstring>
+#include "common/private_files.h"
 
 namespace pix {
 
@@ -96,20 +97,27 @@ bool WRITEPIXSTOFILE(const QString& dirName, const QString& fileName, int32_t ve
   return f.commit();
 }
 
-bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<TPIX>& list) {
+bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<TPIX>& list, QString* why) {
+  auto refused = [why](const QString& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   QFile f(joinPath(dirName, fileName));
-  if (!f.exists()) return false;
+  if (!f.exists()) return refused(QStringLiteral("файл отсутствует"));
   const qint64 size = f.size();
-  if (size < 12 || size > pix::kMaxFileSize) return false;
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (size < 12 || size > pix::kMaxFileSize)
+    return refused(QStringLiteral("размер %1 байт вне 12..%2").arg(size).arg(pix::kMaxFileSize));
+  if (!f.open(QIODevice::ReadOnly)) return refused(f.errorString());
   const QByteArray b = f.readAll();
-  if (b.size() != size) return false;
+  if (b.size() != size) return refused(QStringLiteral("файл прочитан не полностью"));
   const uint8_t* p = reinterpret_cast<const uint8_t*>(b.constData());
   const int32_t ver = int32_t(zl::getLE32(p));
   const int32_t four = int32_t(zl::getLE32(p + 4));
   const int32_t count = int32_t(zl::getLE32(p + 8));
-  if (ver < 70 || ver > 99 || four != 4 || count < 0) return false;
-  if (12 + qint64(SIZE_PIX) * count != size) return false;
+  if (ver < 70 || ver > 99) return refused(QStringLiteral("версия ПО %1 вне 70..99").arg(ver));
+  if (four != 4) return refused(QStringLiteral("второе число %1 вместо 4").arg(four));
+  if (count < 0 || 12 + qint64(SIZE_PIX) * count != size)
+    return refused(QStringLiteral("объявлено %1 отсчётов, а размер файла %2 байт").arg(count).arg(size));
   list.clear();
   list.resize(count);
   if (count > 0) std::memcpy(list.data(), p + 12, size_t(count) * SIZE_PIX);
@@ -118,7 +126,7 @@ bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<T
 
 bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, const QString& caption, bool brx,
                   bool btx, const QStringList& lines, const QDateTime& now) {
-  if (!dirName.isEmpty() && !QDir().mkpath(dirName)) return false;
+  if (!dirName.isEmpty() && !privatefiles::makeDirs(dirName)) return false;
   QSaveFile f(joinPath(dirName, fileName));
   if (!f.open(QIODevice::WriteOnly)) return false;
   QString kind;

@@ -45,8 +45,10 @@ int CONVERT_BUF_TO_LIST(const uint8_t* buf, int count, QVector<TPIX>& list);
 bool WRITEPIXSTOFILE(const QString& dirName, const QString& fileName, int32_t ver, const QVector<TPIX>& list);
 // Loads a sample file into list (emptied first). False, list untouched, for
 // a missing file, a size outside 12..160000 bytes, a version outside 70..99,
-// a second number other than 4 or a count that does not match the size.
-bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<TPIX>& list);
+// a second number other than 4 or a count that does not match the size;
+// the reason then goes to *why.
+bool READPIXSFROMFILE(const QString& dirName, const QString& fileName, QVector<TPIX>& list,
+                      QString* why = nullptr);
 // The text export. lines: the display lines, header first. False when the
 // file cannot be created or written.
 bool WRITETEXTPIX(const QString& dirName, const QString& fileName, int32_t ver, const QString& caption, bool brx,

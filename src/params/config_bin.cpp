@@ -211,6 +211,10 @@ BinResult loadParamBinData(const QByteArray& data, const UnitFacts& inForce, TCo
     unit.VER_PO = int32_t(zl::getLE32(ext));
     unit.BTX = ext[4] != 0;
     unit.BRX = ext[5] != 0;
+    if (!firmwareKnown(unit.VER_PO)) {
+      r.error = QStringLiteral("версия ПО %1 неизвестна программе").arg(unit.VER_PO);
+      return r;
+    }
   }
   r.current = LEN == data.size();
   TConfigRecords next = rec;

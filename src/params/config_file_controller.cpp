@@ -9,6 +9,7 @@
 #include "params/config_limits.h"
 #include "params/task_files.h"
 #include "params/config_xml.h"
+#include "common/private_files.h"
 
 namespace configfile {
 
@@ -141,7 +142,7 @@ bool ConfigFileController::aFileSaveXml() {
   dir_ = folderOf(path);
   // 4. Write.
   QString error;
-  if (!QDir().mkpath(dir_)) {
+  if (!privatefiles::makeDirs(dir_)) {
     error = QStringLiteral("не удалось создать папку %1").arg(dir_);
   } else {
     const configxml::FileResult r = configxml::WRITEXMLCFG(path, configfile::configFromStore(store_, true));
@@ -271,6 +272,7 @@ bool ConfigFileController::loadXmlPath(const QString& path) {
   TConfigRecords r = configfile::configFromStore(store_, false);
   const configxml::FileResult res = configxml::READXMLCFG(path, r, !store_.FLAG_LOAD_XML);
   if (!res.ok) {
+    store_.ARCHIVE.refuse(file_, res.error);
     if (view_) view_->setBusy(false);
     status(0, QStringLiteral("Ошибка загрузки файла : ") + file_);
     prompt_.message(QStringLiteral("Ошибка загрузки файла : ") + file_ + QStringLiteral("\r") + res.error +
@@ -320,6 +322,7 @@ bool ConfigFileController::loadBinPath(const QString& path) {
   TConfigRecords r = configfile::configFromStore(store_, false);
   const configbin::BinResult res = configbin::LOADPARAMBIN(path, {store_.VER_PO, store_.BTX, store_.BRX}, r);
   if (!res.ok) {
+    store_.ARCHIVE.refuse(file_, res.error);
     if (view_) view_->setBusy(false);
     status(0, QStringLiteral("Ошибка загрузки файла : ") + file_);
     prompt_.message(QStringLiteral("Ошибка загрузки файла : ") + file_ + QStringLiteral("\r") + res.error +

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QSaveFile>
 #include <QStringList>
@@ -305,6 +307,11 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
     QFile in(fileName);
     if (in.exists() && in.open(QIODevice::ReadOnly)) {
       QDomDocument old;
+      // Only a file the reader would take is updated: a larger one is not parsed.
+      if (in.size() > XML_MAX_FILE_SIZE) {
+        r.error = QStringLiteral("файл %1 байт больше наибольшего допустимого (%2 байт)").arg(in.size()).arg(XML_MAX_FILE_SIZE);
+        return r;
+      }
       if (old.setContent(in.readAll()) && old.documentElement().tagName() == QLatin1String("CONFIG")) doc = old;
     }
   }
@@ -323,8 +330,12 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
     e.setAttribute(attr, valueText(rec, p));
   }
 
+  // The file carries the passport (names, phone numbers): a new one is for
+  // its user alone; an existing one keeps its mode.
+  const bool existed = QFileInfo::exists(fileName);
   QSaveFile out(fileName);
-  if (!out.open(QIODevice::WriteOnly)) {
+  if (!out.open(QIODevice::WriteOnly) ||
+      (!existed && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
     r.error = fileerr::text(out);
     return r;
   }
@@ -342,36 +353,115 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
   return r;
 }
 
-FileResult readXmlConfigData(const QByteArray& data, TConfigRecords& rec, bool readInfo) {
+namespace {
+
+// The attributes of every element a path of the table addresses: below the
+// root, at each level the first child element of that name (as a DOM lookup
+// finds it). Read in one pass with a streaming reader, so a large or deeply
+// nested document costs no more than its bytes; the whole document is read,
+// so a syntax error anywhere refuses it.
+FileResult scanDocument(QXmlStreamReader& xml, QHash<QString, QXmlStreamAttributes>& found) {
   FileResult r;
-  QDomDocument doc;
-  QString msg;
-  int line = 0, column = 0;
-  if (!doc.setContent(data, &msg, &line, &column)) {
-    r.error = syntaxError(msg, line, column);
+  QSet<QString> wanted;
+  for (const PathEntry& p : pathTable()) {
+    QStringList elements;
+    QString attr;
+    splitPath(p.path, elements, attr);
+    QString key;
+    for (const QString& e : elements) {
+      key += QLatin1Char('/') + e;
+      wanted.insert(key);
+    }
+  }
+  struct Frame {
+    QString key;          // path below the root; null when no path reaches it
+    QSet<QString> seen;   // child names met so far (only for frames a path reaches)
+  };
+  std::vector<Frame> stack;
+  bool rootSeen = false;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType t = xml.readNext();
+    if (t == QXmlStreamReader::StartElement) {
+      if (stack.size() >= size_t(XML_MAX_DEPTH)) {
+        xml.raiseError(QStringLiteral("элементы вложены глубже %1 уровней").arg(XML_MAX_DEPTH));
+        break;
+      }
+      const QString name = xml.qualifiedName().toString();
+      if (stack.empty()) {
+        if (rootSeen) continue;  // the reader reports a second root itself
+        rootSeen = true;
+        if (name != QLatin1String("CONFIG")) {
+          r.error = QStringLiteral("корневой элемент \"%1\" вместо \"CONFIG\"").arg(name);
+          return r;
+        }
+        stack.push_back({QStringLiteral(""), {}});
+        continue;
+      }
+      Frame& parent = stack.back();
+      QString key;
+      if (!parent.key.isNull() && !parent.seen.contains(name)) {
+        const QString k = parent.key + QLatin1Char('/') + name;
+        if (wanted.contains(k)) {
+          parent.seen.insert(name);
+          key = k;
+          found.insert(k, xml.attributes());
+        }
+      }
+      stack.push_back({key, {}});
+    } else if (t == QXmlStreamReader::EndElement) {
+      if (!stack.empty()) stack.pop_back();
+    }
+  }
+  if (xml.hasError()) {
+    r.error = syntaxError(xml.errorString(), int(xml.lineNumber()), int(xml.columnNumber()));
     return r;
   }
-  const QDomElement root = doc.documentElement();
-  if (root.tagName() != QLatin1String("CONFIG")) {
-    r.error = QStringLiteral("корневой элемент \"%1\" вместо \"CONFIG\"").arg(root.tagName());
+  if (!rootSeen) {
+    r.error = syntaxError(QStringLiteral("нет корневого элемента"), int(xml.lineNumber()), int(xml.columnNumber()));
     return r;
   }
+  r.ok = true;
+  return r;
+}
+
+FileResult readXml(QXmlStreamReader& xml, TConfigRecords& rec, bool readInfo) {
+  QHash<QString, QXmlStreamAttributes> found;
+  FileResult r = scanDocument(xml, found);
+  if (!r.ok) return r;
+  r.ok = false;
   TConfigRecords next = rec;
   QStringList elements;
   QString attr;
   for (const PathEntry& p : pathTable()) {
     if (p.record == Record::Info && !readInfo) continue;
     splitPath(p.path, elements, attr);
-    QDomElement e = root;
-    for (const QString& name : elements) {
-      e = childElement(e, name, nullptr);
-      if (e.isNull()) break;
-    }
-    storeValue(next, p, e.isNull() ? QString() : e.attribute(attr));
+    const auto it = found.constFind(QLatin1Char('/') + elements.join(QLatin1Char('/')));
+    storeValue(next, p, it == found.constEnd() ? QString() : it->value(attr).toString());
+  }
+  // The version the file names must be one the program knows the layouts of.
+  const auto* v = reinterpret_cast<const char*>(next.CONTEXT.VERSION);
+  const QString version = QString::fromLatin1(v, qsizetype(strnlen(v, sizeof(next.CONTEXT.VERSION))));
+  const int32_t verPo = firmwareFromText(version);
+  if (!firmwareKnown(verPo)) {
+    r.error = QStringLiteral("версия ПО %1.%2 неизвестна программе").arg(verPo / 10).arg(verPo % 10);
+    return r;
   }
   rec = next;
   r.ok = true;
   return r;
+}
+
+}  // namespace
+
+FileResult readXmlConfigData(const QByteArray& data, TConfigRecords& rec, bool readInfo) {
+  if (data.size() > XML_MAX_FILE_SIZE) {
+    FileResult r;
+    r.error = QStringLiteral("файл %1 байт больше наибольшего допустимого (%2 байт)").arg(data.size()).arg(XML_MAX_FILE_SIZE);
+    return r;
+  }
+  QXmlStreamReader xml(data);
+  xml.setNamespaceProcessing(false);
+  return readXml(xml, rec, readInfo);
 }
 
 FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInfo) {
@@ -382,11 +472,18 @@ FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInf
     r.error = QStringLiteral("файл не найден");
     return r;
   }
+  // Looked at before anything is read.
+  if (f.size() > XML_MAX_FILE_SIZE) {
+    r.error = QStringLiteral("файл %1 байт больше наибольшего допустимого (%2 байт)").arg(f.size()).arg(XML_MAX_FILE_SIZE);
+    return r;
+  }
   if (!f.open(QIODevice::ReadOnly)) {
     r.error = fileerr::text(f);
     return r;
   }
-  return readXmlConfigData(f.readAll(), rec, readInfo);
+  QXmlStreamReader xml(&f);
+  xml.setNamespaceProcessing(false);
+  return readXml(xml, rec, readInfo);
 }
 
 }  // namespace configxml

@@ -3,6 +3,7 @@
 // attribute addressed by a path group/.../name. One table of paths drives
 // both the writer and the reader.
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -50,6 +51,11 @@ struct FileResult {
   QString error;
 };
 
+// Largest XML file read (a real one is a few kilobytes) and the deepest
+// nesting of elements taken (a real one nests 3 deep).
+inline constexpr qint64 XML_MAX_FILE_SIZE = 16LL * 1024 * 1024;
+inline constexpr int XML_MAX_DEPTH = 32;
+
 // Writes every path of the table into fileName. An existing well-formed
 // file with root "CONFIG" is updated: elements and attributes not in the
 // table stay as they are. The file is replaced in one step (a failed write
@@ -58,7 +64,10 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec);
 
 // Reads every path of the table from fileName into rec; the passport
 // strings only when readInfo. All or nothing: on any failure rec is left
-// exactly as it was.
+// exactly as it was. Refused: a file over XML_MAX_FILE_SIZE (before it is
+// read), nesting deeper than XML_MAX_DEPTH, a syntax or encoding error
+// (with its line and column), a root other than "CONFIG", a firmware
+// version the program does not know.
 FileResult READXMLCFG(const QString& fileName, TConfigRecords& rec, bool readInfo = true);
 
 // The same on document text, for callers that already hold the bytes.

@@ -193,6 +193,7 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   const QFileInfo zi(zip);
   QString names;
   int counter = 0;
+  bool failed = false;
   for (const char* n : STR_FILENAME) {
     const QString base = QString::fromLatin1(n);
     ++counter;
@@ -200,12 +201,22 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
     if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
     names += paramfiles::listPiece(base);
     // The records are read with the version in force, which the context file sets first.
-    if (!LOADPARAM(folder, base, store_.VER_PO, recordSet())) {
-      store_.ARCHIVE.SFILENAME = names;
+    QString why;
+    if (!LOADPARAM(folder, base, store_.VER_PO, recordSet(), &why)) {
+      store_.ARCHIVE.refuse(base + QStringLiteral(".br"), why);
       mainStatus(0, QStringLiteral("Ошибка загрузки файла : ") + base);
+      // A load-all goes on with the files that are sound and names the
+      // refused ones at its end.
+      failed = true;
+      if (store_.FLAG_LOAD_ALL) continue;
+      store_.ARCHIVE.SFILENAME = names;
       return false;
     }
     if (hooks.showLoaded) hooks.showLoaded(paramfiles::kindOf(base));
+  }
+  if (failed) {
+    store_.ARCHIVE.SFILENAME = names;
+    return false;
   }
   store_.ARCHIVE.SFILENAME = names;
   store_.FLAG_LOAD_PARAM = true;

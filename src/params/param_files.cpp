@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
+#include "common/private_files.h"
 
 const char* const STR_FILENAME[STR_FILENAME_COUNT] = {"Zarnik_context", "Param_tx", "Param_rx", "Param_ln",
                                                       "Param_tcp",      "Info_tx",  "Info_rx"};
@@ -62,7 +63,7 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
     if (error) *error = why;
     return false;
   };
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) return fail(QStringLiteral("нет папки ") + folder);
+  if (!QFileInfo(folder).isDir() && !privatefiles::makeDirs(folder)) return fail(QStringLiteral("нет папки ") + folder);
   const QString path = folder + baseName + QStringLiteral(".br");
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(fileerr::text(f) + QStringLiteral(": ") + path);
@@ -78,20 +79,27 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
   return true;
 }
 
-bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records) {
+bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
+              QString* why) {
+  auto fail = [why](const QString& reason) {
+    if (why) *why = reason;
+    return false;
+  };
   const paramfiles::Kind kind = paramfiles::kindOf(baseName);
-  if (kind == paramfiles::Kind::None) return false;
+  if (kind == paramfiles::Kind::None) return fail(QStringLiteral("неизвестный файл параметров"));
   QFile f(folder + baseName + QStringLiteral(".br"));
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  if (!f.exists()) return fail(QStringLiteral("файл отсутствует"));
+  if (!f.open(QIODevice::ReadOnly)) return fail(f.errorString());
   const std::vector<RecordSpan> parts = paramfiles::layout(kind, verPo, records);
   int total = 0;
   for (const RecordSpan& s : parts) {
-    if (!s.data) return false;
+    if (!s.data) return fail(QStringLiteral("нет записи для версии ПО %1").arg(verPo));
     total += s.size;
   }
-  if (f.size() != total) return false;
+  if (f.size() != total)
+    return fail(QStringLiteral("размер %1 байт вместо %2 (версия ПО %3)").arg(f.size()).arg(total).arg(verPo));
   const QByteArray bytes = f.read(total + 1);
-  if (bytes.size() != total) return false;
+  if (bytes.size() != total) return fail(QStringLiteral("файл прочитан не полностью"));
   int off = 0;
   for (const RecordSpan& s : parts) {
     std::memcpy(s.data, bytes.constData() + off, size_t(s.size));

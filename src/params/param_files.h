@@ -64,5 +64,6 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
                QString* error = nullptr);
 // Reads the file into the records. False when it is missing, the name
 // matches no kind, or its size differs from the layout for verPo; the
-// records are then unchanged.
-bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records);
+// records are then unchanged and *why (when given) tells the reason.
+bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
+               QString* why = nullptr);

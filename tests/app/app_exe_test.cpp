@@ -88,6 +88,40 @@ TEST_F(AppExeTest, SigtermWritesDefaultSettings) {
   }
 }
 
+int modeOf(const QString& path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The settings hold the service code, the archive passports and unit data:
+// what a first start creates is for its user alone; what the user made
+// before keeps its mode.
+TEST_F(AppExeTest, FirstStartMakesItsFilesPrivate) {
+  const QString fresh = tmp.filePath(QStringLiteral("fresh/data"));  // parents made by the program too
+  const ProgramRun r = runAndSignal({"--data-dir", fresh}, SIGTERM);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(modeOf(fresh), 0700);
+  EXPECT_EQ(modeOf(tmp.filePath(QStringLiteral("fresh"))), 0700);
+  EXPECT_EQ(modeOf(fresh + "/config.ini"), 0600);
+  EXPECT_EQ(modeOf(fresh + "/serial.ini"), 0600);
+
+  const QString kept = tmp.filePath(QStringLiteral("kept"));
+  ASSERT_TRUE(QDir().mkpath(kept));
+  ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0755), 0);
+  for (const char* name : {"config.ini", "serial.ini"}) {
+    QFile f(kept + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), 0644), 0);
+  }
+  const ProgramRun k = runAndSignal({"--data-dir", kept}, SIGTERM);
+  ASSERT_EQ(k.exitCode, 0) << k.err.toStdString();
+  EXPECT_EQ(modeOf(kept), 0755);
+  EXPECT_EQ(modeOf(kept + "/config.ini"), 0644);
+  EXPECT_EQ(modeOf(kept + "/serial.ini"), 0644);
+  EXPECT_TRUE(IniFile(kept + "/config.ini").contains("main_form", "tcp_port")) << "written, mode kept";
+}
+
 TEST_F(AppExeTest, SignalDuringThePasswordDialogAtStart) {
   const QString dd = tmp.filePath("pw");
   QDir().mkpath(dd);

@@ -146,12 +146,17 @@ TEST_F(AppSettingsTest, ServiceCodeReadAndWrittenBackOnlyWhenPresent) {
   struct Case {
     const char* text;
     uint16_t expected;
+    bool valid;  // false: reported, and no code is accepted in its place
   };
-  const Case cases[] = {{"1234", 1234}, {" 0042 ", 42}, {"99999", 9273}, {"-5", 9273}, {"abc", 9273}, {"", 9273}};
+  const Case cases[] = {{"1234", 1234, true},   {" 0042 ", 42, true}, {"99999", 9273, false}, {"-5", 9273, false},
+                        {"abc", 9273, false},   {"", 9273, false},    {"927", 9273, false},   {"12345", 9273, false},
+                        {"9273x", 9273, false}, {"+123", 9273, false}};
   for (const Case& c : cases) {
     writeFile(path(), QByteArray("[main_form]\nethernet=1\n[access]\nservice_code=") + c.text + "\n");
     AppSettings s = settings::load(path(), defs);
     EXPECT_EQ(s.DEF_PAROLE, c.expected) << c.text;
+    EXPECT_EQ(s.serviceCodeValid, c.valid) << c.text;
+    EXPECT_EQ(settings::serviceCodeProblem(path(), s).isEmpty(), c.valid) << c.text;
     EXPECT_TRUE(s.serviceCodeStored);
     ASSERT_TRUE(settings::store(path(), s));
     IniFile ini(path());

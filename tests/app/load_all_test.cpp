@@ -119,6 +119,31 @@ TEST(LoadAll, WhatIsLoadedForEachArchive) {
   }
 }
 
+// The loads that refused a file say so in the store; the load-all still
+// loads the rest and names each refused file with its reason in its final
+// box. What an earlier load refused is not named again.
+TEST(LoadAll, TheFinalBoxNamesTheRefusedFiles) {
+  Rig r;
+  r.store.ARCHIVE.refuse(QStringLiteral("old.br"), QStringLiteral("from an earlier load"));
+  r.la.steps.loadJournalsV7 = [&r](const QString&) {
+    r.log << QStringLiteral("v7");
+    r.store.ARCHIVE.refuse(QStringLiteral("events_v7_tx.br"), QStringLiteral("файл обрезан"));
+  };
+  r.la.steps.loadPix = [&r] {
+    r.log << QStringLiteral("pix");
+    r.store.ARCHIVE.refuse(QStringLiteral("izm_tx.br"), QStringLiteral("объявлено 5 отсчётов"));
+  };
+  const QString zip = r.makeArchive(QStringLiteral("A_zarnik-tx_70"));
+  r.prompt.openFiles.push_back(zip);
+  EXPECT_TRUE(r.la.aFileLoadAll());
+  EXPECT_EQ(r.log, (QStringList{"params:1", "v7", "pix", "tree"}));
+  ASSERT_EQ(r.prompt.messages.size(), 1);
+  EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\rA_zarnik-tx_70.zip\r")));
+  EXPECT_TRUE(r.prompt.messages[0].endsWith(QStringLiteral(
+      "\rв окна ППО.\rНе загружены файлы:\revents_v7_tx.br: файл обрезан\rizm_tx.br: объявлено 5 отсчётов")))
+      << r.prompt.messages[0].toStdString();
+}
+
 TEST(LoadAll, FromTheTreeNoDialog) {
   Rig r;
   r.makeArchive(QStringLiteral("A_zarnik-tx_70"));

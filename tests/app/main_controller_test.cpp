@@ -753,6 +753,21 @@ TEST_F(HandlerTest, WriteWithoutItsDataIsNotSent) {
   ctl->hooks = {};
 }
 
+// With an invalid service code in config.ini no code takes the unit out of
+// service, the factory code included: the problem is told and nothing is asked or sent.
+TEST_F(HandlerTest, InvalidServiceCodeRefusesOutOfService) {
+  unit.setRegime(2);
+  store.SERVICE_CODE_PROBLEM = QStringLiteral("Неверный код обслуживания в config.ini");
+  prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("Иванов")});
+  ctl->aVivod();
+  run();
+  EXPECT_TRUE(tr.sent.empty());
+  EXPECT_TRUE(prompt.passwordNames.isEmpty());
+  EXPECT_EQ(prompt.messages, QStringList{store.SERVICE_CODE_PROBLEM});
+  store.SERVICE_CODE_PROBLEM.clear();
+  prompt.messages.clear();
+}
+
 TEST_F(HandlerTest, OutOfServiceNeedsTheServiceCode) {
   struct Case { bool accepted; const char* text; bool sent; };
   const Case cases[] = {{true, "1234", false}, {false, "9273", false}, {true, "9273", true}};

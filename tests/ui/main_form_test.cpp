@@ -269,6 +269,27 @@ TEST_F(MainFormTest, PasswordAtStart) {
   }
 }
 
+// An invalid service code is reported at start and never replaced by the
+// factory code: no password is asked, the developer view stays closed.
+TEST_F(MainFormTest, InvalidServiceCodeIsReportedAtStart) {
+  for (const char* code : {"12345", "abcd", "", "927"}) {
+    writeIni(QByteArray("[main_form]\next_view=1\n[access]\nservice_code=") + code + "\n");
+    prompt = ScriptedPrompt{};
+    store = TStore{};
+    prompt.passwords.push_back(PasswordAnswer{true, "9273", "Оператор"});
+    create();
+    EXPECT_TRUE(prompt.passwordNames.isEmpty()) << code;
+    EXPECT_FALSE(w->developerView()) << code;
+    ASSERT_EQ(prompt.messages.size(), 1) << code;
+    EXPECT_TRUE(prompt.messages[0].startsWith(QStringLiteral("Неверный код обслуживания в "))) << code;
+    EXPECT_TRUE(prompt.messages[0].contains(QStringLiteral("«") + QLatin1String(code) + QStringLiteral("»"))) << code;
+    EXPECT_EQ(store.SERVICE_CODE_PROBLEM, prompt.messages[0]) << code;
+    w.reset();
+    EXPECT_EQ(IniFile(iniPath()).readString("access", "service_code", "<none>"), QLatin1String(code))
+        << "the file keeps what the user wrote";
+  }
+}
+
 TEST_F(MainFormTest, RefreshVisWinsOverThePeriodicRefresh) {
   create();
   w->refreshActions();

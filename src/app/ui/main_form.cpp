@@ -165,13 +165,15 @@ void Tmain_form::OPEN_INI() {
   if (hooks.adjustSettings) hooks.adjustSettings(settings_);
   settingsAdjusted_ = settings_;
   store_.DEF_PAROLE = settings_.DEF_PAROLE;
+  store_.SERVICE_CODE_PROBLEM = settings::serviceCodeProblem(configPath_, settings_);
+  if (!store_.SERVICE_CODE_PROBLEM.isEmpty()) prompt_.message(store_.SERVICE_CODE_PROBLEM);
 
   QAction* aAsync = action(QStringLiteral("aLinkModeAsync"));
   aAsync->setChecked(settings_.main.sinc_mode);
   setLinkModeAsyncLook(settings_.main.sinc_mode);
 
   bool developer = false;
-  if (settings_.main.ext_view) {
+  if (settings_.main.ext_view && store_.SERVICE_CODE_PROBLEM.isEmpty()) {
     PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
     store_.setPassportUser(a.userName);
     const accessctl::ExtendDecision d = accessctl::decideStartView(true, a, store_.DEF_PAROLE);

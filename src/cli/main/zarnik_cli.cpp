@@ -11,12 +11,14 @@
 #include "core/app_paths.h"
 #include "cli/cli_options.h"
 #include "cli/cli_show.h"
+#include "cli/cli_text.h"
 #include "cli/cli_unit.h"
 
 namespace {
 
+// Nothing a unit or a file holds reaches the terminal as a control character.
 void put(FILE* f, const QString& s) {
-  const QByteArray b = s.toUtf8();
+  const QByteArray b = cli::printableLines(s).toUtf8();
   std::fwrite(b.constData(), 1, size_t(b.size()), f);
   std::fflush(f);
 }
@@ -37,11 +39,13 @@ int main(int argc, char** argv) {
   const cli::CliOptions& o = p.options;
   if (o.command == cli::Command::Show) {  // no unit, no data folder
     const cli::ShowResult s = cli::showFile(o.file);
+    // What was loaded is shown also when some file was refused.
+    if (!s.text.isEmpty())
+      put(stdout, o.json ? QString::fromUtf8(QJsonDocument(s.json).toJson(QJsonDocument::Indented)) : s.text);
     if (s.exitCode != cli::ExitOk) {
       put(stderr, QStringLiteral("zarnik-cli: show: %1\n").arg(s.error));
       return s.exitCode;
     }
-    put(stdout, o.json ? QString::fromUtf8(QJsonDocument(s.json).toJson(QJsonDocument::Indented)) : s.text);
     return cli::ExitOk;
   }
   if (!o.dataDir.isEmpty()) {
