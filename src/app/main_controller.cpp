@@ -82,6 +82,7 @@ QString structCheckText(bool transmitter, bool ok) {
 
 MainController::MainController(TStore& store, Prompt& prompt, const QString& serialIniPath, QObject* parent)
     : QObject(parent), ports_(link_, serialIniPath), store_(store), prompt_(prompt) {
+  contextClock_.start();
   // The window's own values win over serial.ini for these.
   link_.TcpAddr = kDesignTcpAddr;
   link_.TcpPort = kDesignTcpPort;

@@ -10,6 +10,7 @@
 // of MainControllerHooks, each of which does nothing while unset.
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPair>
@@ -340,7 +341,8 @@ class MainController : public QObject {
   std::function<QDateTime()> now_;
   RotatingLogFile logFile_;
   qint64 contexts_ = 0;
-  quint64 nextContextTick_ = 0;  // first polling tick the next context read may go in
+  QElapsedTimer contextClock_;   // started with the controller
+  qint64 nextContextMs_ = 0;     // the next context read may go at this time of contextClock_
   LinkState state_ = LinkState::Off;
   QTimer reconnectTimer_;
   int reconnectMs_ = 3000;

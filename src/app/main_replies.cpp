@@ -193,10 +193,13 @@ void MainController::EMPTYREQ() {
     store_.FLAG_NEED_SAVE_ALL = false;
     if (hooks.readAll) hooks.readAll();
   }
-  // The context is asked for once per three polling ticks, as with the tick
-  // exchange, also while journal blocks go faster between.
-  if (link_.tickExchange() || link_.tickCount() >= nextContextTick_) {
-    nextContextTick_ = link_.tickCount() + 3;
+  // The context is asked for once per three polling periods, as with the
+  // tick exchange, also while journal blocks go faster between. Measured on
+  // a clock: a stream of fast replies restarts the polling timer, so its
+  // ticks may not come at all while the stream lasts.
+  const qint64 now = contextClock_.elapsed();
+  if (link_.tickExchange() || now >= nextContextMs_) {
+    nextContextMs_ = now + 3 * qint64(std::max(link_.TIMER_POLLING.interval(), 1));
     aRead();
   }
   if (hooks.readEventV7Page) hooks.readEventV7Page(link_.Mode_io == TLink_mb::ioTcp);
