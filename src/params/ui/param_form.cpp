@@ -180,6 +180,11 @@ QWidget* Tparam_form::makeControl(const FieldRow& r, int i, int page) {
   return w;
 }
 
+Tparam_form::~Tparam_form() {
+  const QList<QObject*> children = findChildren<QObject*>();
+  for (QObject* c : children) c->disconnect(this);
+}
+
 QWidget* Tparam_form::buildConfigPage(int page) {
   auto* pageWidget = new QWidget;
   auto* cols = new QHBoxLayout(pageWidget);

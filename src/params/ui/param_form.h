@@ -20,6 +20,9 @@ class Tparam_form : public QMainWindow, public ParamView {
  public:
   Tparam_form(ParamController& controller, TShell* actions, QProgressBar* mainProgress = nullptr,
               QWidget* parent = nullptr);
+  // The widgets stop talking to the controller first: a field that has the
+  // focus reports its end of editing while the window's widgets are destroyed.
+  ~Tparam_form() override;
 
   // ParamView
   params::ControlValue controlValue(const QString& control) const override;
