@@ -25,6 +25,7 @@
 #include "params/config_records.h"
 #include "params/config_xml.h"
 #include "core/passport.h"
+#include "support/zip_files.h"
 
 namespace {
 
@@ -32,18 +33,9 @@ using Entries = std::vector<std::pair<QByteArray, QByteArray>>;
 
 // Writes a deflated ZIP archive of the entries (names as given).
 bool makeZip(const QString& path, const Entries& entries) {
-  int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  if (!z) return false;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
-    if (!s || zip_file_add(z, name.constData(), s, ZIP_FL_OVERWRITE) < 0) {
-      if (s) zip_source_free(s);
-      zip_discard(z);
-      return false;
-    }
-  }
-  return zip_close(z) == 0;
+  std::vector<ziptest::Entry> e;
+  for (const auto& [name, data] : entries) e.push_back({name, data});
+  return ziptest::write(path, e);
 }
 
 Entries readZip(const QString& path) {

@@ -124,26 +124,7 @@ std::pair<std::unique_ptr<Unit>, std::unique_ptr<Unit>> twinUnits(SimOptions o, 
   return {std::make_unique<Unit>(o, wire), std::make_unique<Unit>(o, wire)};
 }
 
-// Entries of a ZIP archive, name -> bytes.
-std::map<QString, QByteArray> zipEntries(const QString& path) {
-  std::map<QString, QByteArray> out;
-  int err = 0;
-  zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-  if (!z) return out;
-  const zip_int64_t n = zip_get_num_entries(z, 0);
-  for (zip_int64_t i = 0; i < n; ++i) {
-    zip_stat_t st;
-    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0) continue;
-    zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
-    if (!f) continue;
-    QByteArray b(qsizetype(st.size), '\0');
-    const zip_int64_t got = zip_fread(f, b.data(), st.size);
-    zip_fclose(f);
-    if (got == zip_int64_t(st.size)) out[QString::fromUtf8(st.name)] = b;
-  }
-  zip_discard(z);
-  return out;
-}
+using zltest::zipEntries;
 
 // Entry names with their time stamps (folder: PC time of the save; text
 // exports: the unit's clock) replaced by one mark.
