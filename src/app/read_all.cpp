@@ -1,9 +1,10 @@
 #include "app/read_all.h"
 
-#include "app/unit_session.h"
-
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+
+#include "app/unit_session.h"
 
 namespace readall {
 
@@ -105,7 +106,11 @@ constexpr int kResumeWaitMs = 60000;
 }  // namespace
 
 ReadAllController::ReadAllController(TStore& store, Prompt& prompt, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt) {
+    : QObject(parent),
+      store_(store),
+      prompt_(prompt),
+      ownBoxes_(dynamic_cast<QueuedPrompt*>(&prompt) ? nullptr : std::make_unique<QueuedPrompt>(prompt)),
+      boxes_(ownBoxes_ ? *ownBoxes_ : dynamic_cast<QueuedPrompt&>(prompt)) {
   Timer2.setSingleShot(true);
   Timer2.setInterval(kOfferMs);
   connect(&Timer2, &QTimer::timeout, this, &ReadAllController::Timer2Timer);
@@ -378,11 +383,7 @@ void ReadAllController::finishReadAll() {
 void ReadAllController::notify(const QString& text) {
   // Shown from the event loop: a box opened inside a reply handler would
   // hold the link still for as long as it stays open.
-  ++pendingMessages_;
-  QTimer::singleShot(0, this, [this, text] {
-    --pendingMessages_;
-    prompt_.message(text);
-  });
+  boxes_.message(text);
 }
 
 bool ReadAllController::folderWritten(TSTAGE_REQ at) {
@@ -535,10 +536,8 @@ void ReadAllController::Timer2Timer() {
   if (!store_.LINKED) return;
   // Asked from the event loop, not from the timer's slot: the link goes on
   // polling while the question is open.
-  ++pendingMessages_;
-  QTimer::singleShot(0, this, [this] {
-    --pendingMessages_;
-    askSaveOffer();
+  boxes_.post([self = QPointer<ReadAllController>(this)] {
+    if (self) self->askSaveOffer();
   });
 }
 

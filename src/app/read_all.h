@@ -13,8 +13,10 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "core/prompt.h"
+#include "core/queued_prompt.h"
 #include "core/store.h"
 
 enum TSTAGE_REQ : int {
@@ -211,7 +213,7 @@ class ReadAllController : public QObject {
   bool running() const;
   // Messages queued for the engineer and not shown yet (the boxes are shown
   // from the event loop, never from a reply handler).
-  int messagesPending() const { return pendingMessages_; }
+  int messagesPending() const { return boxes_.pending(); }
 
  signals:
   // The sequence ended: packed (true) or stopped (false).
@@ -249,10 +251,13 @@ class ReadAllController : public QObject {
 
   TStore& store_;
   Prompt& prompt_;
+  // The program's one queue of boxes when the prompt is that queue, else a
+  // queue of the controller's own in front of the prompt.
+  std::unique_ptr<QueuedPrompt> ownBoxes_;
+  QueuedPrompt& boxes_;
   ReadAllView* view_ = nullptr;
   QString folder_;
   bool folderPreexisted_ = false;
-  int pendingMessages_ = 0;
   int stageRetries_ = 0;  // of the running stage
   int retries_ = 0;       // of the whole read
   bool awaitingSession_ = false;

@@ -8,6 +8,13 @@ void QueuedPrompt::message(const QString& text, const QString& caption) { enqueu
 
 void QueuedPrompt::errorMessage(const QString& text, const QString& caption) { enqueue({text, caption, true}); }
 
+void QueuedPrompt::post(std::function<void()> step) {
+  if (!step) return;
+  Box b;
+  b.step = std::move(step);
+  enqueue(std::move(b));
+}
+
 void QueuedPrompt::enqueue(Box b) {
   queue_.push_back(std::move(b));
   if (scheduled_ || showing_) return;  // the running loop below takes it
@@ -26,7 +33,8 @@ void QueuedPrompt::showWaiting() {
   while (!queue_.empty()) {
     const Box b = queue_.front();
     queue_.pop_front();
-    if (b.error) shown_.errorMessage(b.text, b.caption);
+    if (b.step) b.step();
+    else if (b.error) shown_.errorMessage(b.text, b.caption);
     else shown_.message(b.text, b.caption);
   }
   showing_ = false;

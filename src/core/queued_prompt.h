@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <functional>
 
 #include "core/prompt.h"
 
@@ -28,6 +29,11 @@ class QueuedPrompt : public QObject, public Prompt {
   QString saveFile(const QString& caption, const QString& dir, const QString& filter) override;
   TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override;
 
+  // Runs `step` from the event loop in its turn with the boxes: a question
+  // a timer slot wants asked waits for the slot to return and for the boxes
+  // raised before it.
+  void post(std::function<void()> step);
+
   // Boxes waiting or open.
   int pending() const { return int(queue_.size()) + (showing_ ? 1 : 0); }
   // Shows what still waits, now (the program's end: no event loop follows).
@@ -37,6 +43,7 @@ class QueuedPrompt : public QObject, public Prompt {
   struct Box {
     QString text, caption;
     bool error = false;
+    std::function<void()> step;  // instead of a box
   };
   void enqueue(Box b);
   void showWaiting();

@@ -3,6 +3,7 @@
 // another is open waits for it, and what waits at the end is shown by flush.
 #include <gtest/gtest.h>
 
+#include "app/read_all.h"
 #include "core/queued_prompt.h"
 #include "scripted_prompt.h"
 #include "support/test_support.h"
@@ -64,4 +65,40 @@ TEST(QueuedPrompt, QuestionsGoStraightThroughAndFlushShowsWhatWaits) {
   EXPECT_EQ(q.pending(), 0);
   zltest::settle(20);  // the scheduled turn finds nothing left
   EXPECT_EQ(shown.messages.size(), 1);
+}
+
+TEST(QueuedPrompt, TheReadAllOfferAndBoxesWaitInTheProgramsOneQueue) {
+  ScriptedPrompt shown;
+  shown.questions.push_back(true);
+  QueuedPrompt q(shown);
+  TStore store;
+  store.LINKED = true;
+  ReadAllController ra(store, q);
+  q.message(QStringLiteral("раньше"));
+  // The offer's timer fires: the question waits behind the box raised before
+  // it, in the same queue, and is asked after the slot has returned.
+  ra.Timer2Timer();
+  EXPECT_EQ(q.pending(), 2);
+  EXPECT_EQ(ra.messagesPending(), 2);
+  EXPECT_TRUE(shown.asked.isEmpty());
+  EXPECT_TRUE(shown.messages.isEmpty());
+  ASSERT_TRUE(zltest::waitFor([&] { return q.pending() == 0; }));
+  EXPECT_EQ(shown.messages, QStringList{QStringLiteral("раньше")});
+  EXPECT_EQ(shown.asked, QStringList{readall::kOfferText});
+  EXPECT_TRUE(store.FLAG_NEED_SAVE_ALL);
+}
+
+TEST(QueuedPrompt, AStepPostedByAGoneControllerIsSkipped) {
+  ScriptedPrompt shown;
+  shown.questions.push_back(true);
+  QueuedPrompt q(shown);
+  TStore store;
+  store.LINKED = true;
+  {
+    ReadAllController ra(store, q);
+    ra.Timer2Timer();
+  }
+  ASSERT_TRUE(zltest::waitFor([&] { return q.pending() == 0; }));
+  EXPECT_TRUE(shown.asked.isEmpty());
+  EXPECT_FALSE(store.FLAG_NEED_SAVE_ALL);
 }
