@@ -80,16 +80,19 @@ void TCombinedEvents::clear() {
   chunks_.clear();
   flat_.clear();
   flat_.shrink_to_fit();
+  flatJournal_.clear();
+  flatJournal_.shrink_to_fit();
   size_ = 0;
   dirty_ = false;
 }
 
 qint64 TCombinedEvents::keyOf(const TEVENT_V7& ev) { return clockMs(ev.CLOCK).value_or(kInvalidKey); }
 
-void TCombinedEvents::insertAt(size_t ci, size_t pos, const TEVENT_V7& ev, qint64 key) {
+void TCombinedEvents::insertAt(size_t ci, size_t pos, const TEVENT_V7& ev, qint64 key, int8_t journal) {
   Chunk& c = chunks_[ci];
   c.ev.insert(c.ev.begin() + std::ptrdiff_t(pos), ev);
   c.key.insert(c.key.begin() + std::ptrdiff_t(pos), key);
+  c.journal.insert(c.journal.begin() + std::ptrdiff_t(pos), journal);
   c.minKey = c.ev.size() == 1 ? key : std::min(c.minKey, key);
   ++size_;
   dirty_ = true;
@@ -98,27 +101,35 @@ void TCombinedEvents::insertAt(size_t ci, size_t pos, const TEVENT_V7& ev, qint6
     const auto half = std::ptrdiff_t(c.ev.size() / 2);
     tail.ev.assign(c.ev.begin() + half, c.ev.end());
     tail.key.assign(c.key.begin() + half, c.key.end());
+    tail.journal.assign(c.journal.begin() + half, c.journal.end());
     c.ev.resize(size_t(half));
     c.key.resize(size_t(half));
+    c.journal.resize(size_t(half));
     c.minKey = *std::min_element(c.key.begin(), c.key.end());
     tail.minKey = *std::min_element(tail.key.begin(), tail.key.end());
     chunks_.insert(chunks_.begin() + std::ptrdiff_t(ci) + 1, std::move(tail));
   }
 }
 
-void TCombinedEvents::append(const TEVENT_V7& ev) {
+namespace {
+int8_t journalTag(int journal) {
+  return journal >= 0 && journal < MAX_PAGE_EV ? int8_t(journal) : TCombinedEvents::kNoJournal;
+}
+}  // namespace
+
+void TCombinedEvents::append(const TEVENT_V7& ev, int journal) {
   if (chunks_.empty()) chunks_.emplace_back();
-  insertAt(chunks_.size() - 1, chunks_.back().ev.size(), ev, keyOf(ev));
+  insertAt(chunks_.size() - 1, chunks_.back().ev.size(), ev, keyOf(ev), journalTag(journal));
 }
 
-void TCombinedEvents::insertByTime(const TEVENT_V7& ev, int yearNow) {
+void TCombinedEvents::insertByTime(const TEVENT_V7& ev, int yearNow, int journal) {
   const qint64 key = keyOf(ev);
   if (size_ == 0) {
-    append(ev);
+    append(ev, journal);
     return;
   }
   if (!CHECKTIME(ev.CLOCK, yearNow)) {  // compares equal to everything: goes first
-    insertAt(0, 0, ev, key);
+    insertAt(0, 0, ev, key, journalTag(journal));
     return;
   }
   // The first stored event whose stamp is not later than ev's.
@@ -127,21 +138,34 @@ void TCombinedEvents::insertByTime(const TEVENT_V7& ev, int yearNow) {
     if (c.ev.empty() || c.minKey > key) continue;
     for (size_t i = 0; i < c.key.size(); ++i)
       if (c.key[i] <= key) {
-        insertAt(ci, i, ev, key);
+        insertAt(ci, i, ev, key, journalTag(journal));
         return;
       }
   }
-  append(ev);
+  append(ev, journal);
+}
+
+void TCombinedEvents::rebuild() const {
+  if (!dirty_ && int(flat_.size()) == size_) return;
+  flat_.clear();
+  flatJournal_.clear();
+  flat_.reserve(size_t(size_));
+  flatJournal_.reserve(size_t(size_));
+  for (const Chunk& c : chunks_) {
+    flat_.insert(flat_.end(), c.ev.begin(), c.ev.end());
+    flatJournal_.insert(flatJournal_.end(), c.journal.begin(), c.journal.end());
+  }
+  dirty_ = false;
 }
 
 const std::vector<TEVENT_V7>& TCombinedEvents::list() const {
-  if (dirty_ || int(flat_.size()) != size_) {
-    flat_.clear();
-    flat_.reserve(size_t(size_));
-    for (const Chunk& c : chunks_) flat_.insert(flat_.end(), c.ev.begin(), c.ev.end());
-    dirty_ = false;
-  }
+  rebuild();
   return flat_;
+}
+
+const std::vector<int8_t>& TCombinedEvents::journals() const {
+  rebuild();
+  return flatJournal_;
 }
 
 // ---------------------------------------------------------------- unpacker
@@ -208,7 +232,7 @@ TEVINDATA UNPACK_VECT_EVENT(TUnpacker& u, uint8_t byte, const TEventSink& sink) 
         if (u.KS == b) {
           u.EVN.KS = b;
           if (sink.journal) sink.journal->push_back(u.EVN);
-          if (sink.combined) sink.combined->insertByTime(u.EVN, sink.yearNow);
+          if (sink.combined) sink.combined->insertByTime(u.EVN, sink.yearNow, sink.page);
           u.UNPHASE = UNPHTIP;
         } else {
           result = INERRORKS;

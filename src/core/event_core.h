@@ -37,32 +37,40 @@ bool COMPARE_DATE(const TEVENT_V7& ev, const QDate& date, int mode, int yearNow)
 
 // The combined journal: kept newest first by ADD_EVN_LST_ALL's rule (a new
 // event goes before the first stored event it is not earlier than; an event
-// without a plausible stamp goes first). Held in chunks so that an insertion
+// without a plausible stamp goes first). Each event keeps the journal it came
+// from (0..2; kNoJournal when not told). Held in chunks so that an insertion
 // into tens of thousands of events stays cheap; list() gives the flat order.
 class TCombinedEvents {
  public:
+  static constexpr int8_t kNoJournal = -1;
   void clear();
   int size() const { return size_; }
   bool isEmpty() const { return size_ == 0; }
-  // At the end, whatever the time (file order).
-  void append(const TEVENT_V7& ev);
+  // At the end, whatever the time.
+  void append(const TEVENT_V7& ev, int journal = kNoJournal);
   // ADD_EVN_LST_ALL's rule.
-  void insertByTime(const TEVENT_V7& ev, int yearNow);
+  void insertByTime(const TEVENT_V7& ev, int yearNow, int journal = kNoJournal);
   // All events in list order (rebuilt after a change, then kept).
   const std::vector<TEVENT_V7>& list() const;
   const TEVENT_V7& at(int i) const { return list()[size_t(i)]; }
+  // The journal of each event of list(), in the same order.
+  const std::vector<int8_t>& journals() const;
+  int journalAt(int i) const { return journals()[size_t(i)]; }
 
  private:
   struct Chunk {
     std::vector<TEVENT_V7> ev;
     std::vector<qint64> key;
+    std::vector<int8_t> journal;
     qint64 minKey = 0;
   };
   static qint64 keyOf(const TEVENT_V7& ev);
-  void insertAt(size_t chunk, size_t pos, const TEVENT_V7& ev, qint64 key);
+  void insertAt(size_t chunk, size_t pos, const TEVENT_V7& ev, qint64 key, int8_t journal);
+  void rebuild() const;
   std::vector<Chunk> chunks_;
   int size_ = 0;
   mutable std::vector<TEVENT_V7> flat_;
+  mutable std::vector<int8_t> flatJournal_;
   mutable bool dirty_ = false;
 };
 
@@ -88,6 +96,7 @@ struct TEventSink {
   std::vector<TEVENT_V7>* journal = nullptr;
   TCombinedEvents* combined = nullptr;
   int yearNow = 2000;
+  int page = TCombinedEvents::kNoJournal;  // the journal's number, kept in the combined list
 };
 
 // Feeds one received byte to the unpacker.

@@ -9,6 +9,7 @@
 void TEvDisplay::clear() {
   shown = false;
   ev.clear();
+  journal.clear();
   number.clear();
   descId.clear();
   descs.clear();
@@ -78,13 +79,22 @@ QString evTypeText(int page) {
   }
 }
 
+int TEvDisplay::rowPage(int row) const {
+  if (page != 3) return page;
+  const int j = row >= 0 && size_t(row) < journal.size() ? journal[size_t(row)] : -1;
+  return j >= 0 && j <= 2 ? j : 3;
+}
+
+QString TEvDisplay::typeText(int row) const { return evTypeText(rowPage(row)); }
+
 QStringList TEvDisplay::lines() const {
   QStringList out;
   if (!shown) return out;
   out.reserve(size() + 1);
   out << evHeaderLine();
-  const QString type = evTypeText(page);
+  const QString types[4] = {evTypeText(0), evTypeText(1), evTypeText(2), evTypeText(3)};
   for (int i = 0; i < size(); ++i) {
+    const QString& type = types[rowPage(i)];
     char buf[64];
     char* p = putNum(buf, unsigned(std::max(0, number[size_t(i)])), 4);
     *p++ = ';';
@@ -105,7 +115,8 @@ QStringList TEvDisplay::lines() const {
   return out;
 }
 
-bool REFRESHEVLIST(const std::vector<TEVENT_V7>& list, const TEvFilter& f, TEvDisplay& out) {
+bool REFRESHEVLIST(const std::vector<TEVENT_V7>& list, const TEvFilter& f, TEvDisplay& out,
+                   const std::vector<int8_t>* journals) {
   if (f.page < 0 || f.page > 3 || list.empty()) return false;
   out.clear();
   out.shown = true;
@@ -125,6 +136,7 @@ bool REFRESHEVLIST(const std::vector<TEVENT_V7>& list, const TEvFilter& f, TEvDi
       out.descs << eventText(e, f.btx, f.brx);
     }
     out.ev.push_back(e);
+    if (f.page == 3) out.journal.push_back(journals && i < journals->size() ? (*journals)[i] : int8_t(-1));
     out.number.push_back(int32_t(f.cnt + int(i) + 1));
     out.descId.push_back(it->second);
   }

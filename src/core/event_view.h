@@ -16,6 +16,7 @@ struct TEvDisplay {
   bool shown = false;                // made by a display (a journal never shown has no lines)
   int page = 0;                      // 0..2, 3 combined
   std::vector<TEVENT_V7> ev;         // shown events, list order
+  std::vector<int8_t> journal;       // combined display: the journal (0..2) of each row, -1 unknown
   std::vector<int32_t> number;       // their numbers (position in the list + first number)
   std::vector<uint32_t> descId;      // index into descs
   QStringList descs;                 // distinct descriptions
@@ -23,6 +24,10 @@ struct TEvDisplay {
   int size() const { return int(ev.size()); }
   void clear();
   QString description(int row) const { return descs[int(descId[size_t(row)])]; }
+  // The page whose type the row shows: its own journal in the combined
+  // display (3 when that is not known), else the display's page.
+  int rowPage(int row) const;
+  QString typeText(int row) const;
   // EVSTRLST: the header line and one line per row; nothing when never shown.
   QStringList lines() const;
 };
@@ -49,5 +54,7 @@ struct TEvFilter {
 
 // REFRESHEVLIST without the widget: the rows of a display of list
 // f.page. Returns false (and leaves out alone) when the page does not exist
-// or its list is empty.
-bool REFRESHEVLIST(const std::vector<TEVENT_V7>& list, const TEvFilter& f, TEvDisplay& out);
+// or its list is empty. `journals`, for the combined list, names the journal
+// of each event of `list`.
+bool REFRESHEVLIST(const std::vector<TEVENT_V7>& list, const TEvFilter& f, TEvDisplay& out,
+                   const std::vector<int8_t>* journals = nullptr);

@@ -57,6 +57,12 @@ struct TJournalStore {
     if (page == EV_PAGE_ALL) return fromFile ? EVENTSREAD_ALL.list() : EVENTS_ALL.list();
     return fromFile ? EVENTSREAD[page] : EVENTS[page];
   }
+  // The journal each event of the combined list came from; nothing for the
+  // three journals themselves.
+  const std::vector<int8_t>* journals(int page, bool fromFile) const {
+    if (page != EV_PAGE_ALL) return nullptr;
+    return &(fromFile ? EVENTSREAD_ALL.journals() : EVENTS_ALL.journals());
+  }
   // Sink of the unpacker for journal page.
-  TEventSink sink(int page) { return TEventSink{&EVENTS[page], &EVENTS_ALL, yearNow}; }
+  TEventSink sink(int page) { return TEventSink{&EVENTS[page], &EVENTS_ALL, yearNow, page}; }
 };

@@ -52,7 +52,7 @@ QString TEventListModel::cellText(int row, int column) const {
   switch (column) {
     case ColNumber: return evNumberText(d_.number[i]);
     case ColDateTime: return evDateTimeText(d_.ev[i].CLOCK);
-    case ColType: return evTypeText(d_.page);
+    case ColType: return d_.typeText(int(i));
     case ColText: return d_.descs[int(d_.descId[i])];
     default: return QString();
   }
@@ -124,12 +124,16 @@ void TEventListModel::columnClick(int k) {
   if (k < 0 || k >= ColCount) return;
   COLNUM = k;
   const bool desc = SORT_INDEX[size_t(k)];
+  // The four type texts differ in their first letter.
+  uint64_t typeKey[4];
+  for (int p = 0; p < 4; ++p) typeKey[p] = evTypeText(p).at(0).unicode();
   auto key = [&](int i) -> uint64_t {
     switch (k) {
       case ColNumber: return numKey_[size_t(i)];
       case ColDateTime: return dateKey_[size_t(i)];
       case ColText: return descRank_[d_.descId[size_t(i)]];
-      default: return 0;  // one type per display
+      case ColType: return typeKey[d_.rowPage(i)];
+      default: return 0;
     }
   };
   emit layoutAboutToBeChanged();

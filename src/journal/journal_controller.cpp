@@ -92,7 +92,7 @@ void JournalController::startAllRead(int page) {
   j.EVSTRLST[page].clear();
   j.EVENTS_ALL.clear();
   for (int p = 0; p < MAX_PAGE_EV; ++p)
-    for (const TEVENT_V7& e : j.EVENTS[p]) j.EVENTS_ALL.insertByTime(e, j.yearNow);
+    for (const TEVENT_V7& e : j.EVENTS[p]) j.EVENTS_ALL.insertByTime(e, j.yearNow, p);
 }
 
 uint16_t JournalController::ONRDEVENT(const QByteArray& data, uint16_t begAddress, bool& repeat) {
@@ -367,7 +367,7 @@ void JournalController::REFRESHEVENTSLIST(bool fromFile) {
   f.fromFile = fromFile;
   f.yearNow = QDate::currentDate().year();
   TEvDisplay d;
-  if (REFRESHEVLIST(j.list(f.page, fromFile), f, d)) {
+  if (REFRESHEVLIST(j.list(f.page, fromFile), f, d, j.journals(f.page, fromFile))) {
     j.EVSTRLST[f.page] = d;
     model_.setDisplay(d);
   } else {

@@ -201,7 +201,8 @@ TJournalLoad READEVENTSFROMFILE_V7(TJournalStore& j, const QString& fileName, in
       TEVENT_V7 ev;
       r.take(&ev, SIZE_EVENT);
       j.EVENTSREAD[p].push_back(ev);
-      j.EVENTSREAD_ALL.append(ev);
+      // The combined list in the live journal's order, newest first.
+      j.EVENTSREAD_ALL.insertByTime(ev, j.yearNow, p);
     }
   }
   const int32_t v = r.i32();

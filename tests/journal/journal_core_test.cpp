@@ -169,6 +169,7 @@ TEST(CombinedList, NewestFirstWithEqualStampsLaterArrivalFirst) {
 TEST(CombinedList, ChunkedOrderMatchesThePlainRule) {
   // The plain rule: insert before the first stored event not later than ev.
   std::vector<TEVENT_V7> plain;
+  std::vector<int8_t> plainJournal;
   TCombinedEvents all;
   uint32_t seed = 12345;
   for (int i = 0; i < 3000; ++i) {
@@ -183,11 +184,14 @@ TEST(CombinedList, ChunkedOrderMatchesThePlainRule) {
         break;
       }
     plain.insert(plain.begin() + std::ptrdiff_t(pos), e);
-    all.insertByTime(e, 2026);
+    plainJournal.insert(plainJournal.begin() + std::ptrdiff_t(pos), int8_t(i % 3));
+    all.insertByTime(e, 2026, i % 3);
   }
   const std::vector<TEVENT_V7>& l = all.list();
   ASSERT_EQ(l.size(), plain.size());
   for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(sameEvent(l[i], plain[i])) << i;
+  // Every event keeps its journal through the chunks' splits.
+  EXPECT_EQ(all.journals(), plainJournal);
 }
 
 struct TextCase {

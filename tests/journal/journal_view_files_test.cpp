@@ -105,6 +105,40 @@ TEST(EventModel, ColumnClicksSortAscendingThenDescending) {
   EXPECT_EQ(m.COLNUM, 2);
 }
 
+TEST(EventModel, TheCombinedJournalShowsEachEventsOwnJournal) {
+  TJournalStore j;
+  j.yearNow = 2026;
+  // Trip event on the 3rd, operational on the 1st, technological on the 2nd.
+  const int days[MAX_PAGE_EV] = {3, 1, 2};
+  for (int p = 0; p < MAX_PAGE_EV; ++p) {
+    const TEVENT_V7 e = makeEvent(0x20, 0, uint8_t(p + 1), days[p], 1, 24);
+    j.EVENTS[p].push_back(e);
+    j.EVENTS_ALL.insertByTime(e, j.yearNow, p);
+  }
+  j.EVENTS_ALL.insertByTime(makeEvent(0x20, 0, 9, 4, 1, 24), j.yearNow);  // journal not told
+  TEvDisplay d;
+  ASSERT_TRUE(REFRESHEVLIST(j.list(EV_PAGE_ALL, false), txFilter(EV_PAGE_ALL), d, j.journals(EV_PAGE_ALL, false)));
+  TEventListModel m;
+  m.setDisplay(d);
+  ASSERT_EQ(m.rowCount(), 4);
+  // Newest first, each row typed by its journal.
+  const char* const types[] = {"Итог", "Сраб", "Техн", "Опер"};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(m.cellText(r, 2), QString::fromUtf8(types[r])) << r;
+  const QStringList lines = d.lines();
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[2], QStringLiteral("0002; 2024\\01\\03   10:00:00.000; Сраб; Начало передачи ПА ;01; "));
+  EXPECT_EQ(lines[4], QStringLiteral("0004; 2024\\01\\01   10:00:00.000; Опер; Начало передачи ПА ;02; "));
+  // The type column sorts by those texts, ordinal: И < О < С < Т.
+  m.columnClick(2);
+  const char* const sorted[] = {"Итог", "Опер", "Сраб", "Техн"};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(m.cellText(r, 2), QString::fromUtf8(sorted[r])) << r;
+  m.columnClick(2);
+  EXPECT_EQ(m.cellText(0, 2), QStringLiteral("Техн"));
+  // A single journal shows its own type, whatever it is given.
+  ASSERT_TRUE(REFRESHEVLIST(j.list(1, false), txFilter(1), d, j.journals(1, false)));
+  EXPECT_EQ(d.typeText(0), QStringLiteral("Опер"));
+}
+
 TEST(EventModel, NumberSortIsOrdinalOnTheText) {
   std::vector<TEVENT_V7> l(10000, makeEvent(0x10, 0, 0, 1, 1, 24));
   TEvDisplay d;
@@ -234,8 +268,8 @@ TEST_F(JournalFiles, VersionSevenFileLayoutAndReload) {
   const TEVENT_V7 e0 = makeEvent(0x20, 0, 1, 1, 1, 24), e1 = makeEvent(0x20, 1, 1, 2, 1, 24);
   j.EVENTS[0] = {e0, e1};
   for (int i = 0; i < 5; ++i) j.EVENTS[2].push_back(makeEvent(0x40, uint8_t(i), 0, 3 + i, 1, 24));
-  for (const auto& l : j.EVENTS)
-    for (const auto& e : l) j.EVENTS_ALL.insertByTime(e, 2026);
+  for (int p = 0; p < MAX_PAGE_EV; ++p)
+    for (const auto& e : j.EVENTS[p]) j.EVENTS_ALL.insertByTime(e, 2026, p);
   const QDateTime now(QDate(2026, 3, 5), QTime(14, 7, 9));
   ASSERT_TRUE(WRITEEVENTSTOFILE_V7(j, path("events_v7_tx.br"), 71, now));
   const QByteArray b = read(path("events_v7_tx.br"));
@@ -262,8 +296,18 @@ TEST_F(JournalFiles, VersionSevenFileLayoutAndReload) {
   ASSERT_EQ(r.EVENTSREAD[0].size(), 2u);
   EXPECT_EQ(r.EVENTSREAD[1].size(), 0u);
   ASSERT_EQ(r.EVENTSREAD[2].size(), 5u);
+  // The combined list loaded is the one the unit's read gave: newest first,
+  // each event with its own journal.
+  r.yearNow = 2026;
+  ASSERT_EQ(READEVENTSFROMFILE_V7(r, path("events_v7_tx.br"), ver, dt), TJournalLoad::Ok);
   ASSERT_EQ(r.EVENTSREAD_ALL.size(), 7);
-  EXPECT_TRUE(sameEvent(r.EVENTSREAD_ALL.at(2), j.EVENTS[2][0]));  // file order, not time order
+  EXPECT_TRUE(sameEvent(r.EVENTSREAD_ALL.at(0), j.EVENTS[2][4]));
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(sameEvent(r.EVENTSREAD_ALL.at(i), j.EVENTS_ALL.at(i))) << i;
+    EXPECT_EQ(r.EVENTSREAD_ALL.journalAt(i), j.EVENTS_ALL.journalAt(i)) << i;
+  }
+  EXPECT_EQ(r.EVENTSREAD_ALL.journalAt(6), 0);
+  EXPECT_EQ(r.EVENTSREAD_ALL.journalAt(0), 2);
   EXPECT_EQ(eventsV7BaseName(false, false), QStringLiteral("events_v7"));
 }
 
