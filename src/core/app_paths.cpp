@@ -70,6 +70,7 @@ QString dataDirProblem() {
 
 QString configIniPath() { return dataDir() + QStringLiteral("/config.ini"); }
 QString serialIniPath() { return dataDir() + QStringLiteral("/serial.ini"); }
+QString windowsIniPath() { return dataDir() + QStringLiteral("/windows.ini"); }
 QString filesDir() { return dataDir() + QStringLiteral("/Files/"); }
 
 void resetForTests() {

@@ -37,6 +37,7 @@ bool isSystemDir(const QString& dir);
 
 QString configIniPath();  // dataDir() + "/config.ini"
 QString serialIniPath();  // dataDir() + "/serial.ini"
+QString windowsIniPath(); // dataDir() + "/windows.ini": where the windows' dividers were left
 QString filesDir();       // dataDir() + "/Files/" (with the trailing slash)
 
 // Forgets the decision (tests only).

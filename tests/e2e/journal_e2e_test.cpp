@@ -103,15 +103,38 @@ TEST(JournalE2E, TransmitterSevenReadsAllThreeJournalsOnce) {
   Tevent_form_v7& w = *m.windows->v7;
   EXPECT_TRUE(m.journal->chkAnyEv);
   ASSERT_EQ(w.ListEv->model()->rowCount(), 280);
+  int perJournal[3] = {};
   for (int r = 0; r < 280; ++r) {
     const TEVENT_V7& e = j.EVENTS_ALL.at(r);
     ASSERT_EQ(w.ListEv->model()->index(r, 3).data().toString(), STREVENTPRD(e)) << r;
-    ASSERT_EQ(w.ListEv->model()->index(r, 2).data().toString(), QStringLiteral("Итог"));
+    // Each row shows the journal the event was read from.
+    const int from = j.EVENTS_ALL.journalAt(r);
+    ASSERT_TRUE(from >= 0 && from < 3) << r;
+    ++perJournal[from];
+    ASSERT_EQ(w.ListEv->model()->index(r, 2).data().toString(), evTypeText(from)) << r;
   }
+  EXPECT_EQ(perJournal[0], 150);
+  EXPECT_EQ(perJournal[1], 90);
+  EXPECT_EQ(perJournal[2], 40);
   EXPECT_EQ(w.statusText(1), QStringLiteral("events_v7_tx.br"));
   EXPECT_TRUE(w.statusText(0).startsWith(QStringLiteral("Сохранён : ")));
   const QString file = findFile(root, QStringLiteral("events_v7_tx.br"));
   EXPECT_EQ(QFileInfo(file).size(), 40 + 12 * 280);
+  {
+    // Loaded back, the combined journal is in the order the read gave it.
+    TJournalStore back;
+    back.yearNow = j.yearNow;
+    int32_t ver = 0;
+    QDateTime dt;
+    ASSERT_EQ(READEVENTSFROMFILE_V7(back, file, ver, dt), TJournalLoad::Ok);
+    ASSERT_EQ(back.EVENTSREAD_ALL.size(), 280);
+    for (int r = 0; r < 280; ++r) {
+      ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(&back.EVENTSREAD_ALL.at(r)), SIZE_EVENT),
+                QByteArray(reinterpret_cast<const char*>(&j.EVENTS_ALL.at(r)), SIZE_EVENT))
+          << r;
+      ASSERT_EQ(back.EVENTSREAD_ALL.journalAt(r), j.EVENTS_ALL.journalAt(r)) << r;
+    }
+  }
   // The text export holds the three journals as they were last shown.
   QDir folder = QFileInfo(file).dir();
   const QStringList csv = folder.entryList({QStringLiteral("events_v7_tx_*.csv")});

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "app/main_controller.h"
+#include "core/ui/splitter_memory.h"
 #include "app/ui/main_form.h"
 #include "journal/journal_controller.h"
 #include "journal/ui/event_forms.h"
@@ -46,7 +47,7 @@ class Windows : public ::testing::Test {
                                     1 + (i / 40), 3, 25, (i * 7) % 24, (i * 13) % 60, (i * 17) % 60, (i * 31) % 1000);
       const int page = tip == 0x20 ? 0 : tip == 0x10 ? 1 : 2;
       store.JOURNAL.EVENTS[page].push_back(e);
-      store.JOURNAL.EVENTS_ALL.insertByTime(e, 2026);
+      store.JOURNAL.EVENTS_ALL.insertByTime(e, 2026, page);
     }
   }
   ~Windows() override {
@@ -81,7 +82,10 @@ TEST_F(Windows, VersionSevenWindowListsFiltersSortsAndFinds) {
   w.chkAnyEv->click();
   EXPECT_FALSE(w.rgEvPage->isVisible());
   ASSERT_EQ(m->rowCount(), 320);
-  EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("Итог"));
+  // Each row of the combined journal names its own journal.
+  for (int r = 0; r < m->rowCount(); ++r)
+    ASSERT_EQ(m->index(r, 2).data().toString(), evTypeText(store.JOURNAL.EVENTS_ALL.journalAt(r))) << r;
+  EXPECT_NE(m->index(0, 2).data().toString(), QStringLiteral("Итог"));
   EXPECT_EQ(w.statusText(1), QStringLiteral("Получено 320 событий из ПРЦ "));
 
   // Date filter "Равно": the picker appears, plausible dates are forced.
@@ -171,6 +175,21 @@ TEST_F(Windows, OldWindowAndSaveRules) {
     QCoreApplication::processEvents();
     w.grab().save(shots + "/journal_old.png");
   }
+}
+
+TEST(MeasurementTab, StoredDividerSizes) {
+  struct Case {
+    const char* text;
+    int panes;
+    QList<int> want;
+  } cases[] = {
+      {"520,480", 2, {520, 480}}, {" 300 , 700 ", 2, {300, 700}}, {"520", 2, {}},       {"520,480,10", 2, {}},
+      {"0,480", 2, {}},           {"-5,480", 2, {}},             {"abc,480", 2, {}},   {"", 2, {}},
+      {"520,99999999", 2, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(splitter_memory::parseSizes(QString::fromUtf8(c.text), c.panes), c.want) << c.text;
+  EXPECT_EQ(splitter_memory::sizesText({520, 480}), QStringLiteral("520,480"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "core/app_paths.h"
+#include "core/ui/splitter_memory.h"
 #include "core/prompt.h"
 
 namespace {
@@ -291,7 +292,7 @@ void PixPlot::saveAs() {
   else prompt_.message(QStringLiteral("Ошибка сохранения файла : ") + path);
 }
 
-PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt) {
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& settingsPath) {
   QWidget* parent = list->parentWidget();
   // Side by side: the list keeps the window's whole height (fifteen rows and
   // more at the window's first size) and the plot its axis titles.
@@ -305,6 +306,7 @@ PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt) {
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({520, 480});  // shares of the width, kept when the window grows
   splitter->setChildrenCollapsible(false);
+  rememberSplitter(splitter, settingsPath, QStringLiteral("measurements"), QStringLiteral("pix_splitter"));
   plot->setModel(list->model());
   return plot;
 }

@@ -99,7 +99,9 @@ class PixPlot : public QWidget {
   QList<QMetaObject::Connection> modelConnections_;
 };
 
-// Puts a measurement plot under a list view: a vertical splitter takes the
-// view's place in its parent's layout and holds the view above the plot,
-// which follows the view's model. Returns the plot (owned by the splitter).
-PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt);
+// Puts a measurement plot beside a list view: a splitter ("PixSplitter")
+// takes the view's place in its parent's layout and holds the view left of
+// the plot, which follows the view's model. With settingsPath, the
+// splitter's position is taken from that INI file and kept there when
+// moved. Returns the plot (owned by the splitter).
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& settingsPath = QString());

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/app_paths.h"
 #include "core/ui/progress.h"
 #include "journal/ui/pix_plot.h"
 
@@ -37,7 +38,7 @@ PixWidget::PixWidget(PixController& controller, QWidget* parent)
   ListPix->horizontalHeader()->setStretchLastSection(true);
   v->addWidget(ListPix, 1);
   // The plot of the samples under the list, following what the list shows.
-  plot_ = installPixPlot(ListPix, ctl_.prompt());
+  plot_ = installPixPlot(ListPix, ctl_.prompt(), AppPaths::windowsIniPath());
 
   auto* bottom = new QHBoxLayout;
   auto* gb = new QGroupBox(QStringLiteral("Поиск текста"), this);
