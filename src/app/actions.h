@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "common/mnemonic.h"
 #include "core/archive_state.h"
 
 struct TStore;
@@ -72,8 +73,16 @@ struct ActionDef {
   VisOwner visOwner;
   ActionRule visible;   // for VisOwner::Table and VisOwner::RefreshVis
   const char* icon;     // icon key for the widget layer; nullptr: none
+  // Mnemonic letters, UTF-8, first choice first: the first one the caption
+  // holds is marked (a caption changed at run time may hold another one).
+  const char* keys = nullptr;
 
   QString captionText() const { return QString::fromUtf8(caption); }
+  // The caption with its mnemonic marker, as menus and buttons show it.
+  QString menuText() const { return menuText(captionText()); }
+  QString menuText(const QString& shownCaption) const {
+    return mnemonic::mark(shownCaption, QString::fromUtf8(keys ? keys : ""));
+  }
   QString hintText() const { return QString::fromUtf8(hint ? hint : caption); }
 };
 

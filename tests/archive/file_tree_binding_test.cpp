@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "common/mnemonic.h"
 #include "core/store.h"
 #include "app/ui/action_list.h"
 #include "app/ui/main_form.h"
@@ -151,14 +152,14 @@ TEST_F(TreeBinding, XmlModeSwitchesCaptionAndListedFiles) {
   write(root() + "C.br", "b");
   tree->FILLWINDOWSLIST(false);
   EXPECT_EQ(entries(), QStringList{"A.zip"});
-  EXPECT_EQ(tree->actXml->text(), QStringLiteral("ZIP файлы"));
+  EXPECT_EQ(mnemonic::plain(tree->actXml->text()), QStringLiteral("ZIP файлы"));
   tree->actXml->trigger();
   EXPECT_TRUE(tree->xmlMode());
-  EXPECT_EQ(tree->actXml->text(), QStringLiteral("ZIP + XML файлы"));
+  EXPECT_EQ(mnemonic::plain(tree->actXml->text()), QStringLiteral("ZIP + XML файлы"));
   EXPECT_EQ(tree->actXml->toolTip(), QStringLiteral("ZIP + XML файлы"));
   EXPECT_EQ(entries(), (QStringList{"1234_task.xml", "A.zip"}));
   tree->actXml->trigger();
-  EXPECT_EQ(tree->actXml->text(), QStringLiteral("ZIP файлы"));
+  EXPECT_EQ(mnemonic::plain(tree->actXml->text()), QStringLiteral("ZIP файлы"));
   EXPECT_EQ(entries(), QStringList{"A.zip"});
 }
 

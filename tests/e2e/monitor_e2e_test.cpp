@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/mnemonic.h"
 #include "app/main_controller.h"
 #include "app/monitor_texts.h"
 #include "app/request_catalog.h"
@@ -269,7 +270,7 @@ TEST(MonitorE2E, DroppedTcpConnectionComesBackByItself) {
   EXPECT_EQ(f.led_link->ZlpLed(), RED_LED);
   EXPECT_EQ(f.led_read->ZlpLed(), GRAY_LED);
   EXPECT_EQ(f.displayColor(), kDark);
-  EXPECT_NE(m.action("aLink")->text(), QStringLiteral("Отключить"));
+  EXPECT_NE(mnemonic::plain(m.action("aLink")->text()), QStringLiteral("Отключить"));
   EXPECT_EQ(f.btnLink->text(), m.action("aLink")->text());
   EXPECT_FALSE(m.store.LINKED);
   EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Связь с устройством потеряна"))) << "the exchange log says so";
@@ -283,7 +284,7 @@ TEST(MonitorE2E, DroppedTcpConnectionComesBackByItself) {
   EXPECT_EQ(f.led_ser->ZlpLed(), GREEN_LED);
   EXPECT_EQ(f.led_link->ZlpLed(), GREEN_LED);
   EXPECT_EQ(f.displayColor(), kBright);
-  EXPECT_EQ(m.action("aLink")->text(), QStringLiteral("Отключить"));
+  EXPECT_EQ(mnemonic::plain(m.action("aLink")->text()), QStringLiteral("Отключить"));
   EXPECT_TRUE(m.store.LINKED);
   EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Связь восстановлена")));
   m.ctl->link().onLogLine = nullptr;
@@ -303,7 +304,7 @@ TEST(MonitorE2E, LostConnectionStoppedByTheUser) {
   m.form->btnLink->click();
   EXPECT_EQ(m.ctl->linkState(), MainController::LinkState::Off);
   EXPECT_EQ(m.form->statusText(0), QStringLiteral("Отключён TCP клиент"));
-  EXPECT_EQ(m.action("aLink")->text(), QStringLiteral("Подключить"));
+  EXPECT_EQ(mnemonic::plain(m.action("aLink")->text()), QStringLiteral("Подключить"));
   EXPECT_EQ(m.form->led_ser->ZlpLed(), GRAY_LED);
   EXPECT_EQ(m.form->led_link->ZlpLed(), GRAY_LED);
   EXPECT_EQ(m.form->led_read->ZlpLed(), GRAY_LED);

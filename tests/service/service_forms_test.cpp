@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "common/mnemonic.h"
 #include "tests/support/action_shell.h"
 #include "service/ui/calibr_form.h"
 #include "service/ui/test_form.h"
@@ -46,8 +47,8 @@ TEST(TestForm, ControlsAndTexts) {
   EXPECT_EQ(f.statusText(1), QStringLiteral("Результат"));
   const QList<QAction*> menus = f.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
-  EXPECT_EQ(menus[0]->text(), QStringLiteral("Файл"));
-  EXPECT_EQ(menus[1]->text(), QStringLiteral("Управление"));
+  EXPECT_EQ(mnemonic::plain(menus[0]->text()), QStringLiteral("Файл"));
+  EXPECT_EQ(mnemonic::plain(menus[1]->text()), QStringLiteral("Управление"));
   QStringList control;
   for (QAction* a : menus[1]->menu()->actions()) control << a->objectName();
   EXPECT_EQ(control, (QStringList{"aVivod", "aTest", "aLeft", "aUp", "aRight"}));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+#include "common/mnemonic.h"
 #include "app/ui/about_form.h"
 #include "app/ui/offline_dlg.h"
 #include "app/ui/password_form.h"
@@ -33,7 +34,7 @@ TEST(PasswordForm, Layout) {
   Tpassword_form f;
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Ввод пароля"));
   EXPECT_EQ(f.size(), QSize(483, 172));
-  EXPECT_EQ(f.Button1->text(), QStringLiteral("Применить и закрыть"));
+  EXPECT_EQ(mnemonic::plain(f.Button1->text()), QStringLiteral("Применить и закрыть"));
   EXPECT_EQ(f.Button1->toolTip(), QStringLiteral("Закрыть окно"));
   EXPECT_EQ(f.edPassword->maxLength(), 4);
   EXPECT_EQ(f.edPassword->echoMode(), QLineEdit::Password);
@@ -95,7 +96,7 @@ TEST(OfflineDialog, StartsWithFirstVersionAndReturnsChoiceOrCaption) {
   ASSERT_EQ(d.cbName->count(), STR_OFFLINE_COUNT);
   EXPECT_EQ(d.cbName->currentText(), QStringLiteral("ZOD Tx ВЧ"));
   EXPECT_EQ(d.cbName->itemText(7), QStringLiteral("ZOD Rx секция расширения"));
-  EXPECT_EQ(d.Button1->text(), QStringLiteral("Далее"));
+  EXPECT_EQ(mnemonic::plain(d.Button1->text()), QStringLiteral("Далее"));
 
   whenModal([](QWidget* w) {
     auto* dlg = qobject_cast<Toffline_dlg*>(w);
@@ -132,7 +133,7 @@ TEST(AboutBox, ShowsTheTextLines) {
     EXPECT_EQ(f->size(), QSize(380, 190));
     EXPECT_TRUE(f->lblAbout->text().startsWith(QStringLiteral("Программа для ZOD Зарник\n версия 1.31")));
     ASSERT_NE(f->Image1->pixmap().isNull(), true);
-    EXPECT_EQ(f->Button1->text(), QStringLiteral("Закрыть"));
+    EXPECT_EQ(mnemonic::plain(f->Button1->text()), QStringLiteral("Закрыть"));
     f->Button1->click();
   });
   EXPECT_EQ(RUNABOUTFORM(text), text);

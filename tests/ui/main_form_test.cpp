@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "common/mnemonic.h"
 #include "core/store.h"
 #include "app/ui/main_form.h"
 #include "common/ini_file.h"
@@ -141,10 +142,10 @@ TEST_F(MainFormTest, FirstStartDefaults) {
   EXPECT_FALSE(w->developerView());
   EXPECT_FALSE(w->ethernetMode());
   EXPECT_FALSE(a("aLinkModeAsync")->isChecked());
-  EXPECT_EQ(a("aLinkModeAsync")->text(), QStringLiteral("Вкл.Асинхр.COM"));
+  EXPECT_EQ(mnemonic::plain(a("aLinkModeAsync")->text()), QStringLiteral("Вкл.Асинхр.COM"));
   EXPECT_EQ(a("aLinkModeAsync")->toolTip(), QStringLiteral("Вкл.Асинхронный COM"));
-  EXPECT_EQ(a("aExtend")->text(), QStringLiteral("Пользователь"));
-  EXPECT_EQ(a("aEthernet")->text(), QStringLiteral("Вкл.Ethernet"));
+  EXPECT_EQ(mnemonic::plain(a("aExtend")->text()), QStringLiteral("Пользователь"));
+  EXPECT_EQ(mnemonic::plain(a("aEthernet")->text()), QStringLiteral("Вкл.Ethernet"));
   EXPECT_TRUE(w->gbCOM->isVisibleTo(w.get()));
   EXPECT_FALSE(w->gbTCP->isVisibleTo(w.get()));
   EXPECT_EQ(w->edTcpPort->text(), "3000");
@@ -191,12 +192,12 @@ TEST_F(MainFormTest, SettingsAppliedAndWrittenBack) {
            "[access]\nservice_code=4321\n");
   create();
   EXPECT_TRUE(a("aLinkModeAsync")->isChecked());
-  EXPECT_EQ(a("aLinkModeAsync")->text(), QStringLiteral("Вкл.Синхр.COM"));
+  EXPECT_EQ(mnemonic::plain(a("aLinkModeAsync")->text()), QStringLiteral("Вкл.Синхр.COM"));
   EXPECT_EQ(a("aLinkModeAsync")->toolTip(), QStringLiteral("Вкл.Синхронный COM"));
   EXPECT_TRUE(w->ethernetMode());
   EXPECT_TRUE(w->gbTCP->isVisibleTo(w.get()));
   EXPECT_FALSE(w->gbCOM->isVisibleTo(w.get()));
-  EXPECT_EQ(a("aEthernet")->text(), QStringLiteral("Вкл.СОМ-USB"));
+  EXPECT_EQ(mnemonic::plain(a("aEthernet")->text()), QStringLiteral("Вкл.СОМ-USB"));
   EXPECT_EQ(a("aEthernet")->toolTip(), QStringLiteral("Включить СОМ-USB"));
   EXPECT_EQ(w->edTcpAddr->text(), "10.1.2.3");
   EXPECT_EQ(w->edTcpPort->text(), "502");
@@ -257,7 +258,7 @@ TEST_F(MainFormTest, PasswordAtStart) {
     ASSERT_EQ(prompt.passwordNames.size(), 1) << c.what;
     EXPECT_EQ(prompt.passwordNames[0], QStringLiteral("Неавторизованный пользователь")) << c.what;
     EXPECT_EQ(w->developerView(), c.developer) << c.what;
-    EXPECT_EQ(a("aExtend")->text(), c.developer ? QStringLiteral("Разработчик") : QStringLiteral("Пользователь"))
+    EXPECT_EQ(mnemonic::plain(a("aExtend")->text()), c.developer ? QStringLiteral("Разработчик") : QStringLiteral("Пользователь"))
         << c.what;
     EXPECT_EQ(a("aEthernet")->isVisible(), c.developer) << c.what;
     EXPECT_EQ(a("aSerLog")->isVisible(), c.developer) << c.what;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "app/ui/zlp_led.h"
 #include "common/string_tables.h"
 
@@ -24,7 +25,7 @@ Tabout_form::Tabout_form(QWidget* parent) : QDialog(parent) {
   lblAbout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   lblAbout->setWordWrap(true);
   lblAbout->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
+  Button1 = new QPushButton(mnemonic::mark(QStringLiteral("Закрыть")), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Закрыть окно"));
   Button1->setDefault(true);

@@ -43,9 +43,15 @@ QIcon ActionList::iconFor(const QString& key) {
   return QApplication::style()->standardIcon(*it);
 }
 
+void ActionList::setCaption(QAction* a, const QString& caption) {
+  if (!a) return;
+  const ActionDef* d = actions::find(a->objectName());
+  a->setText(d ? d->menuText(caption) : mnemonic::mark(caption));
+}
+
 ActionList::ActionList(QObject* parent) : QObject(parent) {
   for (const ActionDef& d : actions::table()) {
-    auto* a = new QAction(d.captionText(), this);
+    auto* a = new QAction(d.menuText(), this);
     const QString name = QString::fromLatin1(d.name);
     a->setObjectName(name);
     a->setToolTip(d.hintText());
@@ -94,7 +100,7 @@ void ActionList::refresh(const ActionState& s) {
 actions::RefreshVisResult ActionList::applyRefreshVis(const ActionState& s, bool ext) {
   actions::RefreshVisResult r = actions::REFRESH_VIS_RULES(s, ext);
   if (QAction* a = action(QStringLiteral("aExtend"))) {
-    a->setText(r.extendCaption);
+    setCaption(a, r.extendCaption);
     a->setToolTip(r.extendCaption);
     a->setStatusTip(r.extendCaption);
     a->setIcon(iconFor(ext ? QStringLiteral("developer") : QStringLiteral("user")));

@@ -39,6 +39,10 @@ class ActionList : public QObject {
   // applies gbIzm).
   actions::RefreshVisResult applyRefreshVis(const ActionState& s, bool ext);
 
+  // Shows a caption on an action of the table with the row's mnemonic
+  // ("Отключить" is shown "От&ключить"); the caption itself stays as given.
+  static void setCaption(QAction* a, const QString& caption);
+
   // The icon of an icon key of the table.
   static QIcon iconFor(const QString& key);
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/ui/action_list.h"
+#include "common/mnemonic.h"
 
 namespace keyboard {
 
@@ -53,7 +54,7 @@ void closeOnEscape(QWidget& window) {
   QObject::connect(s, &QShortcut::activated, &window, [w = &window] { w->close(); });
 }
 
-QString menuTitle(const QString& title) { return title.isEmpty() ? title : QLatin1Char('&') + title; }
+QString menuTitle(const QString& title) { return mnemonic::mark(title); }
 
 QStringList shortcutList() {
   QStringList out;

@@ -117,7 +117,7 @@ void MainBinding::setActionLook(const QString& action, const QString& caption, c
                                 const QString& iconKey) {
   QAction* a = form_ ? form_->action(action) : nullptr;
   if (!a) return;
-  a->setText(caption);
+  ActionList::setCaption(a, caption);
   a->setToolTip(hint);
   a->setStatusTip(hint);
   if (!iconKey.isEmpty()) a->setIcon(ActionList::iconFor(iconKey));

@@ -278,10 +278,10 @@ void Tmain_form::CONNECT() {
   QAction* a = action(QStringLiteral("aEthernet"));
   if (eth) {
     a->setToolTip(QStringLiteral("Включить СОМ-USB"));
-    a->setText(QStringLiteral("Вкл.СОМ-USB"));
+    ActionList::setCaption(a, QStringLiteral("Вкл.СОМ-USB"));
   } else {
     a->setToolTip(QStringLiteral("Включить Ethernet"));
-    a->setText(QStringLiteral("Вкл.Ethernet"));
+    ActionList::setCaption(a, QStringLiteral("Вкл.Ethernet"));
   }
   a->setStatusTip(a->toolTip());
   if (hooks.onConnectRequested) hooks.onConnectRequested();
@@ -291,7 +291,7 @@ void Tmain_form::CONNECT() {
 
 void Tmain_form::setLinkModeAsyncLook(bool checked) {
   QAction* a = action(QStringLiteral("aLinkModeAsync"));
-  a->setText(actions::linkModeAsyncCaption(checked));
+  ActionList::setCaption(a, actions::linkModeAsyncCaption(checked));
   a->setToolTip(actions::linkModeAsyncHint(checked));
   a->setStatusTip(a->toolTip());
   a->setIcon(ActionList::iconFor(checked ? QStringLiteral("sync") : QStringLiteral("async")));

@@ -34,6 +34,7 @@
 #include "core/app_paths.h"
 #include "core/prompt.h"
 #include "core/store.h"
+#include "common/mnemonic.h"
 #include "common/string_tables.h"
 
 namespace {
@@ -464,7 +465,8 @@ void Tmain_form::buildStartPanel() {
     edStartPort = new QLineEdit(gbStartLink);
     edStartPort->setObjectName(QStringLiteral("edStartPort"));
     edStartPort->setMaximumWidth(70);
-    btnStartLink = new QPushButton(QStringLiteral("Подключить"), gbStartLink);
+    // Alt+Д: Alt+П opens the menu "Помощь".
+    btnStartLink = new QPushButton(mnemonic::mark(QStringLiteral("Подключить"), QStringLiteral("Д")), gbStartLink);
     btnStartLink->setObjectName(QStringLiteral("btnStartLink"));
     btnStartLink->setDefault(true);
     sg->addWidget(label(gbStartLink, nullptr, QStringLiteral("Связь")), 0, 0);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "common/string_tables.h"
 
 Toffline_dlg::Toffline_dlg(QWidget* parent) : QDialog(parent) {
@@ -17,7 +18,7 @@ Toffline_dlg::Toffline_dlg(QWidget* parent) : QDialog(parent) {
   cbName->setEditable(false);
   for (const QString& s : STR_OFFLINE) cbName->addItem(s);
   cbName->setCurrentIndex(0);
-  Button1 = new QPushButton(QStringLiteral("Далее"), this);
+  Button1 = new QPushButton(mnemonic::mark(QStringLiteral("Далее")), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);

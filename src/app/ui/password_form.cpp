@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+#include "common/mnemonic.h"
 #include "common/string_tables.h"
 
 Tpassword_form::Tpassword_form(QWidget* parent) : QDialog(parent) {
@@ -29,7 +30,7 @@ Tpassword_form::Tpassword_form(QWidget* parent) : QDialog(parent) {
   edPassword->setPlaceholderText(QStringLiteral("****"));
   edPassword->setEchoMode(QLineEdit::Password);
   edPassword->setFixedWidth(90);
-  Button1 = new QPushButton(QStringLiteral("Применить и закрыть"), this);
+  Button1 = new QPushButton(mnemonic::mark(QStringLiteral("Применить и закрыть")), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setToolTip(QStringLiteral("Закрыть окно"));
   Button1->setDefault(true);

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTreeView>
 
+#include "common/mnemonic.h"
 #include "archive/ui/file_tree_icons.h"
 
 #include "common/string_tables.h"
@@ -47,13 +48,13 @@ FileTreeBinding::FileTreeBinding(TShell& shell, const TStore& store, Prompt& pro
   connect(&model, &FileTreeModel::entryDropped, this, &FileTreeBinding::loadDroppedEntry, Qt::QueuedConnection);
   connect(&model, &FileTreeModel::filesDropped, this, &FileTreeBinding::importDroppedFiles, Qt::QueuedConnection);
 
-  actLoad = menu->addAction(QStringLiteral("Загрузить ZIP файл"), this, &FileTreeBinding::pmTreeLoadFile);
+  actLoad = menu->addAction(mnemonic::mark(QStringLiteral("Загрузить ZIP файл")), this, &FileTreeBinding::pmTreeLoadFile);
   actLoad->setObjectName(QStringLiteral("pmTreeLoadFile"));
-  actDelete = menu->addAction(QStringLiteral("Удалить файл, папку"), this, [this] { pmDelTreeNode(false); });
+  actDelete = menu->addAction(mnemonic::mark(QStringLiteral("Удалить файл, папку")), this, [this] { pmDelTreeNode(false); });
   actDelete->setObjectName(QStringLiteral("pmDelTreeNode"));
-  actCopy = menu->addAction(QStringLiteral("Копировать файл"), this, &FileTreeBinding::pmTreeCopyFile);
+  actCopy = menu->addAction(mnemonic::mark(QStringLiteral("Копировать файл")), this, &FileTreeBinding::pmTreeCopyFile);
   actCopy->setObjectName(QStringLiteral("pmTreeCopyFile"));
-  actXml = menu->addAction(QStringLiteral("ZIP файлы"), this, &FileTreeBinding::pmXMLfiles);
+  actXml = menu->addAction(mnemonic::mark(QStringLiteral("ZIP файлы")), this, &FileTreeBinding::pmXMLfiles);
   actXml->setObjectName(QStringLiteral("pmXMLfiles"));
   actXml->setCheckable(true);
   actXml->setToolTip(QStringLiteral("ZIP файлы"));
@@ -201,7 +202,7 @@ void FileTreeBinding::pmTreeCopyFile() {
 
 void FileTreeBinding::pmXMLfiles() {
   const QString text = xmlMode() ? QStringLiteral("ZIP + XML файлы") : QStringLiteral("ZIP файлы");
-  actXml->setText(text);
+  actXml->setText(mnemonic::mark(text));
   actXml->setToolTip(text);
   FILLWINDOWSLIST(false);
 }

@@ -1,4 +1,6 @@
 #include "journal/ui/event_forms.h"
+
+#include "common/mnemonic.h"
 #include "common/russian_locale.h"
 
 #include <QAction>
@@ -70,16 +72,16 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   resize(1069, 574);
 
   // Menu and tool bar.
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+  QMenu* file = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   addNamed(file, actions, "aFileLoadPix");
   addNamed(file, actions, "aFileSavePix");
   addNamed(file, actions, "aCloseEvent_v7");
-  QMenu* ev = menuBar()->addMenu(QStringLiteral("События"));
+  QMenu* ev = menuBar()->addMenu(mnemonic::mark(QStringLiteral("События")));
   addNamed(ev, actions, "aReadEventAll_v7");
   addNamed(ev, actions, "aRefreshEvent_v7");
   addNamed(ev, actions, "aFileSaveEvent_v7");
   addNamed(ev, actions, "aFileLoadEvent_v7");
-  QMenu* pix = menuBar()->addMenu(QStringLiteral("Измерения"));
+  QMenu* pix = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Измерения")));
   addNamed(pix, actions, "aReadPix");
   addNamed(pix, actions, "aReadPixAll");
 
@@ -140,7 +142,7 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   auto* findLay = new QHBoxLayout(findBox);
   findLay->setContentsMargins(6, 4, 6, 4);
   edFindText = new QLineEdit(findBox);
-  btnFindText = new QPushButton(QStringLiteral("Найти"), findBox);
+  btnFindText = new QPushButton(mnemonic::mark(QStringLiteral("Найти")), findBox);
   findLay->addWidget(edFindText, 1);
   findLay->addWidget(btnFindText);
 
@@ -216,10 +218,10 @@ void Tevent_form_v7::selectRows(const std::vector<int>& rows) {
 Tevent_form::Tevent_form(JournalController& ctl, TShell* actions, QWidget* parent)
     : TShellForm(QStringLiteral("Tevent_form"), STR_WIN[WIN_EVENT], parent), ctl_(ctl) {
   resize(925, 400);
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+  QMenu* file = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   addNamed(file, actions, "aFileLoadEvent");
   addNamed(file, actions, "aCloseEvent");
-  QMenu* ev = menuBar()->addMenu(QStringLiteral("События"));
+  QMenu* ev = menuBar()->addMenu(mnemonic::mark(QStringLiteral("События")));
   addNamed(ev, actions, "aReadEvent");
   QToolBar* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   tb->setObjectName(QStringLiteral("ToolBar1"));

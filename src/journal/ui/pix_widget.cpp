@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "core/app_paths.h"
 #include "core/ui/progress.h"
 #include "journal/ui/pix_plot.h"
@@ -46,7 +47,7 @@ PixWidget::PixWidget(PixController& controller, QWidget* parent)
   auto* gh = new QHBoxLayout(gb);
   edFindText1 = new QLineEdit(gb);
   edFindText1->setObjectName(QStringLiteral("edFindText1"));
-  btnFindText1 = new QPushButton(QStringLiteral("Найти"), gb);
+  btnFindText1 = new QPushButton(mnemonic::mark(QStringLiteral("Найти")), gb);
   btnFindText1->setObjectName(QStringLiteral("btnFindText1"));
   gh->addWidget(edFindText1, 1);
   gh->addWidget(btnFindText1);

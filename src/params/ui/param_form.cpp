@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "core/shell.h"
 #include "core/ui/progress.h"
 #include "common/string_tables.h"
@@ -75,7 +76,7 @@ Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgress
         {"Параметры ПРЦ", {"aReadParam", "aWriteParam", "aReadParamLn", "aWriteParamLn", "aReadParamTcp", "aWriteParamTcp"}},
     };
     for (const Menu& m : menus) {
-      QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title));
+      QMenu* menu = menuBar()->addMenu(mnemonic::mark(QString::fromUtf8(m.title)));
       for (const char* a : m.items)
         if (QAction* act = actions_->action(QLatin1String(a))) menu->addAction(act);
     }

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "common/mnemonic.h"
 #include "core/shell.h"
 #include "common/string_tables.h"
 
@@ -54,9 +55,9 @@ Tcalibr_form::Tcalibr_form(TShell& actions, QWidget* parent)
     : TShellForm(QStringLiteral("Tcalibr_form"), STR_WIN[WIN_CALIBR], parent), actions_(actions) {
   const auto act = [&](const char* name) { return actions_.action(QLatin1String(name)); };
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+  QMenu* file = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   file->addAction(act("aCloseCalibr"));
-  QMenu* control = menuBar()->addMenu(QStringLiteral("Управление"));
+  QMenu* control = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Управление")));
   for (const char* n : {"aVivod", "aCalibr", "aShiftUp", "aEnter"}) control->addAction(act(n));
 
   ToolBar1 = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu

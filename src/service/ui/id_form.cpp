@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "core/shell.h"
 #include "common/string_tables.h"
 
@@ -112,11 +113,11 @@ void Tid_form::bindActions(TShell& actions) {
   connect(btnOk_, &QAction::triggered, this, &QDialog::accept);
   toolBar_->addAction(btnOk_);
   if (load) toolBar_->addAction(load);
-  QMenu* file = menu_->addMenu(QStringLiteral("Файл"));
+  QMenu* file = menu_->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   if (load) file->addAction(load);
   if (save) file->addAction(save);
   if (close) file->addAction(close);
-  QMenu* control = menu_->addMenu(QStringLiteral("Управление"));
+  QMenu* control = menu_->addMenu(mnemonic::mark(QStringLiteral("Управление")));
   if (clear) control->addAction(clear);
 }
 

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/mnemonic.h"
 #include "core/shell.h"
 #include "common/string_tables.h"
 
@@ -40,9 +41,9 @@ Ttest_form::Ttest_form(TShell& actions, QWidget* parent)
     : TShellForm(QStringLiteral("Ttest_form"), STR_WIN[WIN_TEST], parent), actions_(actions) {
   const auto act = [&](const char* name) { return actions_.action(QLatin1String(name)); };
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
+  QMenu* file = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   file->addAction(act("aCloseTest"));
-  QMenu* control = menuBar()->addMenu(QStringLiteral("Управление"));
+  QMenu* control = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Управление")));
   for (const char* n : {"aVivod", "aTest", "aLeft", "aUp", "aRight"}) control->addAction(act(n));
 
   ToolBar1 = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
