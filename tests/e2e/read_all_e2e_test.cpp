@@ -729,8 +729,12 @@ TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   ASSERT_TRUE(zltest::waitFor([&] { return pr->wiring->readAll.waitingForUnit(); }, 10000));
   EXPECT_TRUE(pr->prompt.errors.isEmpty());
 
-  // Another unit on the same port: a receiver.
-  SimUnit c(Program::options(SimKind::Rx, "7.0", 30));
+  // Another unit on the same port: a receiver. Its journals are empty, so
+  // the idle journal polling of the new session shows no progress of its own
+  // where the failed read's progress is checked.
+  SimOptions rx = Program::options(SimKind::Rx, "7.0", 30);
+  rx.historyEvents = 0;
+  SimUnit c(rx);
   SimServer sc(c);
   ASSERT_TRUE(sc.startTcp(port));
   ASSERT_TRUE(pr->finished(15000));
