@@ -4,9 +4,9 @@
 
 QueuedPrompt::QueuedPrompt(Prompt& shown, QObject* parent) : QObject(parent), shown_(shown) {}
 
-void QueuedPrompt::message(const QString& text, const QString& caption) { enqueue({text, caption, false}); }
+void QueuedPrompt::message(const QString& text, const QString& caption) { enqueue({text, caption, false, {}}); }
 
-void QueuedPrompt::errorMessage(const QString& text, const QString& caption) { enqueue({text, caption, true}); }
+void QueuedPrompt::errorMessage(const QString& text, const QString& caption) { enqueue({text, caption, true, {}}); }
 
 void QueuedPrompt::post(std::function<void()> step) {
   if (!step) return;
