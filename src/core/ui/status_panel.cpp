@@ -17,6 +17,7 @@ void StatusPanel::setFullText(const QString& text) {
   if (text == full_) return;
   full_ = text;
   elide();
+  emit fullTextChanged(full_);
 }
 
 void StatusPanel::resizeEvent(QResizeEvent* e) {
