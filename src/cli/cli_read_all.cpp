@@ -76,6 +76,7 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
   connect(&wiring_->readAll, &ReadAllController::finished, this, [this](bool packed) {
     if (!started_) return;
     (packed ? done_ : failed_) = true;
+    if (onEnded) onEnded();
   });
   // The accepted offer runs the read-all when the link's queue runs empty.
   main_.hooks.readAll = [this] { startReadAll(); };
@@ -122,7 +123,10 @@ void ReadAllRun::startReadAll() {
     warnings_ << QStringLiteral("no serial number given (DEVNUM in --passport): the archive name starts with \"_\"");
   started_ = true;
   wiring_->readAll.aReadAll();
-  if (!store_.FLAG_SAVE_ALL && !done_ && !failed_) failed_ = true;  // refused at once
+  if (!store_.FLAG_SAVE_ALL && !done_ && !failed_) {
+    failed_ = true;  // refused at once
+    if (onEnded) onEnded();
+  }
 }
 
 void ReadAllRun::poll() {

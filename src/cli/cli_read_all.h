@@ -75,6 +75,8 @@ class ReadAllRun : public QObject, public ReadAllView {
   // stage may be over before the next look at it).
   void setProgress(int) override;
   std::function<void()> onStage;
+  // The sequence ended, packed or not (called from the sequence's own handler).
+  std::function<void()> onEnded;
   void hideProgress() override {}
   void setWaitCursor(bool) override {}
 

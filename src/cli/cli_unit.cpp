@@ -86,6 +86,9 @@ QString exchangeLogFor(const QString& file, int index) {
   return file + QLatin1Char('.') + QString::number(index + 1);
 }
 
+// How often a read-all run looks at its time limits and the save offer.
+constexpr int kReadAllTickMs = 100;
+
 // One unit's command, run on the thread that constructs it.
 class UnitJob : public QObject {
  public:
@@ -175,7 +178,10 @@ class UnitJob : public QObject {
       return fail(ExitUnit, why);
     }
     setStage(QStringLiteral("context"), 20);
-    ticker_.setInterval(10);
+    // A read-all is told when it ends: the ticker then only watches its time
+    // limits and the offer, and many units at once do not wake a hundred
+    // times a second each for nothing.
+    ticker_.setInterval(readAll_ ? kReadAllTickMs : 10);
     QObject::connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
     ticker_.start();
   }
@@ -385,6 +391,8 @@ class UnitJob : public QObject {
     s.claimMoment = [this] { return claimFolderMoment(store_, false); };
     readAll_ = std::make_unique<ReadAllRun>(store_, prompt_, *ctl_, s);
     readAll_->onStage = [this] { showReadAllStage(); };
+    // Stepped from the event loop, out of the sequence's handler.
+    readAll_->onEnded = [this] { QTimer::singleShot(0, this, [this] { step(); }); };
     prompt_.answer = [this](const QString& t) { return readAll_->answerQuestion(t); };
     prompt_.input = [this](const QString& l, const QString& d) { return readAll_->answerInput(l, d); };
   }

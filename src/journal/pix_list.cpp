@@ -16,15 +16,33 @@ const QString kExportCaption = QStringLiteral("ZarnikLinux   версия 1.31 �
 
 namespace {
 
-QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+QString two(int v) {
+  const QChar d[2] = {QLatin1Char(char('0' + v / 10 % 10)), QLatin1Char(char('0' + v % 10))};
+  return v >= 0 && v < 100 ? QString(d, 2) : QString::number(v).rightJustified(2, QLatin1Char('0'));
+}
 
-QString hundredths(uint16_t v, const QLocale& locale) { return locale.toString(double(v) / 100.0, 'f', 2); }
+// The samples are read by the thousand: the locale is asked once for what a
+// hundredth below 1000 looks like (no group separator can appear there).
+struct Hundredths {
+  explicit Hundredths(const QLocale& locale)
+      : latinDigits(locale.zeroDigit() == QLatin1String("0") && locale.negativeSign() == QLatin1String("-")),
+        point(locale.decimalPoint()),
+        locale(locale) {}
+  QString operator()(uint16_t v) const {
+    if (!latinDigits) return locale.toString(double(v) / 100.0, 'f', 2);
+    return QString::number(v / 100) + point + two(v % 100);
+  }
+  bool latinDigits;
+  QString point;
+  const QLocale& locale;
+};
 
-}  // namespace
-
-PixRow pixRow(const TPIX& s, const QLocale& locale) {
+PixRow row(const TPIX& s, const Hundredths& hundredths) {
   PixRow r;
-  r.caption = QString::asprintf("%6.4d", int(s.NUM.get()));
+  // "%6.4d": at least four digits, right-aligned in six places.
+  const int num = int(s.NUM.get());
+  r.caption = num >= 0 ? QString::number(num).rightJustified(4, QLatin1Char('0')).rightJustified(6, QLatin1Char(' '))
+                       : QString::asprintf("%6.4d", num);
   const TCP56& t = s.CP56;
   if (CHECK_DAY(t.DAY, t.MONTH, t.YEAR))
     r.date = two(t.DAY) + QLatin1Char('\\') + two(t.MONTH) + QLatin1Char('\\') + two(t.YEAR % 100);
@@ -32,11 +50,23 @@ PixRow pixRow(const TPIX& s, const QLocale& locale) {
   if (t.HOUR <= 23 && t.MIN <= 59 && msec / 1000 <= 59)
     r.time = two(t.HOUR) + QLatin1Char(':') + two(t.MIN) + QLatin1Char(':') + two(msec / 1000) + QLatin1Char('.') +
              QString::number(msec % 1000).rightJustified(3, QLatin1Char('0'));
-  r.u = hundredths(s.U_LF.get(), locale);
-  r.i = hundredths(s.I_LF.get(), locale);
-  r.uprm = hundredths(s.U_PRM.get(), locale);
+  r.u = hundredths(s.U_LF.get());
+  r.i = hundredths(s.I_LF.get());
+  r.uprm = hundredths(s.U_PRM.get());
   r.crc = s.CRC_VALID ? QStringLiteral("ОК") : QStringLiteral("не совпалает");
   return r;
+}
+
+}  // namespace
+
+PixRow pixRow(const TPIX& s, const QLocale& locale) { return row(s, Hundredths(locale)); }
+
+QVector<PixRow> pixRows(const QVector<TPIX>& list, const QLocale& locale) {
+  const Hundredths hundredths(locale);
+  QVector<PixRow> rows;
+  rows.reserve(list.size());
+  for (const TPIX& s : list) rows.append(row(s, hundredths));
+  return rows;
 }
 
 QString pixLine(const PixRow& r) {
@@ -44,11 +74,13 @@ QString pixLine(const PixRow& r) {
          QStringLiteral("; ") + r.i + QStringLiteral("; ") + r.uprm + QStringLiteral("; ");
 }
 
-QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale) {
+QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale) { return pixTextLines(pixRows(list, locale)); }
+
+QStringList pixTextLines(const QVector<PixRow>& rows) {
   QStringList out;
-  out.reserve(list.size() + 1);
+  out.reserve(rows.size() + 1);
   out << kTextHeader;
-  for (const TPIX& s : list) out << pixLine(pixRow(s, locale));
+  for (const PixRow& r : rows) out << pixLine(r);
   return out;
 }
 

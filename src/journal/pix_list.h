@@ -30,10 +30,14 @@ struct PixRow {
   QString crc;      // "ОК" / "не совпалает"
 };
 PixRow pixRow(const TPIX& s, const QLocale& locale = QLocale());
+// The rows of a whole list (the locale asked once).
+QVector<PixRow> pixRows(const QVector<TPIX>& list, const QLocale& locale = QLocale());
 // caption; date; time; u; i; uprm;  (the CRC column is not part of it)
 QString pixLine(const PixRow& r);
 // The header and one line per sample.
 QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale = QLocale());
+// The same from rows made already.
+QStringList pixTextLines(const QVector<PixRow>& rows);
 
 }  // namespace pix
 

@@ -22,9 +22,7 @@ int PixModel::columnWidth(int column) { return column >= 0 && column < ColumnCou
 void PixModel::setSamples(const QVector<TPIX>& list, const QLocale& locale) {
   beginResetModel();
   samples_ = list;
-  rows_.clear();
-  rows_.reserve(list.size());
-  for (const TPIX& s : list) rows_.append(pix::pixRow(s, locale));
+  rows_ = pix::pixRows(list, locale);
   endResetModel();
 }
 

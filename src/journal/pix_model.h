@@ -26,6 +26,7 @@ class PixModel : public QAbstractTableModel {
 
   const QVector<TPIX>& samples() const { return samples_; }
   const pix::PixRow& row(int r) const { return rows_[r]; }
+  const QVector<pix::PixRow>& rows() const { return rows_; }
   QString cell(int r, int column) const;
   // Rows whose cell of the column contains text, compared in lower case.
   QList<int> findRows(const QString& text, int column) const;

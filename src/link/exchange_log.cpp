@@ -42,16 +42,26 @@ QString TLink_mb::headerText(const TRequest_bus& r, uint8_t code, uint16_t count
 }
 
 // Twenty bytes to a line; then the pending (possibly empty) line and an empty line.
+// Twenty bytes a line, each as "XXh  ". Built in place: a page of samples
+// gives some fifty lines, and every reply is logged.
 void TLink_mb::writeDump(const uint8_t* data, int n) {
-  QString line;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  constexpr int kPerLine = 20, kCell = 5;
+  char buf[kPerLine * kCell];
+  int used = 0;
   for (int i = 0; i < n; ++i) {
-    line += hex2(data[i]) + QStringLiteral("h  ");
-    if ((i + 1) % 20 == 0) {
-      WRITE_STR(line);
-      line.clear();
+    char* c = buf + used;
+    c[0] = kDigits[data[i] >> 4];
+    c[1] = kDigits[data[i] & 0xF];
+    c[2] = 'h';
+    c[3] = c[4] = ' ';
+    used += kCell;
+    if (used == kPerLine * kCell) {
+      WRITE_STR(QString::fromLatin1(buf, used));
+      used = 0;
     }
   }
-  WRITE_STR(line);
+  WRITE_STR(QString::fromLatin1(buf, used));
   WRITE_STR(QString());
 }
 

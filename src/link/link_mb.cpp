@@ -177,7 +177,10 @@ void TLink_mb::WRITE_REQ(const TRequest_bus& req) {
   N_REQ_LOAD = uint16_t((N_REQ_LOAD + 1) % MAX_REQ);
   ++NUM_REQ;
   // Work queued from outside the engine starts without waiting for a tick.
-  if (fDepth == 0 && fWork && !fTickExchange) scheduleKick();
+  if (fDepth == 0 && fWork && !fTickExchange) {
+    releaseHeldRound();
+    scheduleKick();
+  }
 }
 
 TRequest_bus TLink_mb::READ_REQ() const { return FREQ[N_REQ % MAX_REQ]; }

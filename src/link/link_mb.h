@@ -120,7 +120,9 @@ class TLink_mb : public QObject {
   // and the receive machine are the same either way, and the idle polling
   // (rounds the owner queues from OnEmptyReq while isIdlePolling says so)
   // keeps the tick pace: a round starts on a tick, no sooner than three ticks
-  // per request of the round before.
+  // per request of the round before. Work that is not idle polling, queued
+  // behind a round that waits for its tick, sends that round at once and
+  // follows it.
   void setTickExchange(bool on);
   bool tickExchange() const { return fTickExchange; }
   // Shortest gap between a reply and the next frame on a serial line (ms).
@@ -205,6 +207,7 @@ class TLink_mb : public QObject {
   void replyComplete();
   void raiseEmpty();
   bool holdRound();
+  void releaseHeldRound();
   void scheduleKick(bool restart = false);
   void afterStep();
   void runQueued();

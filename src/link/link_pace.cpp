@@ -63,6 +63,15 @@ bool TLink_mb::holdRound() {
   return false;
 }
 
+// Work that is not idle polling, queued behind an idle round that waits for
+// its tick, does not wait with it: the round goes now, in its place, and is
+// no longer counted as idle polling.
+void TLink_mb::releaseHeldRound() {
+  if (!fRoundHeld || !isIdlePolling || isIdlePolling()) return;
+  fRoundHeld = false;
+  fIdleRound = false;
+}
+
 void TLink_mb::scheduleKick(bool restart) {
   if (fTickExchange || !fWork) return;
   if (fKick.isActive() && !restart) return;

@@ -948,20 +948,21 @@ TEST(CliReadAllUnits, EveryJournalWholeOnEveryUnitAndLine) {
 TEST(CliReadAllFailures, ConnectionDroppedMidReadAllIsRetriedWithTheSameUnit) {
   Unit u(simOptions(SimKind::Tx, "7.0", 3000), Wire::Tcp);
   ASSERT_TRUE(u.ok());
-  std::atomic<bool> pixAsked{false};
-  u.unit().setRefusal([&pixAsked](uint8_t, uint8_t func, int) {
-    if (func == FN_READ_DATA_SERIAL_FRAM) pixAsked = true;
-    return false;  // refuses nothing: only watches
+  // The unit drops the connection instead of answering the fifth page of
+  // measurements: decided as that request arrives, however fast the read runs.
+  std::atomic<int> pages{0};
+  std::atomic<bool> dropped{false};
+  u.unit().setRefusal([&](uint8_t, uint8_t func, int) {
+    if (func == FN_READ_DATA_SERIAL_FRAM && ++pages == 5) {
+      SimFaults f;
+      f.drop.count = 1;
+      u.server().setFaults(f);
+      dropped = true;
+    }
+    return false;  // refuses nothing
   });
-  bool dropped = false;
   QTemporaryDir tmp;
-  const CliRun r = runCli(QStringList{"read-all", "--timeout", "120", "--data-dir", tmp.path()} + u.args(), {}, [&] {
-    if (dropped || !pixAsked) return;
-    SimFaults f;
-    f.drop.count = 1;
-    u.server().setFaults(f);
-    dropped = true;
-  });
+  const CliRun r = runCli(QStringList{"read-all", "--timeout", "120", "--data-dir", tmp.path()} + u.args());
   ASSERT_TRUE(dropped);
   ASSERT_FALSE(r.crashed);
   EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();

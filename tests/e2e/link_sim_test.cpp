@@ -349,6 +349,44 @@ TEST(LinkSimPace, IdlePollingKeepsThePaceOfTheTicks) {
   }
 }
 
+// Work that is not idle polling (a read-all, the journals) queued while an
+// idle round waits for its tick does not wait with it: the round goes at
+// once, in its place at the head of the queue, and the work right after it.
+// The polling period is made very long once a round waits: only the release
+// can send anything before the run's end.
+TEST(LinkSimPace, WorkQueuedBehindAWaitingIdleRoundGoesAtOnce) {
+  Bench b(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(b.started());
+  TLink_mb& link = b.link();
+  bool busy = false;
+  link.isIdlePolling = [&] { return !busy; };
+  TReq_mb context{&link}, work{&link};
+  SET_RD_REQ(context, 1, 73, 0, 108, "rdJKI");
+  SET_RD_REQ(work, 1, 73, 144, 145, "rdParamTx");
+  context.Count_in_waite = work.Count_in_waite = 60;
+  QStringList sent;
+  link.onLogLine = [&](const QString& l) {
+    if (l.contains(QStringLiteral("Передача:"))) sent << (l.contains(QStringLiteral("rdJKI")) ? "rdJKI" : "work");
+  };
+  int workDone = 0;
+  work.OnData_Req = [&](bool&) { ++workDone; };
+  link.OnEmptyReq = [&](TLink_mb*) { context.WRITE_REQUEST(); };
+  // A round waits for its tick: queued, not started.
+  ASSERT_TRUE(zltest::waitFor(
+      [&] { return sent.size() >= 2 && link.NUM_REQ == 1 && link.PHASE_OPERATE == TLink_mb::no_operate; }, 20000));
+  link.SETTIMERPOLLING(600000);
+  const quint64 ticks = link.tickCount();
+  const int before = int(sent.size());
+  busy = true;
+  work.WRITE_REQUEST();
+  ASSERT_TRUE(zltest::waitFor([&] { return workDone == 1; }, 20000)) << sent.join(' ').toStdString();
+  EXPECT_EQ(link.tickCount(), ticks);
+  ASSERT_GE(sent.size(), before + 2);
+  EXPECT_EQ(sent.mid(before, 2).join(' '), QStringLiteral("rdJKI work"));
+  link.onLogLine = nullptr;
+  link.OnEmptyReq = nullptr;
+}
+
 // With the tick exchange a request goes out in the tick after the previous one
 // completed: its reply is taken in one tick, the request completes in the
 // next, and the next queued request is sent in the tick after that.

@@ -116,6 +116,31 @@ TEST(PixScan, SampleCrcIsComplementedFrameCrc) {
 
 // ---------------------------------------------------------------- rows and lines
 
+// The rows are made by the thousand without asking the locale for every
+// number; they must read exactly as the locale's own formatting, whatever
+// its digits and separators.
+TEST(PixRows, NumbersReadAsTheLocaleFormatsThem) {
+  const QLocale locales[] = {QLocale(QLocale::C), QLocale(QLocale::Russian, QLocale::Russia),
+                             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::India),
+                             QLocale(QLocale::Arabic, QLocale::Egypt)};
+  const int values[] = {0, 1, 9, 10, 99, 100, 101, 999, 1000, 9999, 10000, 65535};
+  for (const QLocale& loc : locales) {
+    QVector<TPIX> list;
+    for (int v : values) list << sample(v, v);
+    const QVector<pix::PixRow> rows = pix::pixRows(list, loc);
+    ASSERT_EQ(rows.size(), list.size());
+    for (int k = 0; k < rows.size(); ++k) {
+      const int v = values[k];
+      const QString where = loc.name() + QLatin1Char(' ') + QString::number(v);
+      EXPECT_EQ(rows[k].u, loc.toString(v / 100.0, 'f', 2)) << qPrintable(where);
+      EXPECT_EQ(rows[k].uprm, loc.toString(uint16_t(v * 3) / 100.0, 'f', 2)) << qPrintable(where);
+      EXPECT_EQ(rows[k].caption, QString::asprintf("%6.4d", v)) << qPrintable(where);
+      EXPECT_EQ(rows[k].u, pix::pixRow(list[k], loc).u) << qPrintable(where);
+    }
+    EXPECT_EQ(pix::pixTextLines(rows), pix::pixTextLines(list, loc)) << qPrintable(loc.name());
+  }
+}
+
 TEST(PixRows, Formatting) {
   const QLocale c(QLocale::C), ru(QLocale::Russian, QLocale::Russia);
   const pix::PixRow r = pix::pixRow(sample(7, 1234), c);

@@ -18,8 +18,10 @@ class StatusPanel : public QLabel {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void elide();
+  void fixHeight();
   QString full_;
 };
