@@ -234,9 +234,7 @@ PackResult packFolder(const QString& zipPath, const QString& folder) {
       zip_discard(za);
       return r;
     }
-    // The fastest deflate: the samples' text export of a read-all takes a
-    // tenth of the time of the default level, for somewhat more bytes.
-    zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 1);
+    // Deflate at the library's default level, as the archive format names it.
     zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(item.mode) << 16);
   }
   if (zip_close(za) != 0) {
