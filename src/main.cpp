@@ -16,6 +16,7 @@
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
+#include "app/ui/startup_mark.h"
 #include "app/ui/unix_signals.h"
 
 namespace {
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   mainForm->FormCreate();
   int rc = 0;
   if (!quitRequested) {  // a signal may have come during a dialog at start
+    startup_mark::watch(*mainForm);
     mainForm->show();
     showStartProblems(*mainForm, prompt, dataDirProblem);
     // A file named on the command line loads once the window is up.

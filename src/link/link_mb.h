@@ -144,6 +144,8 @@ class TLink_mb : public QObject {
   // Transport used whatever Mode_io is; nullptr returns to the per-mode choice.
   void setTransport(ITransport* t);
   ITransport* activeTransport() const;
+  // The active transport exists and is open (the polling timer runs only then).
+  bool transportOpen() const;
 
   // ------------------------------------------------------------ engine
   // One polling tick. Re-runs itself within the same tick where a transition
