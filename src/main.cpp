@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
   // Windows in their fixed order, wired; all live until the program ends.
   program.buildWindows(opts.options);
   Tmain_form* mainForm = program.mainForm.get();
+  // The archives are listed once the window is on screen.
+  program.fillTreeAfterFirstPaint();
   dialogs.setParent(mainForm);
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;

@@ -71,6 +71,10 @@ bool TLink_mb::transportOpen() const {
   return t && t->isOpen();
 }
 
+void TLink_mb::resumeTicks() {
+  if (fWork && transportOpen() && !TIMER_POLLING.isActive()) TIMER_POLLING.start();
+}
+
 // The ticks run only while a transport is open: with no connection nothing
 // wakes the program. Opening one goes through SET_LINK(true) again.
 void TLink_mb::SET_LINK(bool value) {

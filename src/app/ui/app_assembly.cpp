@@ -92,6 +92,10 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
     if (w) keyboard::closeOnEscape(*w);
 }
 
+void AppAssembly::fillTreeAfterFirstPaint() {
+  if (fileTree) fileTree->fillAfterFirstPaint();
+}
+
 bool AppAssembly::openFile(const QString& path) {
   if (!readAll) return false;
   return readAll->loadAll.loadFile(path);
