@@ -1,28 +1,124 @@
 // The connection: the link switched on and off over TCP or a serial line,
 // its status texts and lamps, the automatic reconnection, and the unit session
 // each connection starts or keeps.
-#include "app/main_controller.h"
+#include "app/connection_session.h"
 
-#include <QIODevice>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <vector>
 #include <system_error>
+#include <vector>
 
-#include "app/access.h"
-#include "app/request_catalog.h"
-#include "common/struct_lengths.h"
+#include "app/controller_texts.h"
+#include "app/main_controller_parts.h"
 #include "link/link_errors.h"
 #include "rs232/rs232_except.h"
 #include "rs232/rs232_port.h"
-#include "app/main_controller_parts.h"
 
 using namespace mainctl_detail;
 
+// ====================================================================== life
+
+ConnectionSession::ConnectionSession(TStore& store, Prompt& prompt, const MainControllerHooks& hooks,
+                                     const QString& serialIniPath, QObject* parent)
+    : QObject(parent), ports_(link_, serialIniPath), store_(store), prompt_(prompt), hooks_(hooks) {
+  // The window's own values win over serial.ini for these.
+  link_.TcpAddr = kDesignTcpAddr;
+  link_.TcpPort = kDesignTcpPort;
+  const bool wasActive = link_.TIMER_POLLING.isActive();
+  link_.SETTIMERPOLLING(kDesignTimePolling);
+  if (!wasActive) link_.TIMER_POLLING.stop();
+  // Runs after every engine tick (the link's own slot was connected first).
+  connect(&link_.TIMER_POLLING, &QTimer::timeout, this, &ConnectionSession::checkTransport);
+  reconnectTimer_.setSingleShot(false);
+  connect(&reconnectTimer_, &QTimer::timeout, this, &ConnectionSession::tryReconnect);
+}
+
+ConnectionSession::~ConnectionSession() { detach(); }
+
+void ConnectionSession::detach() {
+  reconnectTimer_.stop();
+  link_.SET_LINK(false);
+  link_.OnEvent_Err = nullptr;
+  link_.OnEmptyReq = nullptr;
+  link_.OnFullReq = nullptr;
+  link_.OnTicket = nullptr;
+  link_.onLogLine = nullptr;
+  link_.isIdlePolling = nullptr;
+  ports_.S_RSV.ONREADINGPROCESS = nullptr;
+  ports_.COM.OnSystemFault = nullptr;
+  if (ports_.CLIENT) ports_.CLIENT->onStatus = nullptr;
+  ports_.SER.onStatus = nullptr;
+  view_ = nullptr;
+}
+
+bool ConnectionSession::setExchangeLogFile(const QString& path, QString* error, qint64 maxBytes) {
+  link_.onLogLine = nullptr;
+  if (!logFile_.open(path, maxBytes, RotatingLogFile::kDefaultKeep, error)) return false;
+  link_.onLogLine = [this](const QString& line) { writeLogLine(line); };
+  return true;
+}
+
+void ConnectionSession::writeLogLine(const QString& line) { logFile_.writeLine(line); }
+
+void ConnectionSession::setStatus(int panel, const QString& text) {
+  if (view_) view_->setStatusText(panel, text);
+}
+
+void ConnectionSession::setLamp(LinkLamp lamp, int state) {
+  if (view_) view_->setLamp(lamp, state);
+}
+
+void ConnectionSession::setLinkLook(const QString& caption, const QString& hint) {
+  if (view_) view_->setActionLook(QStringLiteral("aLink"), caption, hint);
+}
+
+// ====================================================================== start-up
+
+void ConnectionSession::applyPollingPeriod() {
+  // The period only: the engine is switched on by a connection or at the end
+  // of the start. A timer started here would poll the empty queue during a
+  // dialog shown while the settings are read, and the start's own first
+  // context read would then be the second "rdJKI" in the queue.
+  const bool running = link_.TIMER_POLLING.isActive();
+  link_.SETTIMERPOLLING(pollPeriod_);
+  if (!running && !link_.work()) link_.TIMER_POLLING.stop();
+}
+
+void ConnectionSession::installAsyncHandlers() {
+  ports_.COM.OnSystemFault = [this](TRS232Port* sender, char id, const QString& func, int code, bool warning) {
+    COM_PORTSYSTEMFAULT(sender, id, func, code, warning);
+  };
+  ports_.S_RSV.ONREADINGPROCESS = [this](int length, const QByteArray& bytes) { READINGPROCESS(length, bytes); };
+}
+
+void ConnectionSession::connectLinkPart() {
+  if (!view_) return;
+  if (view_->actionChecked(QStringLiteral("aEthernet"))) {
+    link_.Mode_io = TLink_mb::ioTcp;
+  } else if (view_->actionChecked(QStringLiteral("aLinkModeAsync"))) {
+    link_.Mode_io = TLink_mb::ioEvents;
+    installAsyncHandlers();
+  } else {
+    link_.Mode_io = TLink_mb::ioNormal;
+  }
+}
+
+void ConnectionSession::setLinkTcp(const QString& addr, const QString& port) {
+  link_.TcpAddr = addr;
+  link_.TcpPort = port;
+}
+
+QPair<QString, QString> ConnectionSession::linkTcp() const { return qMakePair(link_.TcpAddr, link_.TcpPort); }
+
+void ConnectionSession::startLink() { link_.SET_LINK(true); }
+
+bool ConnectionSession::linkTcpSocketExists() const {
+  return link_.Mode_io == TLink_mb::ioTcp && ports_.CLIENT != nullptr;
+}
+
 // ====================================================================== connection control
 
-bool MainController::connectionOpen() const {
+bool ConnectionSession::connectionOpen() const {
   switch (link_.Mode_io) {
     case TLink_mb::ioTcp: return ports_.CLIENT != nullptr;
     case TLink_mb::ioEvents: return ports_.COM.isActive();
@@ -30,12 +126,12 @@ bool MainController::connectionOpen() const {
   }
 }
 
-void MainController::setLinkPortName(const QString& port) {
+void ConnectionSession::setLinkPortName(const QString& port) {
   const QString name = bareName(port);
   if (!name.isEmpty()) link_.PortName = name;
 }
 
-bool MainController::unitReachable() const {
+bool ConnectionSession::unitReachable() const {
   // Open, or the unit answered last (LINKED is cleared whenever the
   // connection is switched off or lost).
   if (state_ == LinkState::Lost) return false;
@@ -43,12 +139,12 @@ bool MainController::unitReachable() const {
   return state_ == LinkState::Open || store_.LINKED || (t && t->isOpen());
 }
 
-QString MainController::targetText() const {
+QString ConnectionSession::targetText() const {
   if (link_.Mode_io == TLink_mb::ioTcp) return QStringLiteral("TCP %1:%2").arg(link_.TcpAddr, link_.TcpPort);
   return SerialTransport::devicePathFor(openPort_);
 }
 
-void MainController::aLinkExecute() {
+void ConnectionSession::aLinkExecute() {
   link_.SET_LINK(false);
   try {
     switch (link_.Mode_io) {
@@ -73,7 +169,7 @@ void MainController::aLinkExecute() {
 
 // Nothing looks connected: lamps of the link grey (the port lamp as given),
 // the display in its no-link colour, the views as without a unit.
-void MainController::showNoLink(int serLamp) {
+void ConnectionSession::showNoLink(int serLamp) {
   store_.LINKED = false;
   setLamp(LinkLamp::Ser, serLamp);
   setLamp(LinkLamp::Link, serLamp == kRed ? kRed : kGray);
@@ -88,11 +184,11 @@ void MainController::showNoLink(int serLamp) {
 
 // Writes still queued when the connection goes are not sent on a later
 // connect: the user asked for them against the unit that was there then.
-void MainController::dropQueuedWrites() {
+void ConnectionSession::dropQueuedWrites() {
   dropQueued([](const TRequest_bus& r) { return r.MODE == moWrite; });
 }
 
-void MainController::dropQueued(const std::function<bool(const TRequest_bus&)>& drop) {
+void ConnectionSession::dropQueued(const std::function<bool(const TRequest_bus&)>& drop) {
   if (link_.NUM_REQ == 0) return;
   std::vector<TRequest_bus> keep;
   for (int i = 0; i < link_.NUM_REQ; ++i) {
@@ -105,7 +201,7 @@ void MainController::dropQueued(const std::function<bool(const TRequest_bus&)>& 
   for (const TRequest_bus& r : keep) link_.WRITE_REQ(r);
 }
 
-void MainController::linkClosed(const QString& status, const QString& hint) {
+void ConnectionSession::linkClosed(const QString& status, const QString& hint) {
   reconnectTimer_.stop();
   state_ = LinkState::Off;
   tcpFailed_ = false;
@@ -119,7 +215,7 @@ void MainController::linkClosed(const QString& status, const QString& hint) {
 
 // ---- the unit session
 
-void MainController::connectionOpened() {
+void ConnectionSession::connectionOpened() {
   if (autoSwitch_) {
     // The program reopened the link itself: the unit that answers now is
     // checked against the session before anything of it is taken.
@@ -130,7 +226,7 @@ void MainController::connectionOpened() {
   newSession();
 }
 
-void MainController::newSession() {
+void ConnectionSession::newSession() {
   verifyPending_ = paramCheckPending_ = false;
   identity_ = session::Identity{};
   ++sessionNumber_;
@@ -138,20 +234,54 @@ void MainController::newSession() {
   emit sessionStarted();
 }
 
-void MainController::otherUnitOnLine() {
+void ConnectionSession::otherUnitOnLine() {
   link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
   newSession();
 }
 
-void MainController::recordParamBlock(const QString& id, const QByteArray& block) {
+bool ConnectionSession::takeContextCheck() {
+  const bool checking = verifyPending_;
+  verifyPending_ = false;
+  return checking;
+}
+
+ConnectionSession::BlockVerdict ConnectionSession::takeParamBlock(const QString& id, const QByteArray& block) {
+  BlockVerdict verdict = BlockVerdict::Taken;
+  if (paramCheckPending_) {
+    paramCheckPending_ = false;
+    // Same kind and firmware, other parameters: another unit. Nothing of it
+    // is taken into the old session; the new one reads it whole.
+    if (!identity_.block.isEmpty() && (id != identity_.blockId || block != identity_.block))
+      return BlockVerdict::OtherUnit;
+    verdict = BlockVerdict::SameUnit;
+  }
   identity_.btx = store_.BTX;
   identity_.brx = store_.BRX;
   identity_.verPo = store_.VER_PO;
   identity_.blockId = id;
   identity_.block = block;
+  return verdict;
 }
 
-void MainController::linkTcpToggle() {
+void ConnectionSession::resumeLater() {
+  QTimer::singleShot(0, this, [this] { emit sessionResumed(); });
+}
+
+void ConnectionSession::followFirmwareTransport(bool ethernetWanted) {
+  if (!view_) return;
+  if (!keepTransport_) {
+    view_->setActionChecked(QStringLiteral("aEthernet"), !ethernetWanted);
+    autoSwitch_ = true;
+    aEthernetExecute();
+    autoSwitch_ = false;
+  } else {
+    // The transport stays: the windows follow the mode it is in.
+    view_->fillWindowsList(false);
+    if (hooks_.setPkdPageEnabled) hooks_.setPkdPageEnabled(link_.Mode_io == TLink_mb::ioTcp);
+  }
+}
+
+void ConnectionSession::linkTcpToggle() {
   if (ports_.CLIENT || state_ == LinkState::Lost) {
     ports_.freeClient();
     linkClosed(QStringLiteral("Отключён TCP клиент"), QStringLiteral("Tcp порт закрыт"));
@@ -165,7 +295,7 @@ void MainController::linkTcpToggle() {
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), state_ != LinkState::Off);
 }
 
-bool MainController::openTcp(bool reconnect) {
+bool ConnectionSession::openTcp(bool reconnect) {
   ports_.onTcpStatus = nullptr;  // installed once the client is connected
   ports_.tcpConnectTimeoutMs = reconnect ? std::min(kReconnectConnectMs, reconnectMs_) : TcpTransport::kConnectTimeoutMs;
   ports_.keepLogOnOpen = reconnect;
@@ -201,7 +331,7 @@ bool MainController::openTcp(bool reconnect) {
   return true;
 }
 
-void MainController::serialOpened(const QString& summary, uint8_t mode) {
+void ConnectionSession::serialOpened(const QString& summary, uint8_t mode) {
   setStatus(0, QStringLiteral("подключён порт ") + summary);
   setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
   link_.ModeByteAddress = 2;
@@ -214,7 +344,7 @@ void MainController::serialOpened(const QString& summary, uint8_t mode) {
 
 // The two serial modes share one toggle: close an open port, or open the
 // chosen one and start the engine with the 2/2 header in that mode.
-void MainController::serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
+void ConnectionSession::serialToggle(const std::function<bool()>& isOpen, const std::function<bool()>& open,
                                   const std::function<QString()>& summary, uint8_t mode) {
   auto mark = [&] {
     if (view_) view_->setActionChecked(QStringLiteral("aLink"), state_ != LinkState::Off);
@@ -251,7 +381,7 @@ void MainController::serialToggle(const std::function<bool()>& isOpen, const std
   mark();
 }
 
-void MainController::linkAsyncToggle() {
+void ConnectionSession::linkAsyncToggle() {
   serialToggle([this] { return ports_.COM.isActive(); },
                [this] {
                  ports_.SETUP_COM(view_->portText());
@@ -260,7 +390,7 @@ void MainController::linkAsyncToggle() {
                [this] { return ports_.COM.INFOPORTSETTINGS(); }, TLink_mb::ioEvents);
 }
 
-void MainController::linkSyncToggle() {
+void ConnectionSession::linkSyncToggle() {
   serialToggle([this] { return ports_.SER.isOpen(); },
                [this] {
                  ports_.SER.onStatus = nullptr;  // installed once the port is open
@@ -279,7 +409,7 @@ void MainController::linkSyncToggle() {
 
 // ---- lost connection and its return
 
-void MainController::checkTransport() {
+void ConnectionSession::checkTransport() {
   if (state_ != LinkState::Open) return;
   int err = 0;
   QString sys;
@@ -304,7 +434,7 @@ void MainController::checkTransport() {
   connectionLost(err, sys);
 }
 
-void MainController::connectionLost(int error, const QString& systemText) {
+void ConnectionSession::connectionLost(int error, const QString& systemText) {
   link_.SET_LINK(false);
   const QString target = targetText();
   lostText_ = linkerr::connectionLost(target, error, systemText);
@@ -323,7 +453,7 @@ void MainController::connectionLost(int error, const QString& systemText) {
   emit linkLost(lostText_);
 }
 
-bool MainController::reopenSerial() {
+bool ConnectionSession::reopenSerial() {
   ports_.keepLogOnOpen = true;
   bool ok = false;
   QString summary;
@@ -351,7 +481,7 @@ bool MainController::reopenSerial() {
   return ok;
 }
 
-void MainController::tryReconnect() {
+void ConnectionSession::tryReconnect() {
   if (state_ != LinkState::Lost) {
     reconnectTimer_.stop();
     return;
@@ -375,7 +505,7 @@ void MainController::tryReconnect() {
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), true);
 }
 
-void MainController::aEthernetExecute() {
+void ConnectionSession::aEthernetExecute() {
   if (!view_) return;
   // Only an open (or lost) connection is closed here; with nothing open the
   // switch must not open the transport it is leaving.
@@ -384,10 +514,10 @@ void MainController::aEthernetExecute() {
   view_->setActionChecked(QStringLiteral("aEthernet"), eth);
   view_->runConnect();
   view_->fillWindowsList(false);
-  if (hooks.setPkdPageEnabled) hooks.setPkdPageEnabled(eth);
+  if (hooks_.setPkdPageEnabled) hooks_.setPkdPageEnabled(eth);
 }
 
-void MainController::aLinkModeAsyncExecute() {
+void ConnectionSession::aLinkModeAsyncExecute() {
   if (!view_) return;
   const bool async = !view_->actionChecked(QStringLiteral("aLinkModeAsync"));
   view_->setActionChecked(QStringLiteral("aLinkModeAsync"), async);
@@ -407,7 +537,7 @@ void MainController::aLinkModeAsyncExecute() {
   aLinkExecute();
 }
 
-void MainController::aSerLogExecute() {
+void ConnectionSession::aSerLogExecute() {
   if (!view_) return;
   const bool shown = !view_->actionChecked(QStringLiteral("aSerLog"));
   view_->setActionChecked(QStringLiteral("aSerLog"), shown);
@@ -426,17 +556,17 @@ void MainController::aSerLogExecute() {
 
 // ====================================================================== status hooks
 
-void MainController::ONSTATUS_TCP(int reason, const QString& value) {
+void ConnectionSession::ONSTATUS_TCP(int reason, const QString& value) {
   const QString text = link_.Mode_io == TLink_mb::ioTcp ? mainctl::tcpStatusText(reason, value) : QString();
   if (view_ && view_->statusText(2) != text) view_->setStatusText(2, text);
 }
 
-void MainController::ONSTATUS_(int reason, const QString& value) {
+void ConnectionSession::ONSTATUS_(int reason, const QString& value) {
   if (link_.Mode_io == TLink_mb::ioTcp) return;
   setStatus(2, mainctl::serialStatusText(reason, value));
 }
 
-void MainController::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QString& funcName, int sysErrCode,
+void ConnectionSession::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QString& funcName, int sysErrCode,
                                          bool onlyWarning) {
   setStatus(1, mainctl::portFaultText(threadId, funcName, sysErrCode, onlyWarning));
   // The reader stopped on a hung-up line (adapter pulled, far end closed):
@@ -449,4 +579,4 @@ void MainController::COM_PORTSYSTEMFAULT(TRS232Port*, char threadId, const QStri
   }
 }
 
-void MainController::READINGPROCESS(int length, const QByteArray&) { setStatus(2, mainctl::readingProcessText(length)); }
+void ConnectionSession::READINGPROCESS(int length, const QByteArray&) { setStatus(2, mainctl::readingProcessText(length)); }
