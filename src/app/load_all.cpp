@@ -95,7 +95,8 @@ bool LoadAllController::load(const QString& chosen) {
   if (!unpacked.ok()) {
     status(0, QStringLiteral("ошибка распаковки"));
     cursor(false);
-    prompt_.errorMessage(unpacked.failureText());
+    prompt_.errorMessage(unpacked.failureText() +
+                         QStringLiteral("\rНичего не загружено. Проверьте файл архива или выберите другой."));
     return false;
   }
   status(0, QStringLiteral("распакован ") + fileName);
@@ -122,7 +123,10 @@ bool LoadAllController::load(const QString& chosen) {
     view_->hideProgress();
   }
   store_.FLAG_LOAD_ALL = false;
-  status(1, QStringLiteral("Загружены все файлы"));
+  // A load that left files out does not end as one that took them all.
+  const int refusedCount = int(store_.ARCHIVE.refused.size());
+  status(1, refusedCount == 0 ? QStringLiteral("Загружены все файлы")
+                              : QStringLiteral("Загружены не все файлы: не загружено %1").arg(refusedCount));
   if (!unpacked.remove()) status(0, QStringLiteral("Ошибка удаления"));
   cursor(false);
   QString shown = dirName;
@@ -131,8 +135,10 @@ bool LoadAllController::load(const QString& chosen) {
   QString refused;
   if (!store_.ARCHIVE.refused.isEmpty())
     refused = QStringLiteral("\rНе загружены файлы:\r") + store_.ARCHIVE.refusedLines().join(QStringLiteral("\r"));
-  prompt_.message(QStringLiteral("Окончена загрузка файла\r") + fileName + QStringLiteral("\rиз папки\r") + shown +
-                  QStringLiteral("\rв окна ППО.") + refused);
+  const QString box = QStringLiteral("Окончена загрузка файла\r") + fileName + QStringLiteral("\rиз папки\r") + shown +
+                      QStringLiteral("\rв окна ППО.") + refused;
+  if (refused.isEmpty()) prompt_.message(box);
+  else prompt_.errorMessage(box);
   if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && steps.fillWindowsList) steps.fillWindowsList();
   if (store_.FLAG_MIN_VIEW) {

@@ -1,5 +1,7 @@
 #include "app/param_link.h"
 
+#include <QPointer>
+
 #include "app/context_display.h"
 #include "app/main_controller.h"
 #include "app/request_catalog.h"
@@ -36,6 +38,12 @@ void attach(MainController& main, ParamController* c) {
   h.onParamWritten = [c](const QString& id) { c->onParamWritten(id); };
   h.onParamWriteRefused = [c](const QString& id) { c->onParamWriteRefused(id); };
   h.onParamReadFailed = [c](const QString& id) { c->onParamReadFailed(id); };
+  // A parameter write left unanswered (after those who were there first).
+  QPointer<ParamController> qc(c);
+  h.onNoAnswer = [qc, before = h.onNoAnswer](const QString& id) {
+    if (before) before(id);
+    if (qc && id.startsWith(QLatin1String("wrParam"))) qc->onParamWriteFailed(id);
+  };
   h.refillParamEditor = [c] { c->refillParamEditor(); };
   h.setParamKindPages = [c](bool tx, bool rx) { c->setParamKindPages(tx, rx); };
   h.setPkdPageEnabled = [c](bool on) { c->setPkdPageEnabled(on); };

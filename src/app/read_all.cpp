@@ -68,8 +68,14 @@ QString noAnswerText(TSTAGE_REQ stage) {
 }
 
 QString failedText(TSTAGE_REQ stage, const QString& reason) {
+  // What to do next: a file that could not be written is a matter of the
+  // disk, anything else of the line to the unit.
+  const bool disk = stage == ST_SAVE_ALL || stage == ST_SAVE_PIX || stage == ST_SAVE_EVENT ||
+                    reason.startsWith(QLatin1String("папка"));
   return QStringLiteral("Чтение из аппарата прервано на этапе \"") + stageName(stage) + QStringLiteral("\": ") +
-         reason + QStringLiteral(".\rАрхив не создан.");
+         reason + QStringLiteral(".\rАрхив не создан.\r") +
+         (disk ? QStringLiteral("Проверьте место на диске и доступ к папке архивов, затем повторите чтение.")
+               : QStringLiteral("Проверьте подключение к аппарату (кабель, порт, адрес) и повторите чтение."));
 }
 
 QString refusedText(TSTAGE_REQ stage) {
@@ -375,13 +381,14 @@ void ReadAllController::finishReadAll() {
   emit finished(true);
 }
 
-void ReadAllController::notify(const QString& text) {
+void ReadAllController::notify(const QString& text, bool error) {
   // Shown from the event loop: a box opened inside a reply handler would
   // hold the link still for as long as it stays open.
   ++pendingMessages_;
-  QTimer::singleShot(0, this, [this, text] {
+  QTimer::singleShot(0, this, [this, text, error] {
     --pendingMessages_;
-    prompt_.message(text);
+    if (error) prompt_.errorMessage(text);
+    else prompt_.message(text);
   });
 }
 
@@ -405,8 +412,10 @@ void ReadAllController::fail(TSTAGE_REQ at, const QString& reason) {
   }
   folder_.clear();
   const QString text = readall::failedText(at, reason);
-  status(1, text);
-  notify(text);
+  // The result panel: the first line (the whole text is in its tool tip
+  // and in the exchange log); the box: all of it, as an error.
+  status(1, text.section(QLatin1Char('\r'), 0, 0));
+  notify(text, true);
 }
 
 void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {

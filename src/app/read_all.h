@@ -235,7 +235,7 @@ class ReadAllController : public QObject {
   // Ends the sequence with a message naming the stage and the reason; the
   // folder of a read-all goes unless it was there before.
   void fail(TSTAGE_REQ at, const QString& reason);
-  void notify(const QString& text);
+  void notify(const QString& text, bool error = false);
   void askSaveOffer();
   // The read-all folder was written as far as this stage: false (and the
   // sequence ended) when it is missing.

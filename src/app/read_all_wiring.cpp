@@ -38,7 +38,9 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       readAll.countRetry();
       return;
     }
-    readAll.requestFailed(id);
+    // The journal window's own read (no read-all waits for it) ends here.
+    if (!readAll.requestFailed(id) && journalRead && !readAll.running() && journalFailed)
+      journalFailed(QStringLiteral("блок журнала не получен"));
   };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
   // Until a parameter controller takes the replies, a read block only advances the sequence.
@@ -162,6 +164,7 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
 
 void ReadAllWiring::attachJournal(JournalController& j) {
   restartJournal = [&j] { return j.restartJournalAfterLostBlock(); };
+  journalFailed = [&j](const QString& reason) { j.journalsV7Failed(reason); };
   holdJournal = [&j] { j.holdSequenceV7(); };
   readAll.steps.restartJournalV7 = [&j] { return j.restartJournal(); };
   connect(&main_, &MainController::sessionStarted, &j, [&j] { j.sessionStarted(); });
@@ -191,7 +194,7 @@ void ReadAllWiring::attachJournal(JournalController& j) {
   };
   loadAll.steps.loadJournalsV7 = [&j](const QString& folder) { j.loadV7FromFolder(folder); };
   loadAll.steps.loadOldJournal = [&j](const QString& folder) { j.loadOldFromFolder(folder); };
-  j.hooks.oldJournalFailed = [this] { readAll.requestFailed(QStringLiteral("rdEvent")); };
+  j.hooks.oldJournalFailed = [this] { return readAll.requestFailed(QStringLiteral("rdEvent")); };
   // The journal window's progress label ends with the sequence.
   connect(&readAll, &ReadAllController::finished, &j, [&j](bool packed) { j.readAllEnded(packed); });
 }

@@ -43,6 +43,8 @@ class ReadAllWiring : public QObject {
   // A journal block lost while the journals are read whole: true when the
   // journal starts over (set by attachJournal).
   std::function<bool()> restartJournal;
+  // The journal's own read of the three journals (no read-all) ends failed.
+  std::function<void(const QString& reason)> journalFailed;
   // The connection was lost: the journal being read holds still (set by attachJournal).
   std::function<void()> holdJournal;
 

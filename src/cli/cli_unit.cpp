@@ -155,7 +155,10 @@ class UnitJob : public QObject {
         journalDir_ = dir;
       };
       journal_->hooks.oldJournalRead = [this] { journalDone_ = journalOk_ = true; };
-      journal_->hooks.oldJournalFailed = [this] { journalDone_ = true; };
+      journal_->hooks.oldJournalFailed = [this] {
+        journalDone_ = true;
+        return true;  // told in the command's own report
+      };
     }
     if (o_.command == Command::ReadAll) startReadAllRun();
 

@@ -53,3 +53,11 @@ QString QueuedPrompt::saveFile(const QString& caption, const QString& dir, const
 TextAnswer QueuedPrompt::inputText(const QString& caption, const QString& label, const QString& defaultText) {
   return shown_.inputText(caption, label, defaultText);
 }
+
+void showLater(QObject* context, Prompt& prompt, const QString& text, bool error) {
+  Prompt* p = &prompt;
+  QTimer::singleShot(0, context, [p, text, error] {
+    if (error) p->errorMessage(text);
+    else p->message(text);
+  });
+}

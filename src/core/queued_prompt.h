@@ -46,3 +46,9 @@ class QueuedPrompt : public QObject, public Prompt {
   bool showing_ = false;
   bool scheduled_ = false;
 };
+
+// Shows a message (error: an error box) once the caller has returned to the
+// event loop, through whatever Prompt it is given: the end of a long piece
+// of work is found in a reply handler or a timer slot, where a box must not
+// open. Dropped when the context goes first.
+void showLater(QObject* context, Prompt& prompt, const QString& text, bool error = true);

@@ -8,8 +8,13 @@
 #include "archive/unpacked_archive.h"
 #include "journal/journal_files.h"
 #include "common/private_files.h"
+#include "core/queued_prompt.h"
 
 namespace {
+
+const QString kOldReadFailedBox = QStringLiteral(
+    "Ошибка чтения событий из ПРЦ: аппарат не ответил.\rСобытия прочитаны не все. Проверьте подключение к "
+    "аппарату и прочитайте события снова.");
 
 // Lamp states (TLED_SOST).
 constexpr int kGray = 0;
@@ -446,7 +451,21 @@ void JournalController::onOldReadFailed() {
   mainStatus(1, t);
   const bool saving = store_.FLAG_SAVE_EVENT || store_.FLAG_SAVE_ALL;
   store_.FLAG_SAVE_EVENT = false;
-  if (saving && hooks.oldJournalFailed) hooks.oldJournalFailed();
+  const bool told = saving && hooks.oldJournalFailed && hooks.oldJournalFailed();
+  if (!told) showLater(this, prompt_, kOldReadFailedBox);
+}
+
+void JournalController::journalsV7Failed(const QString& reason) {
+  if (!readingJournalsV7()) return;
+  const bool saving = store_.FLAG_SAVE_EVENT_V7;
+  abandonSequenceV7();
+  const QString t = QStringLiteral("Ошибка чтения событий вер.7 из ПРЦ: ") + reason;
+  setStatus(JournalWindow::V7, 0, t);
+  mainStatus(1, t);
+  setCntProgress(0);
+  showLater(this, prompt_,
+            t + (saving ? QStringLiteral(".\rФайл событий не сохранён.") : QStringLiteral(".")) +
+                QStringLiteral("\rПроверьте подключение к аппарату и прочитайте события снова."));
 }
 
 void JournalController::REFRESHEVENTS() {

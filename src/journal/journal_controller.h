@@ -69,7 +69,9 @@ class JournalController : public QObject {
     // The old ring was read completely while a save of it was asked for
     // (FLAG_SAVE_ALL or FLAG_SAVE_EVENT). Unset: the journal saves itself.
     std::function<void()> oldJournalRead;
-    std::function<void()> oldJournalFailed;
+    // The old ring could not be read while a save of it was asked for;
+    // true when the one that asked tells the user (no box of the journal's own).
+    std::function<bool()> oldJournalFailed;
   } hooks;
 
   // ---- version-7 window state (the controls show it)
@@ -100,6 +102,9 @@ class JournalController : public QObject {
   // again): asked for all its events, its list emptied, a fresh count of
   // restarts; false when no three-journal read is under way.
   bool restartJournal();
+  // The three-journal read cannot go on (its blocks are lost): it ends, the
+  // status says why and a box after the handler says what to do.
+  void journalsV7Failed(const QString& reason);
   // The connection was lost in the middle of a journal: what arrives until
   // it is started over is not taken (a read under way may be anywhere in
   // the unit's stream).

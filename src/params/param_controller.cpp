@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "core/queued_prompt.h"
 
 using namespace params;
 
@@ -113,30 +114,57 @@ void ParamController::onParamWritten(const QString& id) {
     setConfDate(QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd__hh_mm_ss")));
 }
 
+QString ParamController::notWrittenText(ParamBlock block) {
+  switch (block) {
+    case ParamBlock::Tx: return QStringLiteral("параметры Tx не записаны в ПРЦ");
+    case ParamBlock::Rx: return QStringLiteral("параметры Rx не записаны в ПРЦ");
+    case ParamBlock::Ln: return QStringLiteral("параметры локальной сети не записаны в ПРЦ");
+    case ParamBlock::Tcp: break;
+  }
+  return QStringLiteral("параметры ПКД не записаны в ПКД");
+}
+
+QString ParamController::writeFailedBox(ParamBlock block, bool refused) {
+  QString t = notWrittenText(block);
+  t[0] = t[0].toUpper();
+  if (refused)
+    return t + QStringLiteral(": аппарат отклонил запись.\rИзменения остались в окне параметров. Проверьте, что "
+                              "аппарат выведен из работы, и запишите параметры снова.");
+  return t + QStringLiteral(": аппарат не ответил.\rИзменения остались в окне параметров. Проверьте подключение к "
+                            "аппарату, прочитайте параметры из ПРЦ и запишите их снова.");
+}
+
+void ParamController::onParamWriteFailed(const QString& id) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  setStatus(1, QStringLiteral("Нет ответа от аппарата: ") + notWrittenText(block));
+  if (view_) view_->hideProgress();
+  keepEdits(id, block);
+  showLater(this, prompt_, writeFailedBox(block, false));
+}
+
 void ParamController::onParamWriteRefused(const QString& id) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
-  const QString prefix = QStringLiteral("Аппарат отклонил запрос: ");
-  switch (block) {
-    case ParamBlock::Tx: setStatus(1, prefix + QStringLiteral("параметры Tx не записаны в ПРЦ")); break;
-    case ParamBlock::Rx: setStatus(1, prefix + QStringLiteral("параметры Rx не записаны в ПРЦ")); break;
-    case ParamBlock::Ln: setStatus(1, prefix + QStringLiteral("параметры локальной сети не записаны в ПРЦ")); break;
-    case ParamBlock::Tcp: setStatus(1, prefix + QStringLiteral("параметры ПКД не записаны в ПКД")); break;
-  }
+  setStatus(1, QStringLiteral("Аппарат отклонил запрос: ") + notWrittenText(block));
   if (view_) view_->hideProgress();
-  if (id == readBackOf_) {
-    // The edits stand: the marks of the block's pages come back, its read-back is not shown.
-    dropRead_ = QStringLiteral("rd") + id.mid(2);
-    readBackOf_.clear();
-    if (block == ParamBlock::Tx) {
-      COMPEDIT(PAGE_TX_CONF);
-      COMPEDIT(PAGE_TX_COMM);
-    } else if (block == ParamBlock::Rx) {
-      COMPEDIT(PAGE_RX_CONF);
-      COMPEDIT(PAGE_RX_COMM);
-    } else if (block == ParamBlock::Ln) {
-      COMPEDIT(PAGE_LN);
-    }
+  keepEdits(id, block);
+  showLater(this, prompt_, writeFailedBox(block, true));
+}
+
+void ParamController::keepEdits(const QString& id, ParamBlock block) {
+  if (id != readBackOf_) return;
+  // The edits stand: the marks of the block's pages come back, its read-back is not shown.
+  dropRead_ = QStringLiteral("rd") + id.mid(2);
+  readBackOf_.clear();
+  if (block == ParamBlock::Tx) {
+    COMPEDIT(PAGE_TX_CONF);
+    COMPEDIT(PAGE_TX_COMM);
+  } else if (block == ParamBlock::Rx) {
+    COMPEDIT(PAGE_RX_CONF);
+    COMPEDIT(PAGE_RX_COMM);
+  } else if (block == ParamBlock::Ln) {
+    COMPEDIT(PAGE_LN);
   }
 }
 

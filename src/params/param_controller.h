@@ -88,7 +88,12 @@ class ParamController : public QObject {
   void onParamWritten(const QString& id);
   // The unit refused the write: the window says so, keeps its edits and
   // marks, and the read-back queued with a page's write is not shown.
+  // The unit refused a parameter write / left it unanswered: the result
+  // panel says which block was not written, and a box after the handler
+  // says what to do.
   void onParamWriteRefused(const QString& id);
+  void onParamWriteFailed(const QString& id);
+  static QString writeFailedBox(params::ParamBlock block, bool refused);
   void onParamReadFailed(const QString& id);
   // Refills every page from the records in memory (no link needed).
   void refillParamEditor();
@@ -146,6 +151,8 @@ class ParamController : public QObject {
   static QString shortReplyText(int received, int expected);
 
  private:
+  static QString notWrittenText(params::ParamBlock block);
+  void keepEdits(const QString& id, params::ParamBlock block);
   params::FieldFacts facts(bool rx) const;
   void showRows(int page, bool rx);
   void takeRows(int page, bool rx);

@@ -137,11 +137,15 @@ TEST(LoadAll, TheFinalBoxNamesTheRefusedFiles) {
   r.prompt.openFiles.push_back(zip);
   EXPECT_TRUE(r.la.aFileLoadAll());
   EXPECT_EQ(r.log, (QStringList{"params:1", "v7", "pix", "tree"}));
-  ASSERT_EQ(r.prompt.messages.size(), 1);
-  EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Окончена загрузка файла\rA_zarnik-tx_70.zip\r")));
-  EXPECT_TRUE(r.prompt.messages[0].endsWith(QStringLiteral(
+  // A load that left files out does not look like a whole one: an error
+  // box, and a result line that says so.
+  EXPECT_TRUE(r.prompt.messages.isEmpty());
+  ASSERT_EQ(r.prompt.errors.size(), 1);
+  EXPECT_TRUE(r.prompt.errors[0].startsWith(QStringLiteral("Окончена загрузка файла\rA_zarnik-tx_70.zip\r")));
+  EXPECT_TRUE(r.prompt.errors[0].endsWith(QStringLiteral(
       "\rв окна ППО.\rНе загружены файлы:\revents_v7_tx.br: файл обрезан\rizm_tx.br: объявлено 5 отсчётов")))
-      << r.prompt.messages[0].toStdString();
+      << r.prompt.errors[0].toStdString();
+  EXPECT_EQ(r.view.status[1], QStringLiteral("Загружены не все файлы: не загружено 2"));
 }
 
 TEST(LoadAll, FromTheTreeNoDialog) {
@@ -404,6 +408,8 @@ TEST(LoadAll, EntriesOver64MiBAreRefused) {
     EXPECT_TRUE(r.log.isEmpty()) << r.log.join(' ').toStdString();
     EXPECT_EQ(r.view.status[0], QStringLiteral("ошибка распаковки"));
     ASSERT_EQ(r.prompt.errors.size(), 1);
+    // The box says what to do next.
+    EXPECT_TRUE(r.prompt.errors[0].endsWith(QStringLiteral("\rНичего не загружено. Проверьте файл архива или выберите другой.")));
     EXPECT_TRUE(r.prompt.errors[0].startsWith(QStringLiteral("Ошибка распаковки файла в окна ППО.\rАрхив ") + zip +
                                               QStringLiteral(" не распакован: запись «Big/izm_tx.br» больше 64 МиБ")))
         << r.prompt.errors[0].toStdString();

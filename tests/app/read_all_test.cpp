@@ -255,10 +255,10 @@ TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndLeavesNothing) {
     EXPECT_FALSE(r.view.progressShown);
     EXPECT_EQ(r.view.labels.last(), QString());
     r.settle();
-    ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
-    EXPECT_TRUE(r.prompt.messages[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Сохранение\": Ошибка ZIP файла")))
-        << r.prompt.messages[0].toStdString();
-    EXPECT_FALSE(r.prompt.messages[0].contains(QStringLiteral("Окончена запись")));
+    ASSERT_EQ(r.prompt.errors.size(), 1) << c.name;
+    EXPECT_TRUE(r.prompt.errors[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Сохранение\": Ошибка ZIP файла")))
+        << r.prompt.errors[0].toStdString();
+    EXPECT_FALSE(r.prompt.errors[0].contains(QStringLiteral("Окончена запись")));
   }
 }
 
@@ -273,8 +273,8 @@ TEST(ReadAllStages, FolderThatCannotBeMadeEndsTheReadAll) {
   EXPECT_TRUE(r.packed.isEmpty());
   EXPECT_FALSE(r.log.contains(QStringLiteral("ev7:0:all"))) << "nothing more is read";
   r.settle();
-  ASSERT_EQ(r.prompt.messages.size(), 1);
-  EXPECT_TRUE(r.prompt.messages[0].contains(QStringLiteral("папка архива не создана")));
+  ASSERT_EQ(r.prompt.errors.size(), 1);
+  EXPECT_TRUE(r.prompt.errors[0].contains(QStringLiteral("папка архива не создана")));
 }
 
 TEST(ReadAllStages, SinglePurposeReads) {
@@ -368,8 +368,8 @@ TEST(ReadAllFailure, UnansweredStageIsTriedThreeTimesThenEnds) {
     EXPECT_FALSE(QFileInfo::exists(r.folder())) << failing;
     EXPECT_EQ(r.log.contains(QStringLiteral("remove")), saved) << failing;
     r.settle();
-    ASSERT_EQ(r.prompt.messages.size(), 1) << failing;
-    EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, QStringLiteral("нет ответа от аппарата (повторов: 3)")));
+    ASSERT_EQ(r.prompt.errors.size(), 1) << failing;
+    EXPECT_EQ(r.prompt.errors[0], readall::failedText(at, QStringLiteral("нет ответа от аппарата (повторов: 3)")));
     // The unit is back: the next read-all runs through, with no retries to tell.
     r.log.clear();
     r.ra.aReadAll();
@@ -394,8 +394,8 @@ TEST(ReadAllFailure, OldJournalThatStopsAnsweringEndsAtOnce) {
   EXPECT_FALSE(r.ra.running());
   EXPECT_TRUE(r.pending.empty());
   r.settle();
-  ASSERT_EQ(r.prompt.messages.size(), 1);
-  EXPECT_EQ(r.prompt.messages[0], readall::failedText(ST_EV, QStringLiteral("нет ответа от аппарата")));
+  ASSERT_EQ(r.prompt.errors.size(), 1);
+  EXPECT_EQ(r.prompt.errors[0], readall::failedText(ST_EV, QStringLiteral("нет ответа от аппарата")));
 }
 
 // Retries are counted per stage: each stage may fail up to three times and
@@ -624,14 +624,14 @@ TEST(ReadAllFailure, LinkDownOrAnotherUnitEndsTheReadAtOnce) {
     EXPECT_FALSE(QFileInfo::exists(r.folder())) << c.name;
     EXPECT_EQ(r.log.contains(QStringLiteral("remove")), folderMade) << c.name;
     r.settle();
-    ASSERT_EQ(r.prompt.messages.size(), 1) << c.name;
-    EXPECT_EQ(r.prompt.messages[0],
+    ASSERT_EQ(r.prompt.errors.size(), 1) << c.name;
+    EXPECT_EQ(r.prompt.errors[0],
               readall::failedText(at, c.newUnit ? QStringLiteral("на линии другой аппарат") : QStringLiteral("связь потеряна")))
         << c.name;
     // Outside a read nothing happens.
     r.ra.linkDown(QStringLiteral("связь потеряна"));
     r.settle();
-    EXPECT_EQ(r.prompt.messages.size(), 1) << c.name;
+    EXPECT_EQ(r.prompt.errors.size(), 1) << c.name;
   }
 }
 
@@ -698,8 +698,8 @@ TEST(ReadAllFailure, LostConnectionWaitsForTheSameUnitAndTriesTheStageAgain) {
         EXPECT_TRUE(r.packed.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(r.folder())) << what;
         r.settle();
-        ASSERT_EQ(r.prompt.messages.size(), 1) << what;
-        EXPECT_EQ(r.prompt.messages[0],
+        ASSERT_EQ(r.prompt.errors.size(), 1) << what;
+        EXPECT_EQ(r.prompt.errors[0],
                   readall::failedText(at, c.then == Then::OtherUnit ? QStringLiteral("на линии другой аппарат")
                                                                      : lost + QStringLiteral(" (повторов: 1)")))
             << what;
@@ -717,8 +717,8 @@ TEST(ReadAllFailure, LostConnectionWaitsForTheSameUnitAndTriesTheStageAgain) {
         }
         EXPECT_FALSE(r.ra.running()) << what;
         r.settle();
-        ASSERT_EQ(r.prompt.messages.size(), 1) << what;
-        EXPECT_EQ(r.prompt.messages[0], readall::failedText(at, lost + QStringLiteral(" (повторов: 3)")));
+        ASSERT_EQ(r.prompt.errors.size(), 1) << what;
+        EXPECT_EQ(r.prompt.errors[0], readall::failedText(at, lost + QStringLiteral(" (повторов: 3)")));
         break;
       }
     }

@@ -239,6 +239,10 @@ TEST(ParamWriteRefusedE2E, RefusedWriteIsNotReportedAsWritten) {
     ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1) == QString::fromUtf8(c.refused); }, 8000))
         << w.statusText(1).toStdString();
     EXPECT_EQ(refusals, 1);
+    // And a box that says what to do, the same for either line.
+    const params::ParamBlock block = c.kind == SimKind::Tx ? params::ParamBlock::Tx : params::ParamBlock::Rx;
+    EXPECT_TRUE(zltest::waitFor([&] { return e.prompt.errors.contains(ParamController::writeFailedBox(block, true)); }))
+        << e.prompt.errors.join(QLatin1Char('|')).toStdString();
     // The read-back goes out and is answered, but changes nothing in the window.
     ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(rd, e.sentIndex(wr, mark) + 1) > 0; }, 8000));
     QTest::qWait(300);
@@ -266,6 +270,35 @@ TEST(ParamWriteRefusedE2E, RefusedWriteIsNotReportedAsWritten) {
     EXPECT_NE(e.unit().hostRam(RAM_PARAM_BLOCK, count), before);
     EXPECT_FALSE(w.controlMarked(QLatin1String(c.control)));
   }
+}
+
+// The unit leaves the parameter write unanswered: the window names the block
+// not written (never "Записаны"), keeps the edit, and an error box says what
+// to do; the link goes on polling.
+TEST(ParamWriteRefusedE2E, UnansweredWriteEndsWithABox) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(e.started());
+  e.unit().setRegime(0);  // out of service: the write goes at once
+  ASSERT_TRUE(e.ready(70));
+  SimFaults silentWrites;
+  silentWrites.onlyFunction = FN_WRITE_DATA_HOST_RAM;
+  silentWrites.silence.rate = 1.0;
+
+  Tparam_form& w = e.window();
+  w.pages()->setCurrentIndex(0);
+  ASSERT_TRUE(changeControl(w, QStringLiteral("spnTx_avtoreg")));
+  e.prompt.questions.push_back(true);
+  e.server().setFaults(silentWrites);
+  w.pages()->setCurrentIndex(1);
+  const QString status = QStringLiteral("Нет ответа от аппарата: параметры Tx не записаны в ПРЦ");
+  ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1) == status; }, 15000)) << w.statusText(1).toStdString();
+  EXPECT_TRUE(zltest::waitFor(
+      [&] { return e.prompt.errors.contains(ParamController::writeFailedBox(params::ParamBlock::Tx, false)); }))
+      << e.prompt.errors.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(w.controlMarked(QStringLiteral("spnTx_avtoreg")));
+  e.server().setFaults(SimFaults{});
+  EXPECT_TRUE(e.moreContexts(5, 15000));
+  EXPECT_FALSE(w.statusText(1).startsWith(QStringLiteral("Записаны")));
 }
 
 // The read-back after a refused write goes unanswered: the user's next read

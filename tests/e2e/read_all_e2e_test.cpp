@@ -224,8 +224,8 @@ TEST(ReadAllE2E, JournalThatKeepsLosingBlocksFailsVisibly) {
   ASSERT_TRUE(pr.finished(60000));
   EXPECT_TRUE(pr.archives().isEmpty());
   EXPECT_TRUE(pr.folders().isEmpty());
-  ASSERT_FALSE(pr.prompt.messages.isEmpty());
-  EXPECT_EQ(pr.prompt.messages.last(),
+  ASSERT_FALSE(pr.prompt.errors.isEmpty());
+  EXPECT_EQ(pr.prompt.errors.last(),
             readall::failedText(ST_EV7_1, QStringLiteral("нет ответа от аппарата (повторов: 3)")));
   EXPECT_EQ(pr.wiring->readAll.retries(), 3 + 4 * JournalController::kJournalRestarts);
   pr.server().setFaults(SimFaults{});
@@ -517,8 +517,8 @@ TEST(ReadAllE2E, RefusedStageEndsTheReadAllAndTheNextOneRuns) {
     EXPECT_TRUE(pr.archives().isEmpty()) << c.what;
     // The half-read folder goes with the read, whatever was saved into it.
     EXPECT_TRUE(pr.folders().isEmpty()) << c.what;
-    ASSERT_FALSE(pr.prompt.messages.isEmpty()) << c.what;
-    EXPECT_EQ(pr.prompt.messages.last(),
+    ASSERT_FALSE(pr.prompt.errors.isEmpty()) << c.what;
+    EXPECT_EQ(pr.prompt.errors.last(),
               readall::failedText(c.at, QStringLiteral("аппарат отклонил запрос")))
         << c.what;
     // The refusal's bytes were not taken for parameters.
@@ -727,17 +727,21 @@ TEST(ReadAllE2E, UnitKilledMidReadAllAndAnotherOnTheSamePort) {
   pr->server().stop();  // the unit is gone
   // The read waits for the same unit to come back.
   ASSERT_TRUE(zltest::waitFor([&] { return pr->wiring->readAll.waitingForUnit(); }, 10000));
-  EXPECT_TRUE(pr->prompt.messages.isEmpty());
+  EXPECT_TRUE(pr->prompt.errors.isEmpty());
 
-  // Another unit on the same port: a receiver.
-  SimUnit c(Program::options(SimKind::Rx, "7.0", 30));
+  // Another unit on the same port: a receiver. Its journals are empty, so
+  // the idle journal polling of the new session shows no progress of its own
+  // where the failed read's progress is checked.
+  SimOptions rx = Program::options(SimKind::Rx, "7.0", 30);
+  rx.historyEvents = 0;
+  SimUnit c(rx);
   SimServer sc(c);
   ASSERT_TRUE(sc.startTcp(port));
   ASSERT_TRUE(pr->finished(15000));
   EXPECT_TRUE(pr->archives().isEmpty());
   EXPECT_TRUE(pr->folders().isEmpty()) << "no half-read folder in the archive root";
-  ASSERT_EQ(pr->prompt.messages.size(), 1);
-  EXPECT_EQ(pr->prompt.messages[0], readall::failedText(ST_PIX, QStringLiteral("на линии другой аппарат")));
+  ASSERT_EQ(pr->prompt.errors.size(), 1);
+  EXPECT_EQ(pr->prompt.errors[0], readall::failedText(ST_PIX, QStringLiteral("на линии другой аппарат")));
   EXPECT_EQ(pr->form->lblProgress->text(), QString());
   EXPECT_FALSE(pr->form->ProgressBar1->isVisible());
   ASSERT_TRUE(zltest::waitFor([&] { return pr->store.BRX && pr->store.LINKED; }, 15000));

@@ -147,8 +147,8 @@ TEST(ReadAllFlakyE2E, AnotherUnitAfterTheReconnectEndsTheReadAll) {
   ASSERT_TRUE(pr->finished(20000));
   EXPECT_TRUE(pr->archives().isEmpty());
   EXPECT_TRUE(pr->folders().isEmpty());
-  ASSERT_EQ(pr->prompt.messages.size(), 1);
-  EXPECT_EQ(pr->prompt.messages[0], readall::failedText(ST_PIX, QStringLiteral("на линии другой аппарат")));
+  ASSERT_EQ(pr->prompt.errors.size(), 1);
+  EXPECT_EQ(pr->prompt.errors[0], readall::failedText(ST_PIX, QStringLiteral("на линии другой аппарат")));
   pr.reset();
   so.stop();
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -297,7 +298,10 @@ TEST_F(Journal, OldRingPagesEmptyRepliesAndFailure) {
   store.BTX = false;
   store.BRX = true;
   bool failed = false;
-  ctl.hooks.oldJournalFailed = [&] { failed = true; };
+  ctl.hooks.oldJournalFailed = [&] {
+    failed = true;
+    return true;
+  };
   store.FLAG_SAVE_EVENT = true;
   bool again = false;
   for (int i = 1; i < 5; ++i) {
@@ -310,6 +314,68 @@ TEST_F(Journal, OldRingPagesEmptyRepliesAndFailure) {
   EXPECT_FALSE(store.FLAG_SAVE_EVENT);
   EXPECT_EQ(view.old(0), QStringLiteral("Ошибка чтения событий из ПРЦ"));
   EXPECT_EQ(store.CNT_ERR_EV, 0);
+}
+
+// A journal read that fails ends with an error box that says what to do,
+// shown after the reply handler has returned; a save whose caller tells the
+// user itself (the read-all) gets no second box.
+TEST_F(Journal, FailedReadsEndWithAQueuedBox) {
+  struct Case {
+    const char* what;
+    bool saving;
+    int hook;  // 0 none, 1 the caller tells the user, 2 it does not
+    bool box;
+  };
+  const Case cases[] = {
+      {"a read of its own", false, 0, true},
+      {"a read of its own while a read-all is wired", false, 1, true},
+      {"a save the read-all tells", true, 1, false},
+      {"a save nobody tells", true, 2, true},
+      {"a save with nobody wired", true, 0, true},
+  };
+  store.VER_PO = 58;
+  store.BTX = false;
+  store.BRX = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompt.errors.clear();
+    ctl.hooks.oldJournalFailed = nullptr;
+    if (c.hook) ctl.hooks.oldJournalFailed = [&c] { return c.hook == 1; };
+    store.FLAG_SAVE_EVENT = c.saving;
+    bool again = false;
+    for (int i = 0; i < 5; ++i) ctl.onOldPage(QByteArray(), 384, again);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(prompt.errors.isEmpty()) << "shown inside the handler";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(prompt.errors.size(), c.box ? 1 : 0);
+    if (c.box) {
+      EXPECT_EQ(prompt.errors[0], QStringLiteral("Ошибка чтения событий из ПРЦ: аппарат не ответил.\rСобытия прочитаны "
+                                                 "не все. Проверьте подключение к аппарату и прочитайте события снова."));
+    }
+  }
+
+  // The three version-7 journals read whole: blocks lost for good end the
+  // read (its selection set back to new events) with the reason and a box.
+  store.VER_PO = 70;
+  store.BTX = true;
+  store.BRX = false;
+  prompt.errors.clear();
+  ctl.journalsV7Failed(QStringLiteral("блок журнала не получен"));  // no read under way: nothing
+  ctl.aReadEventAll_v7();
+  ASSERT_TRUE(ctl.readingJournalsV7());
+  tails.clear();
+  ctl.journalsV7Failed(QStringLiteral("блок журнала не получен"));
+  EXPECT_FALSE(ctl.readingJournalsV7());
+  EXPECT_FALSE(store.FLAG_SAVE_EVENT_V7);
+  EXPECT_EQ(tails.size(), size_t(MAX_PAGE_EV));
+  EXPECT_EQ(mainStatus[1], QStringLiteral("Ошибка чтения событий вер.7 из ПРЦ: блок журнала не получен"));
+  EXPECT_EQ(view.v7(0), mainStatus[1]);
+  EXPECT_TRUE(prompt.errors.isEmpty()) << "shown inside the handler";
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompt.errors.size(), 1);
+  EXPECT_EQ(prompt.errors[0], QStringLiteral("Ошибка чтения событий вер.7 из ПРЦ: блок журнала не получен.\rФайл "
+                                             "событий не сохранён.\rПроверьте подключение к аппарату и прочитайте "
+                                             "события снова."));
 }
 
 TEST_F(Journal, OldRingReadAndSavedByItself) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -16,6 +17,7 @@
 #include "app/main_controller.h"
 #include "app/param_link.h"
 #include "params/ui/param_form.h"
+#include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
 
 namespace {
@@ -297,3 +299,43 @@ TEST_F(Fixture, RecordsLoadedFromAFileRefillEveryPage) {
 }
 
 }  // namespace
+
+// A write the unit refused or left unanswered ends with a result line that
+// names the block not written and an error box saying what to do; the box
+// comes after the reply handler has returned (never inside it).
+TEST_F(Fixture, FailedWritesEndWithAQueuedBox) {
+  struct Case {
+    const char* id;
+    bool refused;
+    const char* status;
+    params::ParamBlock block;
+  };
+  const Case cases[] = {
+      {"wrParamTx", true, "Аппарат отклонил запрос: параметры Tx не записаны в ПРЦ", params::ParamBlock::Tx},
+      {"wrParamRx", false, "Нет ответа от аппарата: параметры Rx не записаны в ПРЦ", params::ParamBlock::Rx},
+      {"wrParamLn", false, "Нет ответа от аппарата: параметры локальной сети не записаны в ПРЦ", params::ParamBlock::Ln},
+      {"wrParamTcp", true, "Аппарат отклонил запрос: параметры ПКД не записаны в ПКД", params::ParamBlock::Tcp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    prompt.errors.clear();
+    const QString id = QLatin1String(c.id);
+    // As the reply dispatcher calls them.
+    if (c.refused) ctl->hooks.onParamWriteRefused(id);
+    else ctl->hooks.onNoAnswer(id);
+    EXPECT_EQ(form->statusText(1), QString::fromUtf8(c.status));
+    EXPECT_TRUE(prompt.errors.isEmpty()) << "shown inside the handler";
+    ASSERT_TRUE(zltest::waitFor([&] { return !prompt.errors.isEmpty(); }));
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_EQ(prompt.errors[0], ParamController::writeFailedBox(c.block, c.refused));
+    EXPECT_TRUE(prompt.messages.isEmpty());
+  }
+  EXPECT_EQ(ParamController::writeFailedBox(params::ParamBlock::Tx, false),
+            QStringLiteral("Параметры Tx не записаны в ПРЦ: аппарат не ответил.\rИзменения остались в окне параметров. "
+                           "Проверьте подключение к аппарату, прочитайте параметры из ПРЦ и запишите их снова."));
+  // Reads left unanswered are not writes.
+  prompt.errors.clear();
+  ctl->hooks.onNoAnswer(QStringLiteral("rdParamTx"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(prompt.errors.isEmpty());
+}

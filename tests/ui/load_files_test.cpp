@@ -177,7 +177,8 @@ TEST(LoadFiles, ArchiveOf70InSerialModeShowsTheVersion7JournalsAndMeasurements) 
   p.run("aFileLoadAll");
   ASSERT_EQ(p.prompt.errors.size(), 1);
   EXPECT_EQ(p.prompt.errors[0], QStringLiteral("Ошибка распаковки файла в окна ППО.\rАрхив ") + p.files() +
-                                    QStringLiteral("broken.zip не распакован: Не ZIP архив"));
+                                    QStringLiteral("broken.zip не распакован: Не ZIP архив\rНичего не загружено. "
+                                                   "Проверьте файл архива или выберите другой."));
   EXPECT_EQ(p.prompt.messages.size(), messages) << "no final box";
   EXPECT_EQ(p.w->mainForm->statusText(0), QStringLiteral("ошибка распаковки"));
   EXPECT_EQ(p.store().VER_PO, 70);

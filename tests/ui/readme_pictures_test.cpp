@@ -81,9 +81,9 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
 // A message box drawn over the middle of a window's picture, as the screen
 // shows it (the box is a window of its own; a grab of the main window
 // leaves it out).
-QPixmap withBox(QWidget* w, const QString& text) {
+QPixmap withBox(QWidget* w, const QString& text, QMessageBox::Icon icon = QMessageBox::Information) {
   QPixmap shot = w->grab();
-  QMessageBox box(QMessageBox::Information, QStringLiteral("ZarnikLinux"), PromptDialogs::displayText(text),
+  QMessageBox box(icon, QStringLiteral("ZarnikLinux"), PromptDialogs::displayText(text),
                   QMessageBox::Ok);
   box.show();
   zltest::settle(200);
@@ -130,12 +130,13 @@ TEST(ReadmePictures, DesktopAt1059x570) {
     passport::setFieldText(app.store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("1234"));
     app.store.PASSPORT.S_NUM = QStringLiteral("77");
     unit.setRefusal([](uint8_t, uint8_t func, int) { return func == FN_READ_DATA_SERIAL_FRAM; });
-    prompt.messages.clear();
+    prompt.errors.clear();
     app.mainForm->actionList().execute(QStringLiteral("aReadAll"));
-    ASSERT_TRUE(zltest::waitFor([&] { return !prompt.messages.isEmpty(); }, 30000));
+    ASSERT_TRUE(zltest::waitFor([&] { return !prompt.errors.isEmpty(); }, 30000));
     unit.setRefusal({});
     zltest::settle(500);
-    const QPixmap failed = withBox(app.mainForm.get(), prompt.messages.last());
+    // A failure is told in an error box, as the program shows it.
+    const QPixmap failed = withBox(app.mainForm.get(), prompt.errors.last(), QMessageBox::Critical);
     EXPECT_TRUE(failed.save(out + "/read_all_failed.png"));
 
     // The measurement tab with the unit's 500 samples.

@@ -25,6 +25,7 @@
 #include "service/ui/test_form.h"
 #include "params/ui/param_form.h"
 #include "app/ui/service_windows.h"
+#include "app/ui/status_echo.h"
 
 AppAssembly::AppAssembly(TStore& s, Prompt& p, const QString& serialIniPath) : store(s), prompt(p) {
   // The link and its ports (serial.ini is read here and written when it goes).
@@ -90,6 +91,11 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
                                                     journalWindows->v7.get(), &service->testForm(),
                                                     &service->calibrForm()})
     if (w) keyboard::closeOnEscape(*w);
+  // Every status text of every window goes into the exchange log as well.
+  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), paramWindow->form.get(), journalWindows->old.get(),
+                                                    journalWindows->v7.get(), &service->testForm(),
+                                                    &service->calibrForm(), idForm.get()})
+    if (w) statusecho::attach(*w, controller->link());
 }
 
 void AppAssembly::fillTreeAfterFirstPaint() {

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -304,7 +305,7 @@ void Tmain_form::REFRESH_VIS(bool ext) {
   refreshActions();
 }
 
-void Tmain_form::CONNECT() {
+void Tmain_form::showLinkMode() {
   const bool eth = ethernetMode();
   gbTCP->setVisible(eth);
   gbCOM->setVisible(!eth);
@@ -317,9 +318,47 @@ void Tmain_form::CONNECT() {
     a->setText(QStringLiteral("Вкл.Ethernet"));
   }
   a->setStatusTip(a->toolTip());
+  syncLinkControls();
+}
+
+void Tmain_form::CONNECT() {
+  showLinkMode();
   if (hooks.onConnectRequested) hooks.onConnectRequested();
-  actions_->execute(QStringLiteral("aLink"));
+  if (!modeOnly_) actions_->execute(QStringLiteral("aLink"));
   if (created_) syncStartLink();  // the start panel shows the mode in force
+}
+
+void Tmain_form::syncLinkControls() {
+  if (!cbLinkMode) return;
+  const bool eth = ethernetMode();
+  if (cbLinkMode->currentIndex() != (eth ? 1 : 0)) {
+    const QSignalBlocker quiet(cbLinkMode);
+    cbLinkMode->setCurrentIndex(eth ? 1 : 0);
+  }
+  // Port, address and mode are taken when the connection is made: they are
+  // chosen while it is off (a lost connection that is being reopened counts
+  // as on).
+  const bool off = !action(QStringLiteral("aLink"))->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(cbLinkMode), static_cast<QWidget*>(cbPort),
+                     static_cast<QWidget*>(edTcpAddr), static_cast<QWidget*>(edTcpPort)})
+    w->setEnabled(off);
+}
+
+void Tmain_form::LinkModeChange(int index) {
+  const bool eth = index == 1;
+  if (eth == ethernetMode()) return;
+  if (action(QStringLiteral("aLink"))->isChecked()) {
+    setStatusText(0, QStringLiteral("Для смены порта отключите связь"));
+    syncLinkControls();
+    return;
+  }
+  // The Ethernet switch itself (nothing is open to close), set up without
+  // opening the new transport: the user sets its port or address first.
+  modeOnly_ = true;
+  actions_->execute(QStringLiteral("aEthernet"));
+  modeOnly_ = false;
+  REFRESH_VIS(developerView());
+  setStatusText(0, eth ? QStringLiteral("Выбрана связь через Ethernet") : QStringLiteral("Выбрана связь через СОМ-порт"));
 }
 
 void Tmain_form::setLinkModeAsyncLook(bool checked) {

@@ -129,6 +129,11 @@ class Tmain_form : public QMainWindow, public TShell {
   // choice, and its button connects with the choice made there.
   void syncStartLink();
   void StartLinkClick();
+  // The connection group's choice of serial port or Ethernet: with the
+  // connection switched off it changes the mode (the link's and the
+  // remembered one) without connecting; while connected it is disabled, as
+  // are the port and address fields.
+  void LinkModeChange(int index);
 
   // --- actions
   ActionList& actionList() { return *actions_; }
@@ -184,6 +189,7 @@ class Tmain_form : public QMainWindow, public TShell {
   QGroupBox* gbCOM = nullptr;
   QComboBox* cbPort = nullptr;
   QPushButton* btnLink = nullptr;
+  QComboBox* cbLinkMode = nullptr;  // 0 serial port, 1 Ethernet (TCP)
   QGroupBox* cbSign = nullptr;
   TZlpLed* led_warn = nullptr;
   TZlpLed* led_alarm = nullptr;
@@ -246,6 +252,8 @@ class Tmain_form : public QMainWindow, public TShell {
   void updateMinimumSize();
   void showStartLinkMode(bool ethernet);
   void setLinkModeAsyncLook(bool checked);
+  void showLinkMode();
+  void syncLinkControls();
   void bindButton(QAbstractButton* b, QAction* a, bool followVisible);
 
   TStore& store_;
@@ -262,4 +270,5 @@ class Tmain_form : public QMainWindow, public TShell {
   bool created_ = false;
   bool destroyed_ = false;
   bool closing_ = false;
+  bool modeOnly_ = false;  // CONNECT sets up the mode without connecting
 };

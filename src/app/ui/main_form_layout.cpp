@@ -229,6 +229,15 @@ void Tmain_form::buildCentral() {
   btnLink->setObjectName(QStringLiteral("btnLink"));
   btnLink->setGeometry(140, 178, 108, 28);
   bindButton(btnLink, actions_->action(QStringLiteral("aLink")), false);
+  // Serial port or Ethernet, chosen while the connection is off.
+  cbLinkMode = new QComboBox(c);
+  cbLinkMode->setObjectName(QStringLiteral("cbLinkMode"));
+  cbLinkMode->addItems({QStringLiteral("СОМ-порт"), QStringLiteral("Ethernet")});
+  cbLinkMode->setGeometry(8, 178, 126, 28);
+  cbLinkMode->setToolTip(QStringLiteral("Связь через СОМ-порт или Ethernet; выбирается при отключённой связи"));
+  connect(cbLinkMode, &QComboBox::activated, this, &Tmain_form::LinkModeChange);
+  for (const char* name : {"aLink", "aEthernet"})
+    connect(actions_->action(QString::fromLatin1(name)), &QAction::toggled, this, [this] { syncLinkControls(); });
 
   cbSign = group(c, "cbSign", QStringLiteral("Сигнализация"), QRect(8, 212, 240, 78));
   {

@@ -11,8 +11,10 @@ StatusPanel::StatusPanel(const QString& text, QWidget* parent) : QLabel(parent) 
 }
 
 void StatusPanel::setFullText(const QString& text) {
+  const bool changed = text != full_;
   full_ = text;
   elide();
+  if (changed) emit fullTextChanged(full_);
 }
 
 void StatusPanel::resizeEvent(QResizeEvent* e) {

@@ -12,6 +12,10 @@ class StatusPanel : public QLabel {
   // The whole text, as it was given.
   QString fullText() const { return full_; }
 
+ signals:
+  // The whole text changed (not sent for the same text again).
+  void fullTextChanged(const QString& text);
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
 

@@ -20,6 +20,7 @@
 
 #include "core/shell.h"
 #include "core/ui/progress.h"
+#include "core/ui/status_panel.h"
 #include "common/string_tables.h"
 
 using namespace params;
@@ -93,7 +94,8 @@ Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgress
   connect(PageControl1, &QTabWidget::currentChanged, this, &Tparam_form::onPageChanged);
 
   for (int i = 0; i < 2; ++i) {
-    panels_[i] = new QLabel(this);
+    panels_[i] = new StatusPanel(QString(), this);
+    panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     panels_[i]->setFixedWidth(500);
     statusBar()->addWidget(panels_[i]);
   }
@@ -402,10 +404,10 @@ void Tparam_form::setCurrentPage(int page) {
 }
 
 void Tparam_form::setStatusText(int panel, const QString& text) {
-  if (panel >= 0 && panel < 2) panels_[panel]->setText(text);
+  if (panel >= 0 && panel < 2) panels_[panel]->setFullText(text);
 }
 
-QString Tparam_form::statusText(int panel) const { return panel >= 0 && panel < 2 ? panels_[panel]->text() : QString(); }
+QString Tparam_form::statusText(int panel) const { return panel >= 0 && panel < 2 ? panels_[panel]->fullText() : QString(); }
 
 void Tparam_form::setProgress(int position, int max) {
   SETPROGRESS(progress_, position, max);

@@ -10,6 +10,7 @@
 #include "params/param_controller.h"
 
 class QLabel;
+class StatusPanel;
 class QProgressBar;
 class QTabWidget;
 class QGroupBox;
@@ -69,7 +70,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   TShell* actions_ = nullptr;
   QProgressBar* mainProgress_ = nullptr;
   QProgressBar* progress_ = nullptr;
-  QLabel* panels_[2] = {nullptr, nullptr};
+  StatusPanel* panels_[2] = {nullptr, nullptr};
   QHash<QString, QWidget*> controls_;
   QHash<QString, QLabel*> labels_;
   QHash<QString, QGroupBox*> groups_;            // key: page + "|" + caption

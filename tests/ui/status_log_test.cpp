@@ -1,0 +1,89 @@
+// Status texts are echoed into the exchange log (the link's list and its
+// file) when they change, marked so a reader tells them from the frames;
+// the port's per-exchange chatter is left out.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/main_controller.h"
+#include "core/status_log.h"
+#include "params/ui/param_form.h"
+#include "tests/app/scripted_prompt.h"
+#include "tests/ui/app_windows.h"
+
+namespace {
+
+int countLines(const QStringList& log, const QString& part) {
+  int n = 0;
+  for (const QString& l : log) n += l.startsWith(statuslog::kStatusLogPrefix) && l.contains(part);
+  return n;
+}
+
+}  // namespace
+
+TEST(StatusLog, ChatterOfTheExchangeIsToldApart) {
+  struct Case {
+    const char* text;
+    bool chatter;
+  };
+  const Case cases[] = {
+      {"Чтение 12 байт", true},          {"Чтение : 012 байт", true},  {"Ожидание", true},
+      {"Ожидание, мс : 30", true},        {"Есть данные для чтения", true}, {"Можно передавать", true},
+      {"Чтение параметров", false},       {"Ожидание аппарата прервано", false},
+      {"Сокет закрыт", false},            {"Соединение установлено", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(statuslog::isExchangeChatter(QString::fromUtf8(c.text)), c.chatter);
+  }
+  EXPECT_FALSE(statuslog::worthLogging(QStringLiteral("   ")));
+  // One line whatever the text's line breaks; no frame line starts so.
+  EXPECT_EQ(statuslog::line(QStringLiteral("Параметры"), 1, QStringLiteral("Окончена запись\rфайла\n"),
+                            QStringLiteral("[  time :  9:5:3.70  ]")),
+            QStringLiteral("###  Статус [Параметры, 1]:  Окончена запись файла  [  time :  9:5:3.70  ]"));
+}
+
+TEST(StatusLog, EveryWindowsStatusGoesIntoTheExchangeLogOnceWhenItChanges) {
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+  AppWindows app(prompt, dir.path());
+  TLink_mb& link = app.controller->link();
+  QString error;
+  ASSERT_TRUE(app.controller->setExchangeLogFile(dir.filePath("exchange.log"), &error)) << error.toStdString();
+  Tmain_form& w = *app.mainForm;
+
+  // A long text, cut in its panel, is there whole.
+  const QString longText = QStringLiteral("Связь потеряна: TCP соединение с 127.0.0.1:3000 закрыто аппаратом; "
+                                          "повторное подключение каждые 3 с");
+  w.setStatusText(1, longText);
+  w.setStatusText(1, longText);  // the same again: no new line
+  EXPECT_EQ(countLines(link.GETSTRLIST(), longText), 1);
+  EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[ZarnikLinux - состояние, 1]")), 1);
+  // The same text after another is a change again.
+  w.setStatusText(1, QStringLiteral("Окончена запись всех файлов"));
+  w.setStatusText(1, longText);
+  EXPECT_EQ(countLines(link.GETSTRLIST(), longText), 2);
+  // A cleared panel writes nothing; the byte counters of panel 2 neither.
+  const int before = countLines(link.GETSTRLIST(), QString());
+  w.setStatusText(1, QString());
+  for (const char* t : {"Чтение 103 байт", "Ожидание", "Чтение : 097 байт", "Ожидание, мс : 30"})
+    w.setStatusText(2, QString::fromUtf8(t));
+  EXPECT_EQ(countLines(link.GETSTRLIST(), QString()), before);
+  w.setStatusText(2, QStringLiteral("Сокет закрыт"));
+  EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[ZarnikLinux - состояние, 2]:  Сокет закрыт")), 1);
+
+  // The other windows' panels, under their captions.
+  app.paramWindow->form->setStatusText(1, QStringLiteral("Параметры записаны в ПРЦ"));
+  EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[Параметры, 1]:  Параметры записаны в ПРЦ")), 1);
+  // The parameter window's panels are cut with the whole text in the tool tip too.
+  app.paramWindow->form->setStatusText(0, longText + longText);
+  EXPECT_EQ(app.paramWindow->form->statusText(0), longText + longText);
+
+  // And in the log file, line by line.
+  QFile f(dir.filePath("exchange.log"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString file = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(file.contains(statuslog::kStatusLogPrefix + QStringLiteral(" [ZarnikLinux - состояние, 1]:  ") + longText));
+  EXPECT_TRUE(file.contains(QStringLiteral("[Параметры, 1]:  Параметры записаны в ПРЦ")));
+}
