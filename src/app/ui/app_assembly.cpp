@@ -47,7 +47,10 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   binding = std::make_unique<MainBinding>(*mainForm, *controller, options);
   // The parameter window is made when first opened.
   paramWindow = installParamWindow(*mainForm, *controller, store, prompt, /*lazy=*/true);
-  paramWindow->onBuilt = [](Tparam_form& f) { keyboard::closeOnEscape(f); };
+  paramWindow->onBuilt = [this](Tparam_form& f) {
+    keyboard::closeOnEscape(f);
+    statusecho::attach(f, controller->link());
+  };
   paramFiles = std::make_unique<ParamFileController>(store, prompt);
   installParamFileActions(*mainForm, *controller, *paramWindow->controller, *paramFiles, *passport, *idForm);
   if (!ownRoot) paramFiles->hooks.filesDir = filesDir;
@@ -92,7 +95,7 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
                                                     &service->calibrForm()})
     if (w) keyboard::closeOnEscape(*w);
   // Every status text of every window goes into the exchange log as well.
-  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), paramWindow->form.get(), journalWindows->old.get(),
+  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(),
                                                     journalWindows->v7.get(), &service->testForm(),
                                                     &service->calibrForm(), idForm.get()})
     if (w) statusecho::attach(*w, controller->link());

@@ -29,9 +29,9 @@ std::unique_ptr<ParamWindow> installParamWindow(Tmain_form& main, MainController
   ParamWindow* pw = w.get();
   pw->build = [pw, c, m, lazy] {
     pw->form = std::make_unique<Tparam_form>(*c, m, m->ProgressBar1);
+    if (pw->onBuilt) pw->onBuilt(*pw->form);
     c->setView(pw->form.get());
     if (lazy) c->refillParamEditor();
-    if (pw->onBuilt) pw->onBuilt(*pw->form);
   };
   // Made now, the window is filled as the records come; made later, it
   // fills itself from what is in memory then.

@@ -21,7 +21,8 @@ struct ParamWindow {
   std::unique_ptr<Tparam_form> form;  // null until made when built lazily
   // The window, made now if it is not there yet.
   Tparam_form& ensureForm();
-  // Called with the window once it is made (after it is filled).
+  // Called with the window once it is made, before it is filled (the
+  // status texts said before it existed reach it after this).
   std::function<void(Tparam_form&)> onBuilt;
   ~ParamWindow();
 
