@@ -5,7 +5,9 @@
 // the same length that warms up; prints, as medians over the windows with
 // their spread, the CPU share of the GUI thread and of the whole process (the
 // simulated unit serves from a thread of the same process), the contexts
-// received and the lamp repaints.
+// received, the lamp repaints and the resident memory (at the end of each
+// window, and from the start to the end of the run: 600 seconds shows
+// whether it stays flat over ten minutes).
 //
 //   poll_cpu_bench [seconds]
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -42,6 +45,15 @@ class SilentPrompt : public Prompt {
   QString openFile(const QString&, const QString&, const QString&) override { return {}; }
   QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
 };
+
+// Resident memory of the process in MB (VmRSS of /proc/self/status).
+double residentMb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0.0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0.0;
+}
 
 double cpuSeconds(int who) {
   rusage u{};
@@ -86,7 +98,9 @@ int main(int argc, char** argv) {
 
   const int windows = bench::measuredRuns();
   const int windowMs = std::max(1000, seconds * 1000 / windows);
-  bench::Figure threadShare, processShare, contextsPerSecond, repaintsPerSecond, loads;
+  bench::Figure threadShare, processShare, contextsPerSecond, repaintsPerSecond, loads, resident;
+  const double residentStart = residentMb();
+  double residentEnd = residentStart;
   bool linked = true;
   bench::warmThenMeasure([&](bool measured) {
     const qint64 contexts0 = ctl->contextsReceived();
@@ -103,7 +117,9 @@ int main(int argc, char** argv) {
     const double process = cpuSeconds(RUSAGE_SELF) - process0;
     const qint64 contexts = ctl->contextsReceived() - contexts0;
     linked = linked && store.LINKED;
+    residentEnd = residentMb();
     if (!measured) return;
+    resident.add(residentEnd);
     threadShare.add(100.0 * thread / elapsed);
     processShare.add(100.0 * process / elapsed);
     contextsPerSecond.add(contexts / elapsed);
@@ -118,6 +134,9 @@ int main(int argc, char** argv) {
   std::printf("  process CPU (with sim), %%     %s\n", processShare.text("%.2f", "").c_str());
   std::printf("  lamp repaints per second      %s\n", repaintsPerSecond.text("%.1f", "").c_str());
   std::printf("  picture loads per window      %s\n", loads.text("%.0f", "").c_str());
+  std::printf("  resident memory, MB            %s\n", resident.text("%.1f", "").c_str());
+  std::printf("  resident memory, MB, first..last %.1f .. %.1f (growth %.1f)\n", residentStart, residentEnd,
+              residentEnd - residentStart);
   std::printf("  unit linked throughout        %s\n", linked ? "yes" : "no");
 
   form.reset();

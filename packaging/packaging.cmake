@@ -9,6 +9,9 @@ if(TARGET zarnik-cli)
   list(APPEND _zl_programs zarnik-cli)
 endif()
 install(TARGETS ${_zl_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The measurement plot's library, loaded by the program when the plot is first
+# shown (it looks in ../lib/zarniklinux beside its own folder).
+install(TARGETS zl_pixplot LIBRARY DESTINATION lib/zarniklinux)
 
 set(_zl_icons ${CMAKE_SOURCE_DIR}/src/resources/icons)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/zarniklinux.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

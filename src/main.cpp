@@ -16,6 +16,7 @@
 #include "app/ui/app_assembly.h"
 #include "app/ui/main_form.h"
 #include "app/ui/prompt_dialogs.h"
+#include "app/ui/startup_mark.h"
 #include "app/ui/unix_signals.h"
 
 namespace {
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
   // Windows in their fixed order, wired; all live until the program ends.
   program.buildWindows(opts.options);
   Tmain_form* mainForm = program.mainForm.get();
+  // The archives are listed once the window is on screen.
+  program.fillTreeAfterFirstPaint();
   dialogs.setParent(mainForm);
   mainForm->hooks.quitApplication = [&] {
     quitRequested = true;
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
   mainForm->FormCreate();
   int rc = 0;
   if (!quitRequested) {  // a signal may have come during a dialog at start
+    startup_mark::watch(*mainForm);
     mainForm->show();
     showStartProblems(*mainForm, prompt, dataDirProblem);
     // A file named on the command line loads once the window is up.

@@ -47,6 +47,9 @@ TLink_mb::TLink_mb(QObject* parent) : QObject(parent) {
     fInTimerTick = true;
     OPERATE_MODBUS();
     fInTimerTick = false;
+    // The connection went: the ticks stop until one is open again (the
+    // other listeners of this tick still see it and tell the loss).
+    if (!transportOpen()) TIMER_POLLING.stop();
   });
   fKick.setSingleShot(true);
   fKick.setTimerType(Qt::PreciseTimer);
@@ -63,8 +66,19 @@ TLink_mb::~TLink_mb() {
 
 // ------------------------------------------------------------------ running
 
+bool TLink_mb::transportOpen() const {
+  const ITransport* t = activeTransport();
+  return t && t->isOpen();
+}
+
+void TLink_mb::resumeTicks() {
+  if (fWork && transportOpen() && !TIMER_POLLING.isActive()) TIMER_POLLING.start();
+}
+
+// The ticks run only while a transport is open: with no connection nothing
+// wakes the program. Opening one goes through SET_LINK(true) again.
 void TLink_mb::SET_LINK(bool value) {
-  if (value)
+  if (value && transportOpen())
     TIMER_POLLING.start();
   else
     TIMER_POLLING.stop();
@@ -82,7 +96,7 @@ void TLink_mb::SETTIMERPOLLING(int32_t value) {
   fTimePolling = value;
   TIMER_POLLING.stop();
   TIMER_POLLING.setInterval(std::max(value, 1));
-  TIMER_POLLING.start();
+  if (transportOpen()) TIMER_POLLING.start();
 }
 
 void TLink_mb::SETMODE_IO_SER(uint8_t value) {

@@ -146,6 +146,11 @@ class TLink_mb : public QObject {
   // Transport used whatever Mode_io is; nullptr returns to the per-mode choice.
   void setTransport(ITransport* t);
   ITransport* activeTransport() const;
+  // The active transport exists and is open (the polling timer runs only then).
+  bool transportOpen() const;
+  // A transport was opened: the ticks of a running exchange (SET_LINK(true))
+  // start again.
+  void resumeTicks();
 
   // ------------------------------------------------------------ engine
   // One polling tick. Re-runs itself within the same tick where a transition

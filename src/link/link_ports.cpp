@@ -127,6 +127,7 @@ bool LinkPorts::SETUP_COM(const QString& PORT, bool, bool) {
     }
   }
   if (!keepLogOnOpen) link_.clearLog();
+  link_.resumeTicks();  // a running exchange goes on over the port just opened
   return true;
 }
 

@@ -31,7 +31,17 @@ QString ParamController::shortReplyText(int received, int expected) {
 }
 
 void ParamController::setStatus(int panel, const QString& text) {
+  if (panel == 0 || panel == 1) status_[panel] = text;
   if (view_) view_->setStatusText(panel, text);
+}
+
+void ParamController::setView(ParamView* view) {
+  view_ = view;
+  if (!view_) return;
+  if (kindPages_) setParamKindPages(kindPages_->first, kindPages_->second);
+  if (pkdPage_) setPkdPageEnabled(*pkdPage_);
+  for (int panel = 0; panel < 2; ++panel)
+    if (!status_[panel].isEmpty()) view_->setStatusText(panel, status_[panel]);
 }
 
 FieldFacts ParamController::facts(bool rx) const {
@@ -182,6 +192,7 @@ void ParamController::sessionStarted() {
 }
 
 void ParamController::setParamKindPages(bool txEnabled, bool rxEnabled) {
+  kindPages_ = std::make_pair(txEnabled, rxEnabled);
   if (!view_) return;
   view_->setPageEnabled(PAGE_TX_CONF, txEnabled);
   view_->setPageEnabled(PAGE_TX_COMM, txEnabled);
@@ -190,6 +201,7 @@ void ParamController::setParamKindPages(bool txEnabled, bool rxEnabled) {
 }
 
 void ParamController::setPkdPageEnabled(bool enabled) {
+  pkdPage_ = enabled;
   if (view_) view_->setPageEnabled(PAGE_TCP, enabled);
 }
 

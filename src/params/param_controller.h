@@ -66,7 +66,10 @@ class ParamController : public QObject {
   ParamController(TStore& store, Prompt& prompt, TParamPort port, QObject* parent = nullptr);
   ~ParamController() override;
 
-  void setView(ParamView* view) { view_ = view; }
+  // A view set later than the records (a window built when first opened)
+  // gets the page enables and status texts said before it existed; fill it
+  // from the records with refillParamEditor().
+  void setView(ParamView* view);
   ParamView* view() const { return view_; }
   // Developer view of the main window (enable rules of the pages).
   std::function<bool()> developerView;
@@ -141,6 +144,9 @@ class ParamController : public QObject {
   void pageChanging(int oldPage);
   void pageChanged(bool byUser = true);
 
+  // A status text of the window (panel 0 or 1), kept for a window made later.
+  void showStatus(int panel, const QString& text) { setStatus(panel, text); }
+
   // Texts.
   static QString shortReplyText(int received, int expected);
 
@@ -166,6 +172,10 @@ class ParamController : public QObject {
   Prompt& prompt_;
   TParamPort port_;
   ParamView* view_ = nullptr;
+  // What the view was told, kept for a view that comes later.
+  std::optional<std::pair<bool, bool>> kindPages_;
+  std::optional<bool> pkdPage_;
+  QString status_[2];
   bool refreshing_ = false;
   // The write queued together with its read-back.
   QString readBackOf_;

@@ -236,3 +236,28 @@ TEST_F(AppExeTest, HelpListsTheOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start marked (ZL_STARTUP_MARK): the program prints when its window is
+// first on screen and quits; the dynamic loader tells every library it loads.
+TEST_F(AppExeTest, StartShowsTheWindowWithoutTheChartLibrary) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ZL_STARTUP_MARK", "1");
+  env.insert("LD_DEBUG", "files");
+  p.setProcessEnvironment(env);
+  p.start(appBin(), {"--data-dir", tmp.path()});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(p.readAllStandardOutput().startsWith("shown ")) << "the window was shown and the moment printed";
+  const QByteArray loads = p.readAllStandardError();
+  EXPECT_TRUE(loads.contains("libQt6Widgets")) << "the loader's report is there";
+  EXPECT_FALSE(loads.contains("libQt6Charts")) << "the chart library waits for the measurement plot";
+  EXPECT_FALSE(loads.contains("libzl_pixplot"));
+}
+
+}  // namespace

@@ -345,8 +345,20 @@ TEST_F(ControllerTest, EthernetSwitch) {
 }
 
 TEST_F(ControllerTest, ExchangeLogStopsAndResumesPolling) {
+  SimUnit unit(simOptions(SimKind::Tx, "7.0"));
+  SimServer server(unit);
+  ASSERT_TRUE(server.startTcp(0));
+  view.port = QString::number(server.port());
+  view.addr = QStringLiteral("127.0.0.1");
+  selectTcp();
   ctl->bindLink();
   ctl->startLink();
+  EXPECT_TRUE(ctl->link().work());
+  EXPECT_FALSE(ctl->link().TIMER_POLLING.isActive()) << "nothing is open: no ticks";
+  ctl->aLinkExecute();
+  ASSERT_TRUE(ctl->ports().CLIENT && ctl->ports().CLIENT->isOpen());
+  EXPECT_TRUE(ctl->link().TIMER_POLLING.isActive());
+
   ctl->link().WRITE_STR(QStringLiteral("line"));
   ctl->aSerLogExecute();
   EXPECT_TRUE(view.checks["aSerLog"]);
@@ -359,9 +371,17 @@ TEST_F(ControllerTest, ExchangeLogStopsAndResumesPolling) {
   EXPECT_FALSE(view.checks["aSerLog"]);
   EXPECT_TRUE(ctl->link().work());
   EXPECT_TRUE(ctl->link().TIMER_POLLING.isActive());
-  EXPECT_EQ(view.lamp(LinkLamp::Ser), -1);
+  EXPECT_EQ(view.lamp(LinkLamp::Ser), 2) << "the port lamp is not the log's";
   EXPECT_EQ(view.lamp(LinkLamp::Link), 0);
   EXPECT_FALSE(view.logShown);
+
+  // Disconnected, the log shown and hidden again leaves the ticks off.
+  ctl->aLinkExecute();
+  ASSERT_FALSE(ctl->ports().CLIENT);
+  ctl->aSerLogExecute();
+  ctl->aSerLogExecute();
+  EXPECT_TRUE(ctl->link().work());
+  EXPECT_FALSE(ctl->link().TIMER_POLLING.isActive());
 }
 
 TEST_F(ControllerTest, ExchangeLogFile) {

@@ -164,7 +164,8 @@ TEST(KeyboardE2E, ParameterWindowReadCloseQuitByShortcuts) {
   ASSERT_TRUE(pr.started());
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED && !pr.dialogs.asked.isEmpty(); }, 20000));
   QWidget* main = pr.app->mainForm.get();
-  QWidget* params = pr.app->paramWindow->form.get();
+  ASSERT_EQ(pr.app->paramWindow->form, nullptr);  // made when first opened
+  QWidget* params = nullptr;
   auto activate = [](QWidget* w) {
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
@@ -176,7 +177,10 @@ TEST(KeyboardE2E, ParameterWindowReadCloseQuitByShortcuts) {
   };
   ASSERT_TRUE(activate(main));
   press(Qt::CTRL | Qt::Key_1);  // "Окно параметров"
-  ASSERT_TRUE(zltest::waitFor([&] { return params->isVisible(); }));
+  ASSERT_TRUE(zltest::waitFor([&] {
+    params = pr.app->paramWindow->form.get();
+    return params && params->isVisible();
+  }));
   ASSERT_TRUE(activate(params));
   const int reads = pr.sentCount(QStringLiteral("rdParamTx"));
   press(QKeyCombination(Qt::Key_F5));  // read the window's data from the unit

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include "main_rig.h"
@@ -25,10 +26,12 @@ enum class Wire { Tcp, Pty };
 
 class Editor : public MainRig {
  public:
-  Editor(SimKind kind, const char* version, Wire wire) : MainRig(unitOptions(kind, version), wire == Wire::Tcp) {
+  // lazy: the window is made when first opened, as the program makes it.
+  Editor(SimKind kind, const char* version, Wire wire, bool lazy = false)
+      : MainRig(unitOptions(kind, version), wire == Wire::Tcp) {
     if (!started()) return;
     buildMain(wireOptions());
-    params = installParamWindow(*form, *ctl, store, prompt);
+    params = installParamWindow(*form, *ctl, store, prompt, lazy);
     start();
   }
   ~Editor() override {
@@ -429,6 +432,30 @@ TEST(ParamShotsE2E, PagesAt1059x570) {
       }
     }
   }
+}
+
+// Made when first opened, the window shows what is in memory then: made
+// again after the unit's blocks were read, it shows every field as the window
+// that took the replies did, and the status of the last read.
+TEST(ParamLazyE2E, WindowMadeLaterFillsItselfFromTheRecords) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp, /*lazy=*/true);
+  ASSERT_TRUE(e.started());
+  ASSERT_EQ(e.params->form, nullptr) << "not made before it is opened";
+  ASSERT_TRUE(e.ready(70));  // "Параметры" makes the window, which reads the unit
+  std::map<QString, params::ControlValue> shown;
+  for (const params::FieldRow& r : params::fieldTable())
+    for (int i = 0; i < r.count; ++i) {
+      const QString name = params::controlName(r, i);
+      shown[name] = e.window().controlValue(name);
+    }
+  const QString status = e.window().statusText(1);
+  ASSERT_FALSE(status.isEmpty());
+
+  e.params->controller->setView(nullptr);
+  e.params->form.reset();
+  Tparam_form& again = e.params->ensureForm();
+  EXPECT_EQ(again.statusText(1), status);
+  for (const auto& [name, value] : shown) EXPECT_TRUE(again.controlValue(name) == value) << name.toStdString();
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ const QStringList& packageFiles() {
   static const QStringList f = {
       "bin/zarnik-sim",
       "bin/zarniklinux",
+      "lib/zarniklinux/libzl_pixplot.so",
       "share/applications/zarniklinux.desktop",
       "share/doc/zarniklinux/README.md",
       "share/icons/hicolor/128x128/apps/zarniklinux.png",

@@ -18,6 +18,7 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
   QElapsedTimer t;
   t.start();
   QTimer wake;
+  wake.setObjectName(QStringLiteral("zltest-wake"));  // not the program's: tests that count timers skip it
   wake.start(5);
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return pred();
@@ -31,6 +32,7 @@ inline void settle(int ms) {
   QElapsedTimer t;
   t.start();
   QTimer wake;
+  wake.setObjectName(QStringLiteral("zltest-wake"));
   wake.start(5);
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

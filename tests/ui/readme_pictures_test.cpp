@@ -62,7 +62,7 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
     zltest::settle(4000);  // the parameters are read, lamps and display lines settle
     EXPECT_TRUE(save(app.mainForm.get(), out + "/main_window.png"));
 
-    Tparam_form* params = app.paramWindow->form.get();
+    Tparam_form* params = &app.paramWindow->ensureForm();
     params->show();
     EXPECT_TRUE(save(params, out + "/param_editor.png"));
     params->hide();

@@ -249,6 +249,7 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   ScriptedPrompt prompt;
   AppWindows app(prompt, dir_.path());
   app.mainForm->show();
+  app.paramWindow->ensureForm();  // made when first opened
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
   plot.setObjectName(QStringLiteral("PixPlot"));

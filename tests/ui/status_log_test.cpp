@@ -74,6 +74,7 @@ TEST(StatusLog, EveryWindowsStatusGoesIntoTheExchangeLogOnceWhenItChanges) {
   EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[ZarnikLinux - состояние, 2]:  Сокет закрыт")), 1);
 
   // The other windows' panels, under their captions.
+  app.paramWindow->ensureForm();  // made when first opened
   app.paramWindow->form->setStatusText(1, QStringLiteral("Параметры записаны в ПРЦ"));
   EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[Параметры, 1]:  Параметры записаны в ПРЦ")), 1);
   // The parameter window's panels are cut with the whole text in the tool tip too.

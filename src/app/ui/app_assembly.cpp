@@ -45,7 +45,12 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
   binding = std::make_unique<MainBinding>(*mainForm, *controller, options);
-  paramWindow = installParamWindow(*mainForm, *controller, store, prompt);
+  // The parameter window is made when first opened.
+  paramWindow = installParamWindow(*mainForm, *controller, store, prompt, /*lazy=*/true);
+  paramWindow->onBuilt = [this](Tparam_form& f) {
+    keyboard::closeOnEscape(f);
+    statusecho::attach(f, controller->link());
+  };
   paramFiles = std::make_unique<ParamFileController>(store, prompt);
   installParamFileActions(*mainForm, *controller, *paramWindow->controller, *paramFiles, *passport, *idForm);
   if (!ownRoot) paramFiles->hooks.filesDir = filesDir;
@@ -85,15 +90,19 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
   // Escape closes the secondary windows.
-  for (QWidget* w : std::initializer_list<QWidget*>{paramWindow->form.get(), journalWindows->old.get(),
+  for (QWidget* w : std::initializer_list<QWidget*>{journalWindows->old.get(),
                                                     journalWindows->v7.get(), &service->testForm(),
                                                     &service->calibrForm()})
     if (w) keyboard::closeOnEscape(*w);
   // Every status text of every window goes into the exchange log as well.
-  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), paramWindow->form.get(), journalWindows->old.get(),
+  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(),
                                                     journalWindows->v7.get(), &service->testForm(),
                                                     &service->calibrForm(), idForm.get()})
     if (w) statusecho::attach(*w, controller->link());
+}
+
+void AppAssembly::fillTreeAfterFirstPaint() {
+  if (fileTree) fileTree->fillAfterFirstPaint();
 }
 
 bool AppAssembly::openFile(const QString& path) {

@@ -50,6 +50,10 @@ class AppAssembly {
   // loaded to the end (XML and BIN files go to the configuration files).
   bool openFile(const QString& path);
 
+  // The program's start: the file tree is filled once the main window has
+  // first painted, not before.
+  void fillTreeAfterFirstPaint();
+
   TStore& store;
   Prompt& prompt;
   std::unique_ptr<MainController> controller;

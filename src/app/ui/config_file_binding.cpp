@@ -52,7 +52,7 @@ ConfigFileBinding::~ConfigFileBinding() {
 void ConfigFileBinding::setMainStatus(int panel, const QString& text) { form_.setStatusText(panel, text); }
 
 void ConfigFileBinding::setParamStatus(int panel, const QString& text) {
-  if (params_ && params_->view()) params_->view()->setStatusText(panel, text);
+  if (params_) params_->showStatus(panel, text);
   else if (MainView* v = ctl_.view()) v->setWindowStatus(QStringLiteral("Tparam_form"), panel, text);
 }
 

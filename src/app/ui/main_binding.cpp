@@ -42,6 +42,9 @@ MainBinding::MainBinding(Tmain_form& form, MainController& controller, const Sta
   h.setLinkTcp = [this](const QString& a, const QString& p) { ctl_.setLinkTcp(a, p); };
   h.linkTcp = [this] { return ctl_.linkTcp(); };
   h.startLink = [this] { ctl_.startLink(); };
+  h.linkActive = [this] {
+    return ctl_.connectionOpen() || ctl_.linkState() == MainController::LinkState::Lost;
+  };
   h.linkTcpSocketExists = [this] { return ctl_.linkTcpSocketExists(); };
   h.linkTcpFailed = [this] { return ctl_.linkTcpFailed(); };
   h.setLinkPort = [this](const QString& port) { ctl_.setLinkPortName(port); };
@@ -110,7 +113,10 @@ bool MainBinding::actionChecked(const QString& action) const {
 
 void MainBinding::setActionChecked(const QString& action, bool on) {
   QAction* a = form_ ? form_->action(action) : nullptr;
-  if (a && a->isChecked() != on) a->setChecked(on);
+  if (a && a->isChecked() != on) {
+    a->setChecked(on);
+    form_->wake();
+  }
 }
 
 void MainBinding::setActionLook(const QString& action, const QString& caption, const QString& hint,
@@ -130,7 +136,10 @@ QString MainBinding::tcpPortText() const { return form_ ? form_->edTcpPort->text
 QString MainBinding::portText() const { return form_ ? form_->cbPort->currentText() : QString(); }
 
 void MainBinding::setStatusText(int panel, const QString& text) {
-  if (form_ && form_->statusText(panel) != text) form_->setStatusText(panel, text);
+  if (form_ && form_->statusText(panel) != text) {
+    form_->setStatusText(panel, text);
+    form_->wake();  // the controller did something: the actions follow
+  }
 }
 
 QString MainBinding::statusText(int panel) const { return form_ ? form_->statusText(panel) : QString(); }
@@ -144,6 +153,7 @@ void MainBinding::setWindowStatus(const QString& window, int panel, const QStrin
 
 void MainBinding::setLamp(LinkLamp lamp, int state) {
   if (!form_) return;
+  form_->wake();
   switch (lamp) {
     case LinkLamp::Ser: setLed(form_->led_ser, state); break;
     case LinkLamp::Link: setLed(form_->led_link, state); break;

@@ -63,7 +63,13 @@ Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
   actions_->setHandler(QStringLiteral("aAbout"), [this] { prompt_.about(ABOUT_TEXT()); });
 
   refreshTimer_.setInterval(250);
-  connect(&refreshTimer_, &QTimer::timeout, this, &Tmain_form::refreshActions);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+    refreshActions();
+    // With no connection nothing changes by itself: no more wake-ups.
+    if (!hooks.linkActive || !hooks.linkActive()) refreshTimer_.stop();
+  });
+  connect(actions_, &ActionList::executed, this, [this] { wake(); });
+  qApp->installEventFilter(this);
   fitDisplayPanel();
   resize(1059, 570);
 }
@@ -101,7 +107,10 @@ void Tmain_form::updateMinimumSize() {
   setMinimumSize(width, height);
 }
 
-Tmain_form::~Tmain_form() { FormDestroy(); }
+Tmain_form::~Tmain_form() {
+  qApp->removeEventFilter(this);
+  FormDestroy();
+}
 
 void Tmain_form::FormCreate() {
   // 1. start view, status text, size
@@ -265,6 +274,30 @@ ActionState Tmain_form::actionState() const {
 }
 
 void Tmain_form::refreshActions() { actions_->refresh(actionState()); }
+
+void Tmain_form::wake() {
+  if (!created_ || destroyed_ || refreshTimer_.isActive()) return;
+  refreshActions();
+  refreshTimer_.start();
+}
+
+bool Tmain_form::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::Enter:
+    case QEvent::Wheel:
+    case QEvent::WindowActivate:
+      // Before the input is handled: a shortcut or a click finds the
+      // actions' enables up to date.
+      if (!refreshTimer_.isActive()) wake();
+      break;
+    default: break;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
 
 void Tmain_form::REFRESH_VIS(bool ext) {
   const actions::RefreshVisResult r = actions_->applyRefreshVis(actionState(), ext);

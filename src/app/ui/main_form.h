@@ -93,6 +93,9 @@ class Tmain_form : public QMainWindow, public TShell {
     std::function<bool()> v7EventsPresent;
     // aExit / PanelExit: end the application. Unset: QCoreApplication::quit.
     std::function<void()> quitApplication;
+    // A connection is open (or being brought back): the action refresh keeps
+    // its period. Unset or false: the refresh runs only after a wake().
+    std::function<bool()> linkActive;
   };
 
   Tmain_form(TStore& store, Prompt& prompt, QWidget* parent = nullptr);
@@ -137,8 +140,13 @@ class Tmain_form : public QMainWindow, public TShell {
   QAction* action(const QString& name) const override { return actions_->action(name); }
   // State the action rules look at, from the store and the action marks.
   ActionState actionState() const;
-  // Periodic action refresh (also run every 250 ms).
+  // Periodic action refresh (also run every 250 ms while a connection is
+  // open; without one, after wake()).
   void refreshActions();
+  // Something may have changed the actions' state (user input, a command, a
+  // status from the controller): refresh now and keep refreshing for one
+  // period, then stop unless a connection is open.
+  void wake();
   bool developerView() const;
   bool ethernetMode() const;
 
@@ -231,6 +239,8 @@ class Tmain_form : public QMainWindow, public TShell {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // User input anywhere in the program wakes the action refresh.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildMenusAndToolBar();
@@ -249,7 +259,7 @@ class Tmain_form : public QMainWindow, public TShell {
   TStore& store_;
   Prompt& prompt_;
   ActionList* actions_ = nullptr;
-  QTimer refreshTimer_;
+  QTimer refreshTimer_{this};
   StatusPanel* panels_[3] = {};
   QString configPath_;
   AppSettings settings_;

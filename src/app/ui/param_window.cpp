@@ -13,17 +13,29 @@ ParamWindow::~ParamWindow() {
   controller.reset();
 }
 
-std::unique_ptr<ParamWindow> installParamWindow(Tmain_form& main, MainController& ctl, TStore& store,
-                                                Prompt& prompt) {
+Tparam_form& ParamWindow::ensureForm() {
+  if (!form && build) build();
+  return *form;
+}
+
+std::unique_ptr<ParamWindow> installParamWindow(Tmain_form& main, MainController& ctl, TStore& store, Prompt& prompt,
+                                                bool lazy) {
   auto w = std::make_unique<ParamWindow>();
   w->controller = std::make_unique<ParamController>(store, prompt, paramPort(ctl));
   ParamController* c = w->controller.get();
-  w->form = std::make_unique<Tparam_form>(*c, &main, main.ProgressBar1);
-  Tparam_form* f = w->form.get();
-  c->setView(f);
   Tmain_form* m = &main;
   c->developerView = [m] { return m->developerView(); };
   c->install();
+  ParamWindow* pw = w.get();
+  pw->build = [pw, c, m, lazy] {
+    pw->form = std::make_unique<Tparam_form>(*c, m, m->ProgressBar1);
+    if (pw->onBuilt) pw->onBuilt(*pw->form);
+    c->setView(pw->form.get());
+    if (lazy) c->refillParamEditor();
+  };
+  // Made now, the window is filled as the records come; made later, it
+  // fills itself from what is in memory then.
+  if (!lazy) pw->build();
 
   ActionList& a = main.actionList();
   a.setHandler(QStringLiteral("aReadParam"), [c] { c->aReadParam(); });
@@ -32,8 +44,11 @@ std::unique_ptr<ParamWindow> installParamWindow(Tmain_form& main, MainController
   a.setHandler(QStringLiteral("aWriteParam"), [c] { c->aWriteParam(); });
   a.setHandler(QStringLiteral("aWriteParamLn"), [c] { c->aWriteParamLn(); });
   a.setHandler(QStringLiteral("aWriteParamTcp"), [c] { c->aWriteParamTcp(); });
-  a.setHandler(QStringLiteral("aCloseParam"), [f] { f->hide(); });
-  a.setHandler(QStringLiteral("aViewParam"), [f, c, &store, m] {
+  a.setHandler(QStringLiteral("aCloseParam"), [pw] {
+    if (pw->form) pw->form->hide();
+  });
+  a.setHandler(QStringLiteral("aViewParam"), [pw, c, &store, m] {
+    Tparam_form* f = &pw->ensureForm();
     if (f->isVisible()) {
       f->raise();
       f->activateWindow();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QTreeView>
 
 #include "common/mnemonic.h"
@@ -72,7 +73,18 @@ FileTreeBinding::~FileTreeBinding() {
 
 bool FileTreeBinding::xmlMode() const { return actXml && actXml->isChecked(); }
 
+void FileTreeBinding::fillAfterFirstPaint() {
+  if (!window_) return;
+  waitForPaint_ = true;
+  window_->installEventFilter(this);
+}
+
 void FileTreeBinding::FILLWINDOWSLIST(bool paramsOnly) {
+  if (waitForPaint_) {
+    fillPending_ = true;
+    pendingParamsOnly_ = paramsOnly;
+    return;
+  }
   filetree::WindowFacts f;
   f.journalsV7 = window_ && shell_->journalsV7();
   f.linked = store_.LINKED;
@@ -210,6 +222,18 @@ void FileTreeBinding::pmXMLfiles() {
 bool FileTreeBinding::eventFilter(QObject* watched, QEvent* event) {
   // The event is looked at before the window: while the main window is being
   // destroyed its widgets still send events.
+  if (waitForPaint_ && watched == window_ && event->type() == QEvent::Paint) {
+    waitForPaint_ = false;
+    window_->removeEventFilter(this);
+    // After this paint has reached the screen.
+    if (fillPending_)
+      QTimer::singleShot(0, this, [this] {
+        if (fillPending_ && !waitForPaint_) {
+          fillPending_ = false;
+          FILLWINDOWSLIST(pendingParamsOnly_);
+        }
+      });
+  }
   if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && tree_ &&
       watched == tree_) {
     pmDelTreeNode(true);

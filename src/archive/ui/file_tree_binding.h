@@ -30,6 +30,9 @@ class FileTreeBinding : public QObject {
   bool FLAG_MOUSE_DROP = false;
 
   void FILLWINDOWSLIST(bool paramsOnly);
+  // Fills asked for before the window has first painted wait until it has
+  // (the program's start: the window shows first, the archives follow).
+  void fillAfterFirstPaint();
   // The selected node's text while a load runs from the tree; a null string otherwise.
   QString treeArchive() const;
   // The node a click or selection change lands on.
@@ -66,4 +69,7 @@ class FileTreeBinding : public QObject {
   const TStore& store_;
   Prompt& prompt_;
   std::function<QString()> filesDir_;
+  bool waitForPaint_ = false;
+  bool fillPending_ = false;
+  bool pendingParamsOnly_ = false;
 };

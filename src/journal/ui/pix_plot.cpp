@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +21,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "core/app_paths.h"
 #include "core/ui/splitter_memory.h"
 #include "core/prompt.h"
 
@@ -284,7 +284,7 @@ void PixPlot::zoomOut() { view_->zoomTime(0.5, chart_->plotArea().center().x());
 bool PixPlot::savePng(const QString& path) const { return view_->grab().save(path, "PNG"); }
 
 void PixPlot::saveAs() {
-  QString path = prompt_.saveFile(QStringLiteral("Сохранить график"), AppPaths::dataDir() + QStringLiteral("/izm.png"),
+  QString path = prompt_.saveFile(QStringLiteral("Сохранить график"), QDir(saveDir).filePath(QStringLiteral("izm.png")),
                                   QStringLiteral("Рисунки PNG (*.png)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
@@ -292,7 +292,7 @@ void PixPlot::saveAs() {
   else prompt_.message(QStringLiteral("Ошибка сохранения файла : ") + path);
 }
 
-PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& settingsPath) {
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& saveDir, const QString& settingsPath) {
   QWidget* parent = list->parentWidget();
   // Side by side: the list keeps the window's whole height (fifteen rows and
   // more at the window's first size) and the plot its axis titles.
@@ -301,6 +301,7 @@ PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& 
   if (parent && parent->layout()) delete parent->layout()->replaceWidget(list, splitter);
   splitter->addWidget(list);
   auto* plot = new PixPlot(prompt, splitter);
+  plot->saveDir = saveDir;
   splitter->addWidget(plot);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);
@@ -309,4 +310,9 @@ PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& 
   rememberSplitter(splitter, settingsPath, QStringLiteral("measurements"), QStringLiteral("pix_splitter"));
   plot->setModel(list->model());
   return plot;
+}
+
+extern "C" Q_DECL_EXPORT PixPlot* zl_install_pix_plot(QAbstractItemView* list, Prompt* prompt, const QString* saveDir,
+                                                      const QString* settingsPath) {
+  return installPixPlot(list, *prompt, *saveDir, *settingsPath);
 }

@@ -5,6 +5,10 @@
 // wheel, a dragged frame or "+"/"-"; pan with the right or middle button held,
 // or the arrow keys; "Весь график" shows everything again. The plot can be
 // saved as a PNG picture.
+//
+// The plot and Qt Charts under it live in a library of their own
+// (libzl_pixplot), loaded by the measurement tab when it first shows the plot
+// (pix_plot_loader.h): the program starts without the chart library.
 #include <QAbstractItemModel>
 #include <QChartView>
 #include <QPointer>
@@ -62,6 +66,8 @@ class PixPlot : public QWidget {
   bool savePng(const QString& path) const;
   // "Сохранить график": asks for the file name and saves.
   void saveAs();
+  // Where "Сохранить график" offers to save.
+  QString saveDir;
 
   void zoomIn();
   void zoomOut();
@@ -101,7 +107,13 @@ class PixPlot : public QWidget {
 
 // Puts a measurement plot beside a list view: a splitter ("PixSplitter")
 // takes the view's place in its parent's layout and holds the view left of
-// the plot, which follows the view's model. With settingsPath, the
-// splitter's position is taken from that INI file and kept there when
-// moved. Returns the plot (owned by the splitter).
-PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& settingsPath = QString());
+// the plot, which follows the view's model. The plot offers saveDir for its
+// pictures. With settingsPath, the splitter's position is taken from that
+// INI file and kept there when moved. Returns the plot (owned by the
+// splitter).
+PixPlot* installPixPlot(QAbstractItemView* list, Prompt& prompt, const QString& saveDir = QString(),
+                        const QString& settingsPath = QString());
+
+// The same, by a plain name the loader finds in the library.
+extern "C" Q_DECL_EXPORT PixPlot* zl_install_pix_plot(QAbstractItemView* list, Prompt* prompt, const QString* saveDir,
+                                                      const QString* settingsPath);

@@ -15,7 +15,7 @@
 #include "common/mnemonic.h"
 #include "core/app_paths.h"
 #include "core/ui/progress.h"
-#include "journal/ui/pix_plot.h"
+#include "journal/ui/pix_plot_loader.h"
 
 PixWidget::PixWidget(PixController& controller, QWidget* parent)
     : QWidget(parent), ctl_(controller), ctlAlive_(&controller) {
@@ -38,8 +38,6 @@ PixWidget::PixWidget(PixController& controller, QWidget* parent)
   }
   ListPix->horizontalHeader()->setStretchLastSection(true);
   v->addWidget(ListPix, 1);
-  // The plot of the samples under the list, following what the list shows.
-  plot_ = installPixPlot(ListPix, ctl_.prompt(), AppPaths::windowsIniPath());
 
   auto* bottom = new QHBoxLayout;
   auto* gb = new QGroupBox(QStringLiteral("Поиск текста"), this);
@@ -68,6 +66,21 @@ PixWidget::~PixWidget() {
   if (!ctlAlive_) return;  // the controller went first (the program's end)
   if (&ctl_.model() == ListPix->model()) ListPix->setModel(nullptr);
   ctl_.setView(nullptr);
+}
+
+// The plot of the samples beside the list, following what the list shows;
+// made (and the chart library loaded) when the tab is first shown.
+PixPlot* PixWidget::plot() {
+  if (!plot_ && !plotTried_) {
+    plotTried_ = true;
+    plot_ = loadPixPlot(ListPix, ctl_.prompt(), AppPaths::dataDir(), AppPaths::windowsIniPath());
+  }
+  return plot_;
+}
+
+void PixWidget::showEvent(QShowEvent* e) {
+  plot();
+  QWidget::showEvent(e);
 }
 
 void PixWidget::setStatus(int panel, const QString& text) {

@@ -31,7 +31,8 @@ class PixWidget : public QWidget, public PixView {
   std::function<void()> bringToFront;
 
   QTableView* ListPix = nullptr;
-  PixPlot* plot() const { return plot_; }
+  // The plot beside the list, made on first use (the tab's first showing).
+  PixPlot* plot();
   QLineEdit* edFindText1 = nullptr;
   QPushButton* btnFindText1 = nullptr;
   QProgressBar* progressBar = nullptr;
@@ -45,8 +46,12 @@ class PixWidget : public QWidget, public PixView {
 
   void btnFindText1Click();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   PixPlot* plot_ = nullptr;
+  bool plotTried_ = false;
   PixController& ctl_;
   QPointer<PixController> ctlAlive_;  // cleared when the controller goes
 };
