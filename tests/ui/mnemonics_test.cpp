@@ -94,7 +94,7 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
   Toffline_dlg offline;
   Containers seen;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           app.paramWindow->form.get(), app.journalWindows->v7.get(),
+           &app.paramWindow->ensureForm(), app.journalWindows->v7.get(),
            app.journalWindows->old.get(), &app.service->testForm(), &app.service->calibrForm(), app.idForm.get(),
            &about, &password, &offline})
     collect(w, seen);
