@@ -139,4 +139,31 @@ struct LinkFixture : ::testing::Test {
   }
 };
 
+// Texts of the exchange log the engine writes on a rejected or a taken frame.
+inline const QString kText1 = "!!!  Ошибка приема: < Неверный сетевой адрес отвечающего устройсва >";
+inline const QString kText2 = "!!!  Ошибка приема: < Неверный код сетевой функции в ответе >";
+inline const QString kText7 = "!!!  Ошибка приема: < Несоответствие длины запрашиваемых и принятых данных >";
+inline const QString kText9 = "!!!  Ошибка приема: < Неверная контрольная сумма >";
+inline const QString kSuccess = "__________________  Успешный прием кадра _____________________";
+
+// A read fixture: one read of `count` bytes from station 1 collecting its data.
+struct ReadFixture : LinkFixture {
+  QByteArray got;
+  int gotCode = -1;
+
+  void queueRead(uint16_t count, int repeat = 2, int wait = 5) {
+    SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, count, "rdX");
+    req.Count_repeat = repeat;
+    req.Count_in_waite = wait;
+    req.OnData_Req = [this](bool&) {
+      ++handlerCalls;
+      got.clear();
+      for (int i = 0; i < link.BACK_LENGHT(); ++i) got.append(char(link.READDATA(uint16_t(i))));
+      gotCode = link.BACK_CODE_FUNC();
+    };
+    req.WRITE_REQUEST();
+    tick();  // first transmission
+  }
+};
+
 }  // namespace linktest
