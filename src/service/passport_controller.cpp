@@ -18,6 +18,17 @@ QString PassportController::files() const {
   return d;
 }
 
+void PassportController::setStatus(const QString& text) {
+  if (view_) view_->setStatus(text);
+  else pendingStatus_ = text;
+}
+
+void PassportController::showPendingStatus() {
+  if (!view_ || pendingStatus_.isEmpty()) return;
+  view_->setStatus(pendingStatus_);
+  pendingStatus_.clear();
+}
+
 void PassportController::REFRESH_INFO() {
   if (!view_) return;
   for (const InfoFieldDef& d : passport::fields())
@@ -68,11 +79,8 @@ bool PassportController::FILESAVEINFO() {
   QSaveFile f(dir + name + QStringLiteral(".br"));
   const QByteArray bytes = passport::toBytes(store_.PASSPORT.INFO);
   const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-  if (view_) {
-    view_->setStatus(ok ? QStringLiteral("Сохранён файл ") + name + QStringLiteral(" в : ") +
-                              archive::GET_SHORT_DIRNAME(dir)
-                        : QStringLiteral("Ошибка сохранения файла : ") + name);
-  }
+  setStatus(ok ? QStringLiteral("Сохранён файл ") + name + QStringLiteral(" в : ") + archive::GET_SHORT_DIRNAME(dir)
+               : QStringLiteral("Ошибка сохранения файла : ") + name);
   return ok;
 }
 
@@ -101,11 +109,8 @@ bool PassportController::FILELOADINFO(const QString& folder, const QString& name
     REFRESH_INFO();
     if (onLoaded) onLoaded();
   }
-  if (view_) {
-    view_->setStatus(ok ? QStringLiteral("Загружен файл ") + base + QStringLiteral(" из : ") +
-                              archive::GET_SHORT_DIRNAME(dir)
-                        : QStringLiteral("Ошибка загрузки файла : ") + base);
-  }
+  setStatus(ok ? QStringLiteral("Загружен файл ") + base + QStringLiteral(" из : ") + archive::GET_SHORT_DIRNAME(dir)
+               : QStringLiteral("Ошибка загрузки файла : ") + base);
   return ok;
 }
 

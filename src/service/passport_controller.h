@@ -35,6 +35,9 @@ class PassportController : public QObject {
   PassportController(TStore& store, Prompt& prompt, std::function<QString()> filesDir, QObject* parent = nullptr);
 
   void setView(PassportView* v) { view_ = v; }
+  // The window made late: the last status said while it did not exist is
+  // shown in it now (call once its status texts are listened to).
+  void showPendingStatus();
 
   // INFO → window (fields and their histories; device fields by the link).
   void REFRESH_INFO();
@@ -65,8 +68,10 @@ class PassportController : public QObject {
 
  private:
   QString files() const;
+  void setStatus(const QString& text);
   TStore& store_;
   Prompt& prompt_;
   std::function<QString()> filesDir_;
   PassportView* view_ = nullptr;
+  QString pendingStatus_;  // said while there was no window
 };

@@ -331,7 +331,8 @@ TEST(ReadAllE2E, SaveAllWithoutAUnitWritesTheLoadedConfiguration) {
   bool passportShown = false;
   QTimer closer;  // the passport window is modal: looked at and closed
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QApplication::activeModalWidget() != fresh.app->idForm.get()) return;
+    // Made when first opened: not there until the read-all opens it.
+    if (!fresh.app->idForm || QApplication::activeModalWidget() != fresh.app->idForm.get()) return;
     passportShown = true;
     fresh.app->idForm->reject();
   });

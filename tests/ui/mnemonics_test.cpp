@@ -95,7 +95,7 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
   Containers seen;
   for (QWidget* w : std::initializer_list<QWidget*>{
            &app.paramWindow->ensureForm(), app.journalWindows->v7.get(),
-           app.journalWindows->old.get(), &app.service->testForm(), &app.service->calibrForm(), app.idForm.get(),
+           app.journalWindows->old.get(), &app.service->testForm(), &app.service->calibrForm(), &app.ensureIdForm(),
            &about, &password, &offline})
     collect(w, seen);
   collect(app.mainForm.get(), seen, {app.mainForm->archiveTreeMenu()});

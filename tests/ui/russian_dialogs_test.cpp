@@ -250,6 +250,7 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   AppWindows app(prompt, dir_.path());
   app.mainForm->show();
   app.paramWindow->ensureForm();  // made when first opened
+  app.ensureIdForm();
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
   plot.setObjectName(QStringLiteral("PixPlot"));

@@ -9,6 +9,7 @@
 #include "app/main_controller.h"
 #include "core/status_log.h"
 #include "params/ui/param_form.h"
+#include "service/ui/id_form.h"
 #include "tests/app/scripted_prompt.h"
 #include "tests/ui/app_windows.h"
 
@@ -87,4 +88,29 @@ TEST(StatusLog, EveryWindowsStatusGoesIntoTheExchangeLogOnceWhenItChanges) {
   const QString file = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(file.contains(statuslog::kStatusLogPrefix + QStringLiteral(" [ZarnikLinux - состояние, 1]:  ") + longText));
   EXPECT_TRUE(file.contains(QStringLiteral("[Параметры, 1]:  Параметры записаны в ПРЦ")));
+}
+
+// The passport window is made when first opened: what was said to it before
+// then, and the passport as it stands, are in it when it is made, and the
+// status text reaches the log once.
+TEST(StatusLog, PassportWindowMadeLateShowsWhatWasSaid) {
+  QTemporaryDir dir;
+  ScriptedPrompt prompt;
+  AppWindows app(prompt, dir.path());
+  ASSERT_EQ(app.idForm, nullptr);  // not made at start
+  passport::setFieldText(app.store.PASSPORT.INFO, IF_USER, QStringLiteral("Иванов"));
+  app.mainForm->actionList().execute(QStringLiteral("aSaveInfo"));
+  ASSERT_TRUE(QFile::exists(AppPaths::filesDir() + QStringLiteral("Info_id.br")));
+  ASSERT_EQ(app.idForm, nullptr);
+
+  Tid_form& w = app.ensureIdForm();
+  EXPECT_EQ(&app.ensureIdForm(), &w);  // made once
+  EXPECT_TRUE(w.statusText().startsWith(QStringLiteral("Сохранён файл Info_id"))) << w.statusText().toStdString();
+  EXPECT_EQ(w.comboText(IF_USER), QStringLiteral("Иванов"));
+  EXPECT_EQ(countLines(app.controller->link().GETSTRLIST(), QStringLiteral("Сохранён файл Info_id")), 1);
+  // Saved again with the window there: the window and the log hear it at once.
+  app.mainForm->actionList().execute(QStringLiteral("aSaveInfo"));
+  EXPECT_EQ(countLines(app.controller->link().GETSTRLIST(), QStringLiteral("Сохранён файл Info_id")), 1);  // same text
+  app.mainForm->actionList().execute(QStringLiteral("aClearInfo"));
+  EXPECT_TRUE(w.comboText(IF_USER).isEmpty());
 }

@@ -39,8 +39,9 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // Windows in their fixed order; all live until the program ends.
   mainForm = std::make_unique<Tmain_form>(store, prompt);
   passport = std::make_unique<PassportController>(store, prompt, filesDir);
-  idForm = std::make_unique<Tid_form>(*passport, mainForm.get());
-  installPassportWindow(*mainForm, *idForm, *passport);
+  // The passport window is made when first opened.
+  installPassportWindow(
+      *mainForm, *passport, [this]() -> Tid_form& { return ensureIdForm(); }, [this] { return idForm.get(); });
 
   // The window's hooks and commands go to the controller; --tcp / --port
   // override the stored connection while the settings are read.
@@ -52,7 +53,8 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
     statusecho::attach(f, controller->link());
   };
   paramFiles = std::make_unique<ParamFileController>(store, prompt);
-  installParamFileActions(*mainForm, *controller, *paramWindow->controller, *paramFiles, *passport, *idForm);
+  installParamFileActions(*mainForm, *controller, *paramWindow->controller, *paramFiles, *passport,
+                          [this] { ensureIdForm().EXECUTE(); });
   if (!ownRoot) paramFiles->hooks.filesDir = filesDir;
   // XML and BIN configuration files.
   configFiles = installConfigFiles(*mainForm, *controller, store, prompt, paramWindow->controller.get(),
@@ -97,8 +99,19 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // Every status text of every window goes into the exchange log as well.
   for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(),
                                                     journalWindows->v7.get(), &service->testForm(),
-                                                    &service->calibrForm(), idForm.get()})
+                                                    &service->calibrForm()})
     if (w) statusecho::attach(*w, controller->link());
+}
+
+Tid_form& AppAssembly::ensureIdForm() {
+  if (idForm) return *idForm;
+  idForm = std::make_unique<Tid_form>(*passport, mainForm.get());  // takes the histories
+  idForm->bindActions(*mainForm);
+  statusecho::attach(*idForm, controller->link());
+  // What was said to it, and the passport as it stands, now that it exists.
+  passport->showPendingStatus();
+  passport->REFRESH_INFO();
+  return *idForm;
 }
 
 void AppAssembly::fillTreeAfterFirstPaint() {

@@ -54,12 +54,16 @@ class AppAssembly {
   // first painted, not before.
   void fillTreeAfterFirstPaint();
 
+  // The passport window, made now if it is not there yet (it is made when
+  // first opened, and fills itself from the passport then).
+  Tid_form& ensureIdForm();
+
   TStore& store;
   Prompt& prompt;
   std::unique_ptr<MainController> controller;
   std::unique_ptr<Tmain_form> mainForm;
   std::unique_ptr<PassportController> passport;
-  std::unique_ptr<Tid_form> idForm;
+  std::unique_ptr<Tid_form> idForm;  // null until first opened (ensureIdForm)
   std::unique_ptr<MainBinding> binding;
   std::unique_ptr<ParamWindow> paramWindow;
   std::unique_ptr<ParamFileController> paramFiles;

@@ -15,6 +15,12 @@
 
 void installParamFileActions(Tmain_form& form, MainController& main, ParamController& params,
                              ParamFileController& files, PassportController& passport, Tid_form& idForm) {
+  installParamFileActions(form, main, params, files, passport, [&idForm] { idForm.EXECUTE(); });
+}
+
+void installParamFileActions(Tmain_form& form, MainController& main, ParamController& params,
+                             ParamFileController& files, PassportController& passport,
+                             std::function<void()> viewPassport) {
   ParamFileHooks& h = files.hooks;
   h.filesDir = [] { return AppPaths::filesDir(); };
   h.mainStatus = [&form](int panel, const QString& text) { form.setStatusText(panel, text); };
@@ -80,7 +86,7 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
     form.leaveStartView();
     return true;
   };
-  h.viewPassport = [&idForm] { idForm.EXECUTE(); };
+  h.viewPassport = std::move(viewPassport);
   h.fillWindowsList = [&form] {
     if (form.hooks.fillWindowsList) form.hooks.fillWindowsList(false);
   };

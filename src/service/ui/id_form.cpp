@@ -180,9 +180,17 @@ void Tid_form::setStatus(const QString& text) { status_->showMessage(text); }
 
 void installPassportWindow(TShell& actions, Tid_form& form, PassportController& controller) {
   form.bindActions(actions);
-  actions.setHandler(QStringLiteral("aViewId"), [&form] { form.EXECUTE(); });
+  installPassportWindow(
+      actions, controller, [&form]() -> Tid_form& { return form; }, [&form] { return &form; });
+}
+
+void installPassportWindow(TShell& actions, PassportController& controller, std::function<Tid_form&()> ensure,
+                           std::function<Tid_form*()> existing) {
+  actions.setHandler(QStringLiteral("aViewId"), [ensure] { ensure().EXECUTE(); });
   actions.setHandler(QStringLiteral("aLoadInfo"), [&controller] { controller.FILELOADINFO(); });
   actions.setHandler(QStringLiteral("aSaveInfo"), [&controller] { controller.FILESAVEINFO(); });
   actions.setHandler(QStringLiteral("aClearInfo"), [&controller] { controller.aClearInfo(); });
-  actions.setHandler(QStringLiteral("aCloseId"), [&form] { form.reject(); });
+  actions.setHandler(QStringLiteral("aCloseId"), [existing] {
+    if (Tid_form* f = existing()) f->reject();
+  });
 }

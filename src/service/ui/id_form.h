@@ -4,6 +4,7 @@
 // window's actions, and a status bar in simple-text mode. Modal.
 #include <QDialog>
 #include <array>
+#include <functional>
 
 #include "service/passport_controller.h"
 
@@ -58,3 +59,8 @@ class Tid_form : public QDialog, public PassportView {
 // Binds the passport actions of the main window's action list to the window
 // and its controller (aViewId, aLoadInfo, aSaveInfo, aClearInfo, aCloseId).
 void installPassportWindow(TShell& actions, Tid_form& form, PassportController& controller);
+
+// The same for a window made when first opened: `ensure` makes it (and puts
+// the actions on it) if it is not there yet, `existing` is it or null.
+void installPassportWindow(TShell& actions, PassportController& controller, std::function<Tid_form&()> ensure,
+                           std::function<Tid_form*()> existing);
