@@ -82,6 +82,15 @@ const char* kindName(int k) {
   return names[k];
 }
 
+// The first `pages` journals of a file combined as a live read combines
+// them: journal by journal, each event by its time, newest first.
+List combined(const TJournalStore& j, const List* journals, int pages) {
+  TCombinedEvents all;
+  for (int p = 0; p < pages; ++p)
+    for (const TEVENT_V7& ev : journals[p]) all.insertByTime(ev, j.yearNow, p);
+  return all.list();
+}
+
 void checkV7(TJournalStore& j, const QString& path, const QByteArray& bytes) {
   const Snapshot before(j);
   const V7Outcome want = expectV7(bytes);
@@ -103,21 +112,16 @@ void checkV7(TJournalStore& j, const QString& path, const QByteArray& bytes) {
     }
     List all = before.all;
     if (want.kind == V7Outcome::Short) all.clear();
-    if (want.kind == V7Outcome::PageOutOfOrder) {
-      all.clear();
-      for (int p = 0; p < want.page; ++p) all.insert(all.end(), want.pages[p].begin(), want.pages[p].end());
-    }
+    if (want.kind == V7Outcome::PageOutOfOrder) all = combined(j, want.pages, want.page);
     if (!sameList(j.EVENTSREAD_ALL.list(), all))
       fuzz::fail("refused version-7 file (%s): combined list changed", kindName(want.kind));
     return;
   }
 
-  List all;
-  for (int p = 0; p < MAX_PAGE_EV; ++p) {
+  for (int p = 0; p < MAX_PAGE_EV; ++p)
     if (!sameList(j.EVENTSREAD[p], want.pages[p])) fuzz::fail("version-7 journal %d is not the file's", p);
-    all.insert(all.end(), want.pages[p].begin(), want.pages[p].end());
-  }
-  if (!sameList(j.EVENTSREAD_ALL.list(), all)) fuzz::fail("version-7 combined list is not the journals in file order");
+  if (!sameList(j.EVENTSREAD_ALL.list(), combined(j, want.pages, MAX_PAGE_EV)))
+    fuzz::fail("version-7 combined list is not the file's journals combined as the unit's read combines them");
 
   // Written again from what was read, with the same version and date-time.
   static TJournalStore* w = new TJournalStore;
