@@ -92,7 +92,7 @@ struct LiveProgram {
     wiring->attachParamFiles(*paramFiles);
     wiring->attachJournal(*journal);
     wiring->filesDir = [this] { return files; };
-    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows->v7.get());
+    view = std::make_unique<ReadAllBinding>(*form, *wiring, journalWindows.get());
     form->FormCreate();
   }
   ~LiveProgram() {

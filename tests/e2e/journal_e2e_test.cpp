@@ -100,7 +100,7 @@ TEST(JournalE2E, TransmitterSevenReadsAllThreeJournalsOnce) {
   EXPECT_EQ(j.EVENTS[2].size(), 40u);
   EXPECT_EQ(j.EVENTS_ALL.size(), 280);
   // The window shows the combined journal with the transmitter texts.
-  Tevent_form_v7& w = *m.windows->v7;
+  Tevent_form_v7& w = m.windows->v7();
   EXPECT_TRUE(m.journal->chkAnyEv);
   ASSERT_EQ(w.ListEv->model()->rowCount(), 280);
   int perJournal[3] = {};
@@ -185,7 +185,7 @@ TEST(JournalE2E, ReceiverFiveEightDeliversItsOldRing) {
   ASSERT_TRUE(zltest::waitFor([&] { return m.store.VER_PO == 58 && m.store.BRX; }));
   ASSERT_TRUE(m.moreContexts(2));
   m.run("aViewEvent");  // an empty ring is read when the window opens
-  Tevent_form& w = *m.windows->old;
+  Tevent_form& w = m.windows->old();
   ASSERT_TRUE(zltest::waitFor([&] { return w.statusText(1).startsWith(QStringLiteral("Прочитано")) &&
                                            m.journal->oldModel().display().rowsShown > 0; }, 10000));
   const SimOldRing ring = m.unit().oldRing();

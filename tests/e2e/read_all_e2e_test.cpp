@@ -84,7 +84,7 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("80%"));
   ASSERT_TRUE(pr.finished());
   EXPECT_EQ(pr.form->lblProgress->text(), QStringLiteral("100%"));
-  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("100%")) << "the journal window ends with it";
+  EXPECT_EQ(pr.journalWindows->v7().lblProgress->text(), QStringLiteral("100%")) << "the journal window ends with it";
   // Transfer block, local network and the Ethernet board were read.
   EXPECT_GE(pr.sentCount("rdParamTx"), 2);  // the version change and the read-all
   EXPECT_EQ(pr.sentCount("rdParamLn"), 1);
@@ -94,9 +94,9 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   ASSERT_NE(pr.view->pixWidget(), nullptr);
   EXPECT_EQ(pr.view->pixWidget()->ListPix->model()->rowCount(), 300);
   if (!shots.isEmpty()) {
-    pr.journalWindows->v7->show();
-    pr.journalWindows->v7->PageControl1->setCurrentIndex(1);
-    pr.journalWindows->v7->grab().save(shots + "/measurements_tab.png");
+    pr.journalWindows->v7().show();
+    pr.journalWindows->v7().PageControl1->setCurrentIndex(1);
+    pr.journalWindows->v7().grab().save(shots + "/measurements_tab.png");
   }
   // The tree lists the new archive under "Files".
   const QModelIndex node = pr.tree->model.findNode(pr.archives().value(0));
@@ -205,7 +205,7 @@ TEST(ReadAllE2E, UnitSilentMidwayThenBack) {
   EXPECT_TRUE(pr.folders().isEmpty()) << "nothing packed, and the half-read folder is gone";
   EXPECT_EQ(pr.wiring->readAll.STAGE_REQ, ST_NONE);
   EXPECT_FALSE(QApplication::overrideCursor());
-  EXPECT_EQ(pr.journalWindows->v7->lblProgress->text(), QStringLiteral("Прогресс"));
+  EXPECT_EQ(pr.journalWindows->v7().lblProgress->text(), QStringLiteral("Прогресс"));
 
   pr.server().setFaults(SimFaults{});
   ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000));

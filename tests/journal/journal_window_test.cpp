@@ -56,7 +56,7 @@ class Windows : public ::testing::Test {
     form.reset();
     ctl.reset();
   }
-  Tevent_form_v7& v7() { return *windows->v7; }
+  Tevent_form_v7& v7() { return windows->v7(); }
 
   QTemporaryDir dir;
   TStore store;
@@ -147,7 +147,7 @@ TEST_F(Windows, OldWindowAndSaveRules) {
   journal->REFRESHEVENTS();
   form->refreshActions();
   EXPECT_TRUE(form->action(QStringLiteral("aFileSaveEvent"))->isEnabled());
-  Tevent_form& w = *windows->old;
+  Tevent_form& w = windows->old();
   EXPECT_EQ(w.windowTitle(), QStringLiteral("События"));
   QAbstractItemModel* m = w.sTabl->model();
   EXPECT_EQ(m->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Событие - \"Все события\""));

@@ -26,7 +26,7 @@ namespace {
 int listWidthAtStart(const QString& dir, int moveBy) {
   ScriptedPrompt prompt;
   AppWindows app(prompt, dir);
-  Tevent_form_v7& w = *app.journalWindows->v7;
+  Tevent_form_v7& w = app.journalWindows->v7();
   w.resize(1059, 570);
   w.show();
   w.PageControl1->setCurrentIndex(1);

@@ -94,8 +94,8 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
   Toffline_dlg offline;
   Containers seen;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           &app.paramWindow->ensureForm(), app.journalWindows->v7.get(),
-           app.journalWindows->old.get(), &app.service->testForm(), &app.service->calibrForm(), &app.ensureIdForm(),
+           &app.paramWindow->ensureForm(), &app.journalWindows->v7(),
+           &app.journalWindows->old(), &app.service->testForm(), &app.service->calibrForm(), &app.ensureIdForm(),
            &about, &password, &offline})
     collect(w, seen);
   collect(app.mainForm.get(), seen, {app.mainForm->archiveTreeMenu()});

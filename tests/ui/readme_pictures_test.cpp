@@ -68,7 +68,7 @@ TEST(ReadmePictures, FromTheSimulatedUnit) {
     params->hide();
 
     app.mainForm->actionList().execute(QStringLiteral("aReadEvent_v7"));
-    Tevent_form_v7* journal = app.journalWindows->v7.get();
+    Tevent_form_v7* journal = &app.journalWindows->v7();
     journal->show();
     ASSERT_TRUE(zltest::waitFor(
         [&] { return journal->ListEv->model() && journal->ListEv->model()->rowCount() > 20; }, 20000));
@@ -140,7 +140,7 @@ TEST(ReadmePictures, DesktopAt1059x570) {
     EXPECT_TRUE(failed.save(out + "/read_all_failed.png"));
 
     // The measurement tab with the unit's 500 samples.
-    Tevent_form_v7* journal = app.journalWindows->v7.get();
+    Tevent_form_v7* journal = &app.journalWindows->v7();
     journal->resize(1059, 570);
     journal->show();
     app.mainForm->actionList().execute(QStringLiteral("aReadPix"));

@@ -250,6 +250,8 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   AppWindows app(prompt, dir_.path());
   app.mainForm->show();
   app.paramWindow->ensureForm();  // made when first opened
+  app.journalWindows->old();
+  app.journalWindows->v7();
   app.ensureIdForm();
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
@@ -312,7 +314,7 @@ TEST_F(RussianDialogs, DatesAreRussianUnderACLocale) {
       QRegularExpression::CaseInsensitiveOption);
   ScriptedPrompt scripted;
   AppWindows app(scripted, dir_.path());
-  QDateEdit* picker = app.journalWindows->v7->DateTimePicker1;
+  QDateEdit* picker = app.journalWindows->v7().DateTimePicker1;
   ASSERT_NE(picker, nullptr);
   QCalendarWidget* cal = picker->calendarWidget();
   ASSERT_NE(cal, nullptr);

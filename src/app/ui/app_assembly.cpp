@@ -26,6 +26,8 @@
 #include "params/ui/param_form.h"
 #include "app/ui/service_windows.h"
 #include "app/ui/status_echo.h"
+#include "core/ui/shell_form.h"
+#include "link/link_mb.h"
 
 AppAssembly::AppAssembly(TStore& s, Prompt& p, const QString& serialIniPath) : store(s), prompt(p) {
   // The link and its ports (serial.ini is read here and written when it goes).
@@ -59,7 +61,7 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // XML and BIN configuration files.
   configFiles = installConfigFiles(*mainForm, *controller, store, prompt, paramWindow->controller.get(),
                                    ownRoot ? QString() : filesDir());
-  // The two journal windows and their controller.
+  // The two journal windows (made when first opened) and their controller.
   journal = std::make_unique<JournalController>(store, prompt);
   journalWindows = installJournalWindows(*mainForm, *controller, *journal);
   // Read-all sequence and measurements (the measurement tab of the version-7 journal window).
@@ -72,7 +74,7 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
     if (!mainForm) return {};
     return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
   });
-  readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows->v7.get());
+  readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows.get());
   // The tree of windows and archives; loads started in it take the selected archive.
   fileTree = std::make_unique<FileTreeBinding>(*mainForm, mainForm->store(), prompt, filesDir);
   readAll->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] {
@@ -92,15 +94,21 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
   // Escape closes the secondary windows.
-  for (QWidget* w : std::initializer_list<QWidget*>{journalWindows->old.get(),
-                                                    journalWindows->v7.get(), &service->testForm(),
-                                                    &service->calibrForm()})
-    if (w) keyboard::closeOnEscape(*w);
+  for (QWidget* w : std::initializer_list<QWidget*>{&service->testForm(), &service->calibrForm()})
+    keyboard::closeOnEscape(*w);
   // Every status text of every window goes into the exchange log as well.
-  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(),
-                                                    journalWindows->v7.get(), &service->testForm(),
-                                                    &service->calibrForm()})
-    if (w) statusecho::attach(*w, controller->link());
+  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), &service->testForm(), &service->calibrForm()})
+    statusecho::attach(*w, controller->link());
+  // The journal windows likewise, said before they are made or after.
+  TLink_mb* link = &controller->link();
+  journalWindows->echoUnmade = [link](const QString& caption, int panel, const QString& text) {
+    statusecho::echo(*link, caption, panel, text);
+  };
+  QObject::connect(journalWindows.get(), &JournalWindows::made, journalWindows.get(),
+                   [link](JournalWindow, TShellForm* w) {
+                     keyboard::closeOnEscape(*w);
+                     statusecho::attach(*w, *link);
+                   });
 }
 
 Tid_form& AppAssembly::ensureIdForm() {

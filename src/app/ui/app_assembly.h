@@ -28,7 +28,7 @@ class ReadAllWiring;
 class ServiceWindows;
 class Tid_form;
 class Tmain_form;
-struct JournalWindows;
+class JournalWindows;
 struct ParamWindow;
 struct TStore;
 

@@ -2,15 +2,16 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTabWidget>
 
 #include "app/journal_link.h"
 #include "app/main_controller.h"
 #include "app/ui/action_list.h"
 #include "app/ui/main_form.h"
-#include "core/ui/progress.h"
-#include "journal/journal_controller.h"
+#include "common/string_tables.h"
 #include "journal/ui/event_forms.h"
 
+// The controller's view: every call goes to the windows, made or not.
 class JournalWindowsBinding : public JournalView {
  public:
   JournalWindowsBinding(JournalWindows& w, MainController& main, JournalController& ctl)
@@ -22,34 +23,116 @@ class JournalWindowsBinding : public JournalView {
     }
   }
 
-  void setStatus(JournalWindow w, int panel, const QString& text) override { form(w)->setStatusText(panel, text); }
-  void setProgress(JournalWindow w, int pos, int max) override {
-    SETPROGRESS(w == JournalWindow::V7 ? w_.v7->ProgressBar1 : w_.old->ProgressBar1, pos, max);
-    if (w == JournalWindow::V7) w_.v7->lblProgress->show();
+  void setStatus(JournalWindow w, int panel, const QString& text) override { w_.setStatus(w, panel, text); }
+  void setProgress(JournalWindow w, int pos, int max) override { w_.setProgress(w, pos, max); }
+  void hideProgress(JournalWindow w) override { w_.hideProgress(w); }
+  void setProgressLabel(const QString& text) override { w_.setProgressLabel(text); }
+  void showEventsTab() override { w_.showTab(JournalWindows::Tab::Events); }
+  // A window made later takes the controller's state as it is made.
+  void syncControls() override {
+    if (Tevent_form_v7* v7 = w_.v7IfMade()) v7->syncControls();
   }
-  void hideProgress(JournalWindow w) override {
-    HIDEPROGRESS(w == JournalWindow::V7 ? w_.v7->ProgressBar1 : w_.old->ProgressBar1);
-  }
-  void setProgressLabel(const QString& text) override { w_.v7->lblProgress->setText(text); }
-  void showEventsTab() override { w_.v7->PageControl1->setCurrentWidget(w_.v7->tsEvents); }
-  void syncControls() override { w_.v7->syncControls(); }
 
   bool attached_ = false;
 
  private:
-  TShellForm* form(JournalWindow w) const {
-    return w == JournalWindow::V7 ? static_cast<TShellForm*>(w_.v7.get()) : static_cast<TShellForm*>(w_.old.get());
-  }
   JournalWindows& w_;
   MainController& main_;
   JournalController& ctl_;
 };
 
-JournalWindows::JournalWindows() = default;
+JournalWindows::JournalWindows(Tmain_form& form, JournalController& ctl) : form_(form), ctl_(ctl) {}
+
 JournalWindows::~JournalWindows() {
   binding.reset();
-  v7.reset();
-  old.reset();
+  v7_.reset();
+  old_.reset();
+}
+
+TShellForm* JournalWindows::windowIfMade(JournalWindow w) const {
+  return w == JournalWindow::V7 ? static_cast<TShellForm*>(v7_.get()) : static_cast<TShellForm*>(old_.get());
+}
+
+Tevent_form& JournalWindows::old() {
+  if (!old_) {
+    old_ = std::make_unique<Tevent_form>(ctl_, &form_);
+    for (int p = 0; p < 2; ++p)
+      if (keptOld_.status[p]) old_->setStatusText(p, *keptOld_.status[p]);
+    keptOld_.bar.applyTo(old_->ProgressBar1);
+    emit made(JournalWindow::Old, old_.get());
+  }
+  return *old_;
+}
+
+Tevent_form_v7& JournalWindows::v7() {
+  if (!v7_) {
+    v7_ = std::make_unique<Tevent_form_v7>(ctl_, &form_);
+    for (int p = 0; p < 2; ++p)
+      if (keptV7_.status[p]) v7_->setStatusText(p, *keptV7_.status[p]);
+    keptV7_.bar.applyTo(v7_->ProgressBar1);
+    if (keptLabel_) v7_->lblProgress->setText(*keptLabel_);
+    if (keptLabelShown_) v7_->lblProgress->show();
+    if (keptTab_) v7_->PageControl1->setCurrentWidget(*keptTab_ == Tab::Events ? v7_->tsEvents : v7_->tsPix);
+    emit made(JournalWindow::V7, v7_.get());
+  }
+  return *v7_;
+}
+
+void JournalWindows::setStatus(JournalWindow w, int panel, const QString& text) {
+  if (TShellForm* f = windowIfMade(w)) {
+    f->setStatusText(panel, text);
+    return;
+  }
+  if (panel < 0 || panel > 1) return;
+  // As a panel: the same text again is no news.
+  std::optional<QString>& k = kept(w).status[panel];
+  const QString shown = k ? *k : w == JournalWindow::V7 ? Tevent_form_v7::startStatus(panel) : QString();
+  if (text == shown) return;
+  k = text;
+  if (echoUnmade) echoUnmade(STR_WIN[w == JournalWindow::V7 ? WIN_EVENT_V7 : WIN_EVENT], panel, text);
+}
+
+void JournalWindows::setProgress(JournalWindow w, int pos, int max) {
+  if (w == JournalWindow::V7) {
+    if (v7_) {
+      SETPROGRESS(v7_->ProgressBar1, pos, max);
+      v7_->lblProgress->show();
+    } else {
+      keptV7_.bar.set(pos, max);
+      keptLabelShown_ = true;
+    }
+  } else if (old_) {
+    SETPROGRESS(old_->ProgressBar1, pos, max);
+  } else {
+    keptOld_.bar.set(pos, max);
+  }
+}
+
+void JournalWindows::hideProgress(JournalWindow w) {
+  if (w == JournalWindow::V7) {
+    if (v7_)
+      HIDEPROGRESS(v7_->ProgressBar1);
+    else
+      keptV7_.bar.hide();
+  } else if (old_) {
+    HIDEPROGRESS(old_->ProgressBar1);
+  } else {
+    keptOld_.bar.hide();
+  }
+}
+
+void JournalWindows::setProgressLabel(const QString& text) {
+  if (v7_)
+    v7_->lblProgress->setText(text);
+  else
+    keptLabel_ = text;
+}
+
+void JournalWindows::showTab(Tab tab) {
+  if (v7_)
+    v7_->PageControl1->setCurrentWidget(tab == Tab::Events ? v7_->tsEvents : v7_->tsPix);
+  else
+    keptTab_ = tab;
 }
 
 namespace {
@@ -63,10 +146,8 @@ void showOrFocus(QWidget* w) {
 }  // namespace
 
 std::unique_ptr<JournalWindows> installJournalWindows(Tmain_form& form, MainController& main, JournalController& ctl) {
-  auto w = std::make_unique<JournalWindows>();
+  auto w = std::make_unique<JournalWindows>(form, ctl);
   ActionList& a = form.actionList();
-  w->old = std::make_unique<Tevent_form>(ctl, &form);
-  w->v7 = std::make_unique<Tevent_form_v7>(ctl, &form);
   w->binding = std::make_unique<JournalWindowsBinding>(*w, main, ctl);
   ctl.setView(w->binding.get());
   attachJournal(main, ctl);
@@ -82,26 +163,30 @@ std::unique_ptr<JournalWindows> installJournalWindows(Tmain_form& form, MainCont
 
   JournalController* c = &ctl;
   MainController* m = &main;
-  Tevent_form_v7* v7 = w->v7.get();
-  Tevent_form* old = w->old.get();
-  a.setHandler(QStringLiteral("aViewEvent_v7"), [v7] { showOrFocus(v7); });
-  a.setHandler(QStringLiteral("aCloseEvent_v7"), [v7] { v7->hide(); });
+  JournalWindows* jw = w.get();
+  a.setHandler(QStringLiteral("aViewEvent_v7"), [jw] { showOrFocus(&jw->v7()); });
+  a.setHandler(QStringLiteral("aCloseEvent_v7"), [jw] {
+    if (QWidget* v7 = jw->v7IfMade()) v7->hide();
+  });
   a.setHandler(QStringLiteral("aReadEvent_v7"), [c] { c->aReadEvent_v7(); });
   a.setHandler(QStringLiteral("aReadEventAll_v7"), [c] { c->aReadEventAll_v7(); });
   a.setHandler(QStringLiteral("aRefreshEvent_v7"), [c] { c->redraw(); });
   a.setHandler(QStringLiteral("aWriteTailEvent"), [c] { c->aWriteTailEvent(); });
   a.setHandler(QStringLiteral("aFileSaveEvent_v7"), [c] { c->aFileSaveEvent_v7(); });
   a.setHandler(QStringLiteral("aFileLoadEvent_v7"), [c] { c->aFileLoadEvent_v7(); });
-  a.setHandler(QStringLiteral("aViewEvent"), [old, c, m] {
-    if (old->isVisible()) {
-      showOrFocus(old);
+  a.setHandler(QStringLiteral("aViewEvent"), [jw, c, m] {
+    Tevent_form& old = jw->old();
+    if (old.isVisible()) {
+      showOrFocus(&old);
       return;
     }
-    old->show();
+    old.show();
     const TStore& s = m->store();
     if (s.LINKED && !s.FLAG_SAVE_ALL && !s.FLAG_SAVE_EVENT && s.JOURNAL.EVENTSY[0].TIP == 0) c->aReadEvent();
   });
-  a.setHandler(QStringLiteral("aCloseEvent"), [old] { old->hide(); });
+  a.setHandler(QStringLiteral("aCloseEvent"), [jw] {
+    if (QWidget* old = jw->oldIfMade()) old->hide();
+  });
   a.setHandler(QStringLiteral("aReadEvent"), [c] { c->aReadEvent(); });
   a.setHandler(QStringLiteral("aReadEventAll"), [c] { c->aReadEventAll(); });
   a.setHandler(QStringLiteral("aFileSaveEvent"), [c] { c->aFileSaveEvent(); });

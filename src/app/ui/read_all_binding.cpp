@@ -2,18 +2,36 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMainWindow>
-#include <QPointer>
 #include <QProgressBar>
 
 #include "app/read_all_wiring.h"
 #include "app/ui/action_list.h"
+#include "app/ui/journal_install.h"
 #include "app/ui/main_form.h"
-#include "core/ui/shell_form.h"
+#include "core/ui/progress.h"
+#include "journal/ui/event_forms.h"
 #include "journal/ui/pix_widget.h"
 
-ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWindow* journalWindow, QObject* parent)
-    : QObject(parent), form_(&form), wiring_(wiring) {
+// The measurement tab's side while the version-7 window is not made: its
+// status texts and tab choice go to the journal windows (which keep them),
+// the main window's texts go there at once, its progress bar is kept.
+class ReadAllBinding::PixKeeper : public PixView {
+ public:
+  PixKeeper(ReadAllBinding& b, JournalWindows& j) : b_(b), j_(j) {}
+  void setStatus(int panel, const QString& text) override { j_.setStatus(JournalWindow::V7, panel, text); }
+  void setProgress(int position, int max) override { bar.set(position, max); }
+  void hideProgress() override { bar.hide(); }
+  void showPixTab() override { j_.showTab(JournalWindows::Tab::Measurements); }
+  void setMainStatus(int panel, const QString& text) override { b_.setStatus(panel, text); }
+  ProgressState bar;
+
+ private:
+  ReadAllBinding& b_;
+  JournalWindows& j_;
+};
+
+ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, JournalWindows* journals, QObject* parent)
+    : QObject(parent), form_(&form), wiring_(wiring), journals_(journals) {
   ReadAllController& ra = wiring_.readAll;
   PixController& pix = wiring_.pix;
   ra.setView(this);
@@ -51,19 +69,35 @@ ReadAllBinding::ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWin
     if (form_) form_->actionList().execute(QStringLiteral("aFileSaveXml"));
   };
 
-  if (journalWindow) {
-    QPointer<QMainWindow> jw(journalWindow);
-    pixWidget_ = installPixTab(
-        journalWindow, pix,
-        [jw](int panel, const QString& text) {
-          if (auto* shell = qobject_cast<TShellForm*>(jw.data())) shell->setStatusText(panel, text);
-        },
-        [this](int panel, const QString& text) { setStatus(panel, text); });
+  if (!journals_) return;
+  if (Tevent_form_v7* v7 = journals_->v7IfMade()) {
+    installPix(*v7);
+    return;
   }
+  pixKeeper_ = std::make_unique<PixKeeper>(*this, *journals_);
+  pix.setView(pixKeeper_.get());
+  connect(journals_, &JournalWindows::made, this, [this](JournalWindow which, TShellForm*) {
+    if (which == JournalWindow::V7 && !pixWidget_) installPix(journals_->v7());
+  });
+}
+
+void ReadAllBinding::installPix(Tevent_form_v7& window) {
+  JournalWindows* j = journals_;
+  pixWidget_ = installPixTab(
+      &window, wiring_.pix, [j](int panel, const QString& text) { j->setStatus(JournalWindow::V7, panel, text); },
+      [this](int panel, const QString& text) { setStatus(panel, text); });
+  pixWidget_->bringToFront = [j] { j->showTab(JournalWindows::Tab::Measurements); };
+  if (pixKeeper_) pixKeeper_->bar.applyTo(pixWidget_->progressBar);
+}
+
+PixWidget* ReadAllBinding::pixWidget() {
+  if (!pixWidget_ && journals_) journals_->v7();
+  return pixWidget_;
 }
 
 ReadAllBinding::~ReadAllBinding() {
   if (wait_) QApplication::restoreOverrideCursor();
+  if (pixKeeper_ && !pixWidget_) wiring_.pix.setView(nullptr);
   wiring_.readAll.setView(nullptr);
   wiring_.loadAll.setView(nullptr);
   wiring_.loadAll.steps.leaveStartView = nullptr;

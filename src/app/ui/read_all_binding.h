@@ -3,24 +3,33 @@
 // status panels, lblProgress and ProgressBar1, the wait cursor, the command
 // handlers ("Сохранить всё", the read-and-save commands, the measurement
 // commands) and the measurement tab in the version-7 journal window.
+//
+// The measurement tab goes into the version-7 window when that is made;
+// until then what the measurements say to it (status texts, progress, the
+// tab to show) is kept for it, and the list is the controller's model.
 #include <QObject>
+#include <memory>
 
 #include "app/load_all.h"
 #include "app/read_all.h"
 
 class Tmain_form;
-class QMainWindow;
+class JournalWindows;
 class ReadAllWiring;
 class PixWidget;
+class Tevent_form_v7;
 
 class ReadAllBinding : public QObject, public ReadAllView, public LoadAllView {
   Q_OBJECT
  public:
-  // journalWindow: the window that gets the measurement tab (may be null).
-  ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, QMainWindow* journalWindow, QObject* parent = nullptr);
+  // journals: the windows whose version-7 window gets the measurement tab
+  // (may be null: no tab).
+  ReadAllBinding(Tmain_form& form, ReadAllWiring& wiring, JournalWindows* journals, QObject* parent = nullptr);
   ~ReadAllBinding() override;
 
-  PixWidget* pixWidget() const { return pixWidget_; }
+  // The measurement tab, its window made now if it is not there yet; null
+  // without journal windows.
+  PixWidget* pixWidget();
 
   void setStatus(int panel, const QString& text) override;
   void setProgressLabel(const QString& text) override;
@@ -29,8 +38,13 @@ class ReadAllBinding : public QObject, public ReadAllView, public LoadAllView {
   void setWaitCursor(bool on) override;
 
  private:
+  class PixKeeper;
+  void installPix(Tevent_form_v7& window);
+
   Tmain_form* form_;
   ReadAllWiring& wiring_;
+  JournalWindows* journals_ = nullptr;
+  std::unique_ptr<PixKeeper> pixKeeper_;  // the tab's side while it is not made
   PixWidget* pixWidget_ = nullptr;
   bool wait_ = false;
 };

@@ -10,11 +10,15 @@
 
 namespace statusecho {
 
+void echo(TLink_mb& link, const QString& caption, int panel, const QString& text) {
+  if (!statuslog::worthLogging(text)) return;
+  link.WRITE_STR(statuslog::line(caption, panel, text, link.REGISTER_TIME()));
+}
+
 namespace {
 
-void echo(QWidget* window, TLink_mb& link, int panel, const QString& text) {
-  if (!window || !statuslog::worthLogging(text)) return;
-  link.WRITE_STR(statuslog::line(window->windowTitle(), panel, text, link.REGISTER_TIME()));
+void echoWindow(QWidget* window, TLink_mb& link, int panel, const QString& text) {
+  if (window) statusecho::echo(link, window->windowTitle(), panel, text);
 }
 
 }  // namespace
@@ -26,7 +30,7 @@ void attach(QWidget& window, TLink_mb& link) {
     const QString name = p->objectName();
     const int panel = name.isEmpty() ? 0 : name.right(1).toInt();
     QObject::connect(p, &StatusPanel::fullTextChanged, p,
-                     [w, &link, panel](const QString& text) { echo(w.data(), link, panel, text); });
+                     [w, &link, panel](const QString& text) { echoWindow(w.data(), link, panel, text); });
   }
   // A window whose status bar shows plain messages (the passport window).
   // The main window's own bar shows the actions' hints that way: not these.
@@ -36,7 +40,7 @@ void attach(QWidget& window, TLink_mb& link) {
     QObject::connect(bar, &QStatusBar::messageChanged, bar, [w, &link, last](const QString& text) mutable {
       if (text == last) return;
       last = text;
-      echo(w.data(), link, 0, text);
+      echoWindow(w.data(), link, 0, text);
     });
   }
 }

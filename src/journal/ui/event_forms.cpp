@@ -177,9 +177,13 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   auto find = [this] { selectRows(ctl_.btnFindTextClick(edFindText->text())); };
   connect(btnFindText, &QPushButton::clicked, this, find);
   connect(edFindText, &QLineEdit::returnPressed, this, find);
-  setStatusText(0, QStringLiteral("Действие"));
-  setStatusText(1, QStringLiteral("Результат"));
+  setStatusText(0, startStatus(0));
+  setStatusText(1, startStatus(1));
   syncControls();
+}
+
+QString Tevent_form_v7::startStatus(int panel) {
+  return panel == 0 ? QStringLiteral("Действие") : QStringLiteral("Результат");
 }
 
 void Tevent_form_v7::syncControls() {

@@ -28,6 +28,8 @@ class Tevent_form_v7 : public TShellForm {
 
   // The controls show the controller's state.
   void syncControls();
+  // The status panels' texts of a new window.
+  static QString startStatus(int panel);
   // Selects the given rows of the list (the find result).
   void selectRows(const std::vector<int>& rows);
 
