@@ -92,14 +92,16 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // "Сохранить всё" without a unit ends with the XML file of what is loaded.
   readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  // Made when first opened.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
-  // Escape closes the secondary windows.
-  for (QWidget* w : std::initializer_list<QWidget*>{&service->testForm(), &service->calibrForm()})
-    keyboard::closeOnEscape(*w);
+  service->onBuilt = [this](QWidget& w) {
+    keyboard::closeOnEscape(w);
+    statusecho::attach(w, controller->link());
+  };
   // Every status text of every window goes into the exchange log as well.
-  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), &service->testForm(), &service->calibrForm()})
-    statusecho::attach(*w, controller->link());
-  // The journal windows likewise, said before they are made or after.
+  statusecho::attach(*mainForm, controller->link());
+  // The journal windows (made when first opened): Escape closes them, and
+  // their status texts reach the log whether said before they are made or after.
   TLink_mb* link = &controller->link();
   journalWindows->echoUnmade = [link](const QString& caption, int panel, const QString& text) {
     statusecho::echo(*link, caption, panel, text);
