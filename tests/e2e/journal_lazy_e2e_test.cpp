@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -83,6 +84,12 @@ TEST(JournalLazyE2E, ReadAllWithTheWindowsNotMadeShowsInThemWhenOpened) {
     Tevent_form_v7& v7 = jw.v7();
     Tevent_form& old = jw.old();
     EXPECT_TRUE(c.v7 ? v7.isVisible() : old.isVisible());
+    // Escape closes each, as every secondary window (one key, not two).
+    for (QWidget* w : {static_cast<QWidget*>(&v7), static_cast<QWidget*>(&old)}) {
+      int escapes = 0;
+      for (QShortcut* k : w->findChildren<QShortcut*>()) escapes += k->key() == QKeySequence(Qt::Key_Escape);
+      EXPECT_EQ(escapes, 1) << w->objectName().toStdString();
+    }
     expectPanelsAsLogged(v7, log, {Tevent_form_v7::startStatus(0), Tevent_form_v7::startStatus(1)});
     // The old window's count is said once as the program starts, before the log takes texts.
     expectPanelsAsLogged(old, log, {QString(), QStringLiteral("Прочитано 0 событий")});
