@@ -33,6 +33,9 @@ TEST(StatusLog, ChatterOfTheExchangeIsToldApart) {
       {"Ожидание, мс : 30", true},        {"Есть данные для чтения", true}, {"Можно передавать", true},
       {"Чтение параметров", false},       {"Ожидание аппарата прервано", false},
       {"Сокет закрыт", false},            {"Соединение установлено", false},
+      {"Чтение12байт", true},             {"  Чтение :7 байт ", true},
+      {"Чтение : байт", false},           {"Чтение 12 байт прервано", false},
+      {"Ожидание, мс : 3x", false},       {"Чтение 1 2 байт", false},   {"", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
