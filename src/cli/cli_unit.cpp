@@ -1,5 +1,6 @@
 #include "cli/cli_unit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -95,8 +96,9 @@ QString exchangeLogFor(const QString& file, int index) {
   return file + QLatin1Char('.') + QString::number(index + 1);
 }
 
-// How often a read-all run looks at its time limits and the save offer.
-constexpr int kReadAllTickMs = 100;
+// How often a unit looks at its time limits (and a read-all at its offer)
+// when nothing else wakes it.
+constexpr int kLimitTickMs = 100;
 
 // One unit's command, run on the thread that constructs it.
 class UnitJob : public QObject {
@@ -189,10 +191,13 @@ class UnitJob : public QObject {
       return fail(ExitUnit, why);
     }
     setStage(QStringLiteral("context"), 20);
-    // A read-all is told when it ends: the ticker then only watches its time
-    // limits and the offer, and many units at once do not wake a hundred
-    // times a second each for nothing.
-    ticker_.setInterval(readAll_ ? kReadAllTickMs : 10);
+    // The unit's state is looked at whenever its thread has handled what
+    // came in (a reply, a tick of the link) and is about to sleep, so a stage
+    // goes on at once; the ticker only watches the time limits, and many
+    // units at once do not wake a hundred times a second each for nothing.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                     [this] { step(); });
+    ticker_.setInterval(kLimitTickMs);
     QObject::connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
     ticker_.start();
   }
