@@ -18,6 +18,7 @@
 #include "app/ui/prompt_dialogs.h"
 #include "app/ui/startup_mark.h"
 #include "app/ui/unix_signals.h"
+#include "core/ui/lazy_icon.h"
 
 namespace {
 
@@ -65,9 +66,13 @@ int main(int argc, char** argv) {
   setNames();
   QString trError;  // standard buttons and dialogs in Russian
   if (!installQtTranslations(app, &trError)) std::fprintf(stderr, "%s\n", qPrintable(trError));
-  QIcon icon;  // the icon of the menu entry (zarniklinux.desktop) on every window
-  for (int px : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
-  QApplication::setWindowIcon(icon);
+  // The icon of the menu entry (zarniklinux.desktop) on every window, read
+  // when a window first hands it to the desktop.
+  QApplication::setWindowIcon(lazyicon::make([] {
+    QIcon icon;
+    for (int px : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
+    return icon;
+  }));
   QGuiApplication::setDesktopFileName(QStringLiteral("zarniklinux"));
   // The main window ends the program, not the last window closed.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -40,6 +40,9 @@ class MainView {
   virtual QString statusText(int panel) const = 0;
   // Status panel of another window ("Ttest_form", "Tcalibr_form", ...).
   virtual void setWindowStatus(const QString& window, int panel, const QString& text) = 0;
+  // A window made late ("Ttest_form", ...) is told what was said to it
+  // before it existed.
+  virtual void windowMade(const QString& window) { (void)window; }
 
   // Lamps (TLED_SOST values) and the display panel.
   virtual void setLamp(LinkLamp lamp, int state) = 0;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 namespace {
 
@@ -91,15 +93,23 @@ void rs232SortNames(QStringList& names) {
 QStringList RS232PORTLIST(bool CHECKEXIST, const QString& sysRoot, const QString& devRoot) {
   const QString root = withSlash(sysRoot);
   const QString dev = withSlash(devRoot);
-  // Entries of /sys/class/tty are symbolic links to directories.
-  const QStringList entries =
-      QDir(root).entryList(QDir::Dirs | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  // Entries of /sys/class/tty are symbolic links to directories; only ttys
+  // backed by a real driver count (no virtual consoles, no pseudo-terminals).
+  // Read with readdir and stat: the folder holds dozens of consoles, and the
+  // list is made while the window opens.
   QStringList names;
-  for (const QString& e : entries) {
-    // Only ttys backed by a real driver (no virtual consoles, no pseudo-terminals).
-    if (!QFileInfo(root + e + QStringLiteral("/device/driver/")).isDir()) continue;
-    if (CHECKEXIST && !rs232DeviceExists(dev + e)) continue;
-    names.append(e);
+  const QByteArray rootPath = QFile::encodeName(root);
+  if (DIR* d = ::opendir(rootPath.constData())) {
+    while (const dirent* e = ::readdir(d)) {
+      const QByteArray name(e->d_name);
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::stat((rootPath + name + "/device/driver").constData(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+      const QString port = QFile::decodeName(name);
+      if (CHECKEXIST && !rs232DeviceExists(dev + port)) continue;
+      names.append(port);
+    }
+    ::closedir(d);
   }
   rs232SortNames(names);
   return names;

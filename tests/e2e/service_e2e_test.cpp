@@ -251,6 +251,35 @@ TEST_P(ServiceE2E, UnansweredKeyCanBePressedAgain) {
   EXPECT_EQ(s.testForm().statusText(1), QStringLiteral("Тест аппарата успешно завершён"));
 }
 
+// Neither window exists until it is first needed; its command makes it once,
+// hands it to onBuilt once and shows it, and closing leaves it for the next
+// opening.
+TEST(ServiceWindowsLate, MadeWhenFirstOpenedAndOnlyOnce) {
+  Service s(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(s.started());
+  QList<QWidget*> built;
+  s.service->onBuilt = [&](QWidget& w) { built << &w; };
+  ASSERT_TRUE(s.linked());
+  EXPECT_FALSE(s.service->testFormMade());
+  EXPECT_FALSE(s.service->calibrFormMade());
+  s.run("aCloseTest");  // closing a window never made makes nothing
+  EXPECT_FALSE(s.service->testFormMade());
+
+  s.run("aViewTest");
+  ASSERT_TRUE(s.service->testFormMade());
+  EXPECT_FALSE(s.service->calibrFormMade());
+  EXPECT_TRUE(s.testForm().isVisible());
+  s.run("aCloseTest");
+  EXPECT_FALSE(s.testForm().isVisible());
+  s.run("aViewTest");
+  EXPECT_TRUE(s.testForm().isVisible());
+
+  s.run("aViewCalibr");
+  ASSERT_TRUE(s.service->calibrFormMade());
+  EXPECT_TRUE(s.calibrForm().isVisible());
+  EXPECT_EQ(built, (QList<QWidget*>{&s.testForm(), &s.calibrForm()}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Wires, ServiceE2E,
                          ::testing::Values(WireCase{Wire::Tcp, SimKind::Tx, "7.0"},
                                            WireCase{Wire::Pty, SimKind::Rx, "5.8"}),

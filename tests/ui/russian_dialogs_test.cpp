@@ -43,6 +43,7 @@
 #include "link/link_errors.h"
 #include "tests/ui/app_windows.h"
 #include "app/ui/prompt_dialogs.h"
+#include "app/ui/service_windows.h"
 #include "common/string_tables.h"
 #include "journal/ui/event_forms.h"
 #include "journal/ui/pix_plot.h"
@@ -251,6 +252,8 @@ TEST_F(RussianDialogs, NoEnglishInTheWindows) {
   app.mainForm->show();
   app.paramWindow->ensureForm();  // made when first opened
   app.ensureIdForm();
+  app.service->testForm();
+  app.service->calibrForm();
 
   PixPlot plot(prompt);  // the measurement plot, with its axes and legend
   plot.setObjectName(QStringLiteral("PixPlot"));

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "core/ui/lazy_icon.h"
+
 QIcon ActionList::iconFor(const QString& key) {
   static const QHash<QString, QStyle::StandardPixmap> map = {
       {"exit", QStyle::SP_DialogCloseButton},
@@ -40,7 +42,14 @@ QIcon ActionList::iconFor(const QString& key) {
   };
   const auto it = map.constFind(key);
   if (it == map.constEnd() || !QApplication::style()) return QIcon();
-  return QApplication::style()->standardIcon(*it);
+  // The style reads every size of a standard icon's images when the icon is
+  // made; most actions' icons are never drawn (windows not yet opened, menus
+  // not yet unfolded), so each is read when first drawn.
+  const QStyle::StandardPixmap sp = *it;
+  return lazyicon::make([sp] {
+    QStyle* style = QApplication::style();
+    return style ? style->standardIcon(sp) : QIcon();
+  });
 }
 
 void ActionList::setCaption(QAction* a, const QString& caption) {

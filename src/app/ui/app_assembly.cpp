@@ -90,16 +90,18 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   // "Сохранить всё" without a unit ends with the XML file of what is loaded.
   readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
+  // Made when first opened.
   service = std::make_unique<ServiceWindows>(*mainForm, *controller, prompt);
+  service->onBuilt = [this](QWidget& w) {
+    keyboard::closeOnEscape(w);
+    statusecho::attach(w, controller->link());
+  };
   // Escape closes the secondary windows.
-  for (QWidget* w : std::initializer_list<QWidget*>{journalWindows->old.get(),
-                                                    journalWindows->v7.get(), &service->testForm(),
-                                                    &service->calibrForm()})
+  for (QWidget* w : std::initializer_list<QWidget*>{journalWindows->old.get(), journalWindows->v7.get()})
     if (w) keyboard::closeOnEscape(*w);
   // Every status text of every window goes into the exchange log as well.
-  for (QWidget* w : std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(),
-                                                    journalWindows->v7.get(), &service->testForm(),
-                                                    &service->calibrForm()})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{mainForm.get(), journalWindows->old.get(), journalWindows->v7.get()})
     if (w) statusecho::attach(*w, controller->link());
 }
 

@@ -142,9 +142,20 @@ void MainBinding::setStatusText(int panel, const QString& text) {
   }
 }
 
+void MainBinding::windowMade(const QString& window) {
+  const auto said = windowStatus_.constFind(window);
+  if (said == windowStatus_.constEnd()) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() != window) continue;
+    if (auto* shell = qobject_cast<TShellForm*>(w))
+      for (auto it = said->constBegin(); it != said->constEnd(); ++it) shell->setStatusText(it.key(), it.value());
+  }
+}
+
 QString MainBinding::statusText(int panel) const { return form_ ? form_->statusText(panel) : QString(); }
 
 void MainBinding::setWindowStatus(const QString& window, int panel, const QString& text) {
+  windowStatus_[window][panel] = text;
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (w->objectName() != window) continue;
     if (auto* shell = qobject_cast<TShellForm*>(w)) shell->setStatusText(panel, text);

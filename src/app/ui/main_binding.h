@@ -11,6 +11,8 @@
 //   --port DEVICE    serial mode with DEVICE, added to cbPort when the port
 //                    scan did not list it (pseudo-terminals are not listed).
 #include <QObject>
+#include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -43,6 +45,7 @@ class MainBinding : public QObject, public MainView {
   void setStatusText(int panel, const QString& text) override;
   QString statusText(int panel) const override;
   void setWindowStatus(const QString& window, int panel, const QString& text) override;
+  void windowMade(const QString& window) override;
   void setLamp(LinkLamp lamp, int state) override;
   void setDisplayTone(DisplayTone tone) override;
   void applyContext(const monitor::ContextView& v) override;
@@ -61,4 +64,7 @@ class MainBinding : public QObject, public MainView {
   QPointer<Tmain_form> form_;
   MainController& ctl_;
   StartOptions options_;
+  // The last text said to each panel of another window, for a window made
+  // after it was said.
+  QHash<QString, QMap<int, QString>> windowStatus_;
 };

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "app/main_controller.h"
+#include "app/main_view.h"
 #include "app/request_catalog.h"
 #include "app/ui/main_form.h"
 #include "service/ui/calibr_form.h"
@@ -17,6 +18,42 @@ bool isCalibrRequest(const QString& id) {
 
 }  // namespace
 
+// The procedures' views: each call makes the window first.
+class ServiceWindows::TestWindowView : public TestView {
+ public:
+  explicit TestWindowView(ServiceWindows& w) : w_(w) {}
+  void showTestWindow() override { v().showTestWindow(); }
+  void setKindText(const QString& text) override { v().setKindText(text); }
+  void setResultText(const QString& text) override { v().setResultText(text); }
+  void setKeysVisible(bool visible) override { v().setKeysVisible(visible); }
+  void setKindGroupsEnabled(bool tx, bool rx) override { v().setKindGroupsEnabled(tx, rx); }
+  int txKindIndex() const override { return v().txKindIndex(); }
+  int rxKindIndex() const override { return v().rxKindIndex(); }
+
+ private:
+  TestView& v() const { return w_.testForm(); }
+  ServiceWindows& w_;
+};
+
+class ServiceWindows::CalibrWindowView : public CalibrView {
+ public:
+  explicit CalibrWindowView(ServiceWindows& w) : w_(w) {}
+  void showCalibrWindow() override { v().showCalibrWindow(); }
+  void setStatusText(const QString& text) override { v().setStatusText(text); }
+  void setStepControlsVisible(bool visible) override { v().setStepControlsVisible(visible); }
+  void setEnterEnabled(bool enabled) override { v().setEnterEnabled(enabled); }
+  void setShiftUpEnabled(bool enabled) override { v().setShiftUpEnabled(enabled); }
+  void setValueEnabled(bool enabled) override { v().setValueEnabled(enabled); }
+  QString valueText() const override { return v().valueText(); }
+  void setValueText(const QString& text) override { v().setValueText(text); }
+  void setRangeText(const QString& text) override { v().setRangeText(text); }
+  void setInstructions(const QStringList& lines) override { v().setInstructions(lines); }
+
+ private:
+  CalibrView& v() const { return w_.calibrForm(); }
+  ServiceWindows& w_;
+};
+
 ServiceWindows::ServiceWindows(Tmain_form& form, MainController& controller, Prompt& prompt, QObject* parent)
     : QObject(parent), form_(&form), ctl_(controller) {
   const auto queue = [this](const QString& id) { this->queue(id); };
@@ -25,12 +62,10 @@ ServiceWindows::ServiceWindows(Tmain_form& form, MainController& controller, Pro
   test_ = std::make_unique<TestProcedure>(ctl_.store(), queue, [this] { return calibr_->running(); });
 
   ActionList& a = form.actionList();
-  testForm_ = std::make_unique<Ttest_form>(form);
-  calibrForm_ = std::make_unique<Tcalibr_form>(form);
-  test_->setView(testForm_.get());
-  calibr_->setView(calibrForm_.get());
-  connect(testForm_.get(), &Ttest_form::txKindClicked, this, [this](int i) { test_->rgTipTestTxClick(i); });
-  connect(testForm_.get(), &Ttest_form::rxKindClicked, this, [this](int i) { test_->rgTipTestRxClick(i); });
+  testView_ = std::make_unique<TestWindowView>(*this);
+  calibrView_ = std::make_unique<CalibrWindowView>(*this);
+  test_->setView(testView_.get());
+  calibr_->setView(calibrView_.get());
 
   a.setHandler(QStringLiteral("aViewTest"), [this] { test_->aViewTest(); });
   a.setHandler(QStringLiteral("aTest"), [this] { test_->aTest(); });
@@ -39,14 +74,18 @@ ServiceWindows::ServiceWindows(Tmain_form& form, MainController& controller, Pro
   a.setHandler(QStringLiteral("aRight"), [this] { test_->aRight(); });
   a.setHandler(QStringLiteral("aReadTest"), [this] { test_->aReadTest(); });
   a.setHandler(QStringLiteral("aWriteTest"), [this] { test_->aWriteTest(); });
-  a.setHandler(QStringLiteral("aCloseTest"), [this] { testForm_->close(); });
+  a.setHandler(QStringLiteral("aCloseTest"), [this] {
+    if (testForm_) testForm_->close();
+  });
   a.setHandler(QStringLiteral("aViewCalibr"), [this] { calibr_->aViewCalibr(); });
   a.setHandler(QStringLiteral("aCalibr"), [this] { calibr_->aCalibr(); });
   a.setHandler(QStringLiteral("aEnter"), [this] { calibr_->aEnter(); });
   a.setHandler(QStringLiteral("aShiftUp"), [this] { calibr_->aShiftUp(); });
   a.setHandler(QStringLiteral("aReadCalibr"), [this] { calibr_->aReadCalibr(); });
   a.setHandler(QStringLiteral("aWriteCalibr"), [this] { calibr_->aWriteCalibr(); });
-  a.setHandler(QStringLiteral("aCloseCalibr"), [this] { calibrForm_->close(); });
+  a.setHandler(QStringLiteral("aCloseCalibr"), [this] {
+    if (calibrForm_) calibrForm_->close();
+  });
 
   MainControllerHooks& h = ctl_.hooks;
   h.onTestAnswer = [this](uint8_t answer) { test_->ANSWERTEST(answer); };
@@ -81,6 +120,26 @@ ServiceWindows::~ServiceWindows() {
   calibr_->setView(nullptr);
   testForm_.reset();
   calibrForm_.reset();
+}
+
+Ttest_form& ServiceWindows::testForm() {
+  if (!testForm_) {
+    testForm_ = std::make_unique<Ttest_form>(*form_);
+    connect(testForm_.get(), &Ttest_form::txKindClicked, this, [this](int i) { test_->rgTipTestTxClick(i); });
+    connect(testForm_.get(), &Ttest_form::rxKindClicked, this, [this](int i) { test_->rgTipTestRxClick(i); });
+    if (onBuilt) onBuilt(*testForm_);
+    if (MainView* v = ctl_.view()) v->windowMade(testForm_->objectName());
+  }
+  return *testForm_;
+}
+
+Tcalibr_form& ServiceWindows::calibrForm() {
+  if (!calibrForm_) {
+    calibrForm_ = std::make_unique<Tcalibr_form>(*form_);
+    if (onBuilt) onBuilt(*calibrForm_);
+    if (MainView* v = ctl_.view()) v->windowMade(calibrForm_->objectName());
+  }
+  return *calibrForm_;
 }
 
 void ServiceWindows::queue(const QString& id) {
