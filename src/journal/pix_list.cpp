@@ -45,9 +45,10 @@ class Text {
     return *this;
   }
   int size() const { return used_; }
-  QString text() const { return QString(reinterpret_cast<const QChar*>(buf_), used_); }
+  QString text() const { return QStringView(buf_, used_).toString(); }
 
  private:
+  // A line of a sample takes some sixty characters at most.
   static constexpr int kSize = 128;
   char16_t buf_[kSize];
   int used_ = 0;
