@@ -5,6 +5,7 @@
 // spread (lowest .. highest), so one slow or one lucky run does not move it.
 #include <QByteArray>
 #include <QtGlobal>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -70,25 +71,44 @@ void warmThenMeasure(Pass pass) {
   for (int i = 0, n = measuredRuns(); i < n; ++i) pass(true);
 }
 
+// CPU time (user + system) of this process so far, in milliseconds.
+inline double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 // One unit against n units at once: runMs(units, &failed) runs the command
 // on that many units and returns its milliseconds, adding the units that
-// failed. Warm-up included in the failure counts.
+// failed. Warm-up included in the failure counts. The CPU time of the whole
+// process during a run (simulated units included), divided by the units,
+// is kept beside the wall times.
 struct OneAgainstMany {
-  Figure one, all, ratio;
+  Figure one, all, ratio, cpuOne, cpuAll;
   int failedUnits = 0, unitRuns = 0;
   template <typename RunMs>
   void measure(int n, RunMs runMs) {
     warmThenMeasure([&](bool measured) {
       int f1 = 0, fn = 0;
+      const double c0 = processCpuMs();
       const double a = runMs(1, &f1);
+      const double c1 = processCpuMs();
       const double b = runMs(n, &fn);
+      const double c2 = processCpuMs();
       failedUnits += f1 + fn;
       unitRuns += 1 + n;
       if (!measured) return;
       one.add(a);
       all.add(b);
       ratio.add(a > 0 ? b / a : 0.0);
+      cpuOne.add(c1 - c0);
+      cpuAll.add((c2 - c1) / n);
     });
+  }
+  // "CPU per unit  1 unit 30.1 ms (…), 64 units 25.3 ms (…)"
+  std::string cpuText(int n) const {
+    return "1 unit " + cpuOne.text() + ", " + std::to_string(n) + " units " + cpuAll.text();
   }
 };
 

@@ -4,7 +4,10 @@
 // the first argument changes it, the second sets the measurement samples
 // each unit holds, default 2000). All archives go into one Files/ folder.
 // Prints the wall time of each run and the ratio N units / 1 unit (1.0
-// would be perfectly concurrent; N would be one unit after another). Each
+// would be perfectly concurrent; N would be one unit after another), and the
+// process's CPU time per unit in each run (the simulated units' share
+// included: with N units on C cores the N-unit run cannot take less than
+// N x that / C). Each
 // run includes the window's one-second save offer. Each run is done once to
 // warm up and then at least three times measured (ZL_BENCH_RUNS); the
 // figures are medians with their spread, the ratio taken run by run. Exits
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
   const int archives = int(QDir(AppPaths::filesDir()).entryList({QStringLiteral("*.zip")}, QDir::Files).size());
   std::printf("read-all        1 unit %s\n                %d units %s\n                ratio %s\n",
               m.one.text("%.0f").c_str(), n, m.all.text("%.0f").c_str(), m.ratio.text("%.2f", "").c_str());
+  std::printf("CPU per unit    %s\n", m.cpuText(n).c_str());
   std::printf("failed units: %d of %d unit runs (warm-up included); %d archives in all\n", m.failedUnits, m.unitRuns,
               archives);
   return m.failedUnits == 0 ? 0 : 1;

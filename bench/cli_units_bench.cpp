@@ -3,9 +3,10 @@
 // 1 and then N simulated Tx 7.0 units over TCP on 127.0.0.1 (default N = 8;
 // the first argument changes it). Prints the wall time of each run and the
 // ratio N units / 1 unit (1.0 would be perfectly concurrent; N would be one
-// unit after another). Each run is done once to warm up and then at least
-// three times measured (ZL_BENCH_RUNS); the figures are medians with their
-// spread, the ratio taken run by run. Exits with 1 when any unit of any run
+// unit after another), and the process's CPU time per unit in each run (the
+// simulated units' share included). Each run is done once to warm up and
+// then at least three times measured (ZL_BENCH_RUNS); the figures are medians
+// with their spread, the ratio taken run by run. Exits with 1 when any unit of any run
 // failed. The simulated units serve from threads of this process.
 //
 //   cli_units_bench [units]
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     unitRuns += m.unitRuns;
     std::printf("%-15s 1 unit %s\n%-15s %d units %s\n%-15s ratio %s\n", r.name, m.one.text("%.0f").c_str(), "", n,
                 m.all.text("%.0f").c_str(), "", m.ratio.text("%.2f", "").c_str());
+    std::printf("%-15s CPU per unit %s\n", "", m.cpuText(n).c_str());
   }
   std::printf("failed units: %d of %d unit runs (warm-up included)\n", failedUnits, unitRuns);
   return failedUnits == 0 ? 0 : 1;

@@ -23,6 +23,8 @@ namespace archive {
 
 namespace {
 
+constexpr zip_uint32_t kZlibDefaultLevel = 6;
+
 QString zipErrorText(zip_error_t* e) {
   const int sys = zip_error_system_type(e) == ZIP_ET_SYS ? zip_error_code_system(e) : 0;
   return zipErrorRussian(zip_error_code_zip(e), sys);
@@ -234,7 +236,15 @@ PackResult packFolder(const QString& zipPath, const QString& folder) {
       zip_discard(za);
       return r;
     }
-    // Deflate at the library's default level, as the archive format names it.
+    // Deflate at zlib's default level, as the archive format names it: zlib's
+    // Z_DEFAULT_COMPRESSION is level 6, while libzip, left to itself, packs at
+    // level 9 (several times the work for a few per cent). Every entry is
+    // deflated, even a tiny one that deflate makes a byte longer.
+    if (zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, kZlibDefaultLevel) != 0) {
+      r.error = archiveErrorText(za) + QStringLiteral(": ") + item.disk;
+      zip_discard(za);
+      return r;
+    }
     zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(item.mode) << 16);
   }
   if (zip_close(za) != 0) {

@@ -1,5 +1,9 @@
 #include "cli/cli_read_all.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <algorithm>
+
 #include "core/app_paths.h"
 #include "app/app_settings.h"
 #include "app/journal_link.h"
@@ -21,6 +25,14 @@ const QString kSerialLabel = QStringLiteral("Введите серийный н�
 // The offer is made one second after the structure lengths; a unit whose
 // reply never starts it gets the offer from here after this long.
 constexpr int kOfferWaitMs = 4000;
+
+// Packing an archive and checking it are the CPU's work: no more units do it
+// at once than there are cores, while the exchange of the others goes on.
+QSemaphoreReleaser cpuTurn() {
+  static QSemaphore cores(std::max(1, QThread::idealThreadCount()));
+  cores.acquire();
+  return QSemaphoreReleaser(cores);
+}
 
 }  // namespace
 
@@ -69,10 +81,18 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
   };
   auto pack = s.pack;
   s.pack = [this, pack](const QString& zip, const QString& folder) {
+    const QSemaphoreReleaser turn = cpuTurn();
     const bool ok = pack && pack(zip, folder);
     if (ok) archive_ = zip;
     return ok;
   };
+  auto check = s.checkArchive;
+  if (check) {
+    s.checkArchive = [check](const QString& zip, QString* why) {
+      const QSemaphoreReleaser turn = cpuTurn();
+      return check(zip, why);
+    };
+  }
   connect(&wiring_->readAll, &ReadAllController::finished, this, [this](bool packed) {
     if (!started_) return;
     (packed ? done_ : failed_) = true;

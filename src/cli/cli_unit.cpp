@@ -1,5 +1,6 @@
 #include "cli/cli_unit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -56,18 +57,26 @@ QDateTime clockTime(const TCLOCK& c) {
 // Archive folders are named by the moment, the unit kind and version: units
 // of one kind served at once would share a folder within one second. Each
 // save claims a moment whose folder (and its ZIP) no one has, here or on disk.
+// Names that differ only in the moment look on from the last moment claimed
+// for them, so many units of one kind do not each walk past all the others'
+// seconds (under the lock) again.
 QDateTime claimFolderMoment(const TStore& store, bool paramOnly) {
   static QMutex mu;
   static QSet<QString> claimed;
-  QMutexLocker lock(&mu);
+  static QHash<QString, QDateTime> lastClaimed;
   archive::NameFacts f;
   f.linked = true;
   f.BTX = store.BTX;
   f.BRX = store.BRX;
   f.VER_PO = store.VER_PO;
   f.S_NUM = store.PASSPORT.S_NUM;
+  const QString kind = QStringLiteral("%1 %2 %3 %4 ").arg(int(paramOnly)).arg(int(f.BTX)).arg(int(f.BRX)).arg(f.VER_PO) +
+                       f.S_NUM;
   QDateTime t = QDateTime::currentDateTime();
   t.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+  QMutexLocker lock(&mu);
+  const auto last = lastClaimed.constFind(kind);
+  if (last != lastClaimed.cend() && *last >= t) t = last->addSecs(1);
   for (;; t = t.addSecs(1)) {
     QDateTime moment;
     QString folder = AppPaths::filesDir() + archive::GET_FOLDER_NAME(f, paramOnly, moment, t);
@@ -75,6 +84,7 @@ QDateTime claimFolderMoment(const TStore& store, bool paramOnly) {
     if (claimed.contains(folder) || QFileInfo::exists(folder) || QFileInfo::exists(folder + QStringLiteral(".zip")))
       continue;
     claimed.insert(folder);
+    lastClaimed.insert(kind, t);
     return t;
   }
 }
@@ -86,8 +96,9 @@ QString exchangeLogFor(const QString& file, int index) {
   return file + QLatin1Char('.') + QString::number(index + 1);
 }
 
-// How often a read-all run looks at its time limits and the save offer.
-constexpr int kReadAllTickMs = 100;
+// How often a unit looks at its time limits (and a read-all at its offer)
+// when nothing else wakes it.
+constexpr int kLimitTickMs = 100;
 
 // One unit's command, run on the thread that constructs it.
 class UnitJob : public QObject {
@@ -118,6 +129,8 @@ class UnitJob : public QObject {
       QString why;
       if (!ctl_->setExchangeLogFile(log, &why)) return fail(ExitUsage, why);
     }
+    // No window shows the exchange: it is written down only into the file asked for.
+    ctl_->link().keepLog = false;
 
     ctl_->bindLink();
     TLink_mb& link = ctl_->link();
@@ -178,10 +191,13 @@ class UnitJob : public QObject {
       return fail(ExitUnit, why);
     }
     setStage(QStringLiteral("context"), 20);
-    // A read-all is told when it ends: the ticker then only watches its time
-    // limits and the offer, and many units at once do not wake a hundred
-    // times a second each for nothing.
-    ticker_.setInterval(readAll_ ? kReadAllTickMs : 10);
+    // The unit's state is looked at whenever its thread has handled what
+    // came in (a reply, a tick of the link) and is about to sleep, so a stage
+    // goes on at once; the ticker only watches the time limits, and many
+    // units at once do not wake a hundred times a second each for nothing.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                     [this] { step(); });
+    ticker_.setInterval(kLimitTickMs);
     QObject::connect(&ticker_, &QTimer::timeout, this, [this] { step(); });
     ticker_.start();
   }

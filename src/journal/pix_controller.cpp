@@ -150,7 +150,7 @@ void PixController::sessionStarted() {
 void PixController::REFRESHPIX(const QVector<TPIX>& list) {
   if (list.isEmpty()) return;
   model_.setSamples(list);
-  store_.PIX.PIXSTRLST = pix::pixTextLines(model_.rows());
+  store_.PIX.PIXSTRLST = pix::pixTextLines(list);
   if (view_) view_->showPixTab();
 }
 

@@ -16,10 +16,43 @@ const QString kExportCaption = QStringLiteral("ZarnikLinux   версия 1.31 �
 
 namespace {
 
-QString two(int v) {
-  const QChar d[2] = {QLatin1Char(char('0' + v / 10 % 10)), QLatin1Char(char('0' + v % 10))};
-  return v >= 0 && v < 100 ? QString(d, 2) : QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
+// A list of thousands of samples is formatted at once: the fields are written
+// into a buffer on the stack and made a string in one piece.
+class Text {
+ public:
+  // The decimal digits of v, at least minDigits of them (zeros in front).
+  Text& number(unsigned v, int minDigits = 1) {
+    char16_t tmp[12];
+    int n = 0;
+    do {
+      tmp[n++] = char16_t(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0 || n < minDigits);
+    while (n > 0) put(tmp[--n]);
+    return *this;
+  }
+  Text& two(int v) { return number(unsigned(v), 2); }
+  Text& put(char16_t c) {
+    if (used_ < kSize) buf_[used_++] = c;
+    return *this;
+  }
+  Text& put(QStringView s) {
+    for (QChar c : s) put(c.unicode());
+    return *this;
+  }
+  Text& spaces(int n) {
+    while (n-- > 0) put(u' ');
+    return *this;
+  }
+  int size() const { return used_; }
+  QString text() const { return QStringView(buf_, used_).toString(); }
+
+ private:
+  // A line of a sample takes some sixty characters at most.
+  static constexpr int kSize = 128;
+  char16_t buf_[kSize];
+  int used_ = 0;
+};
 
 // The samples are read by the thousand: the locale is asked once for what a
 // hundredth below 1000 looks like (no group separator can appear there).
@@ -28,33 +61,71 @@ struct Hundredths {
       : latinDigits(locale.zeroDigit() == QLatin1String("0") && locale.negativeSign() == QLatin1String("-")),
         point(locale.decimalPoint()),
         locale(locale) {}
-  QString operator()(uint16_t v) const {
-    if (!latinDigits) return locale.toString(double(v) / 100.0, 'f', 2);
-    return QString::number(v / 100) + point + two(v % 100);
+  void put(Text& out, uint16_t v) const {
+    if (latinDigits)
+      out.number(v / 100u).put(point).two(v % 100);
+    else
+      out.put(locale.toString(double(v) / 100.0, 'f', 2));
   }
   bool latinDigits;
   QString point;
   const QLocale& locale;
 };
 
-PixRow row(const TPIX& s, const Hundredths& hundredths) {
-  PixRow r;
-  // "%6.4d": at least four digits, right-aligned in six places.
-  const int num = int(s.NUM.get());
-  r.caption = num >= 0 ? QString::number(num).rightJustified(4, QLatin1Char('0')).rightJustified(6, QLatin1Char(' '))
-                       : QString::asprintf("%6.4d", num);
-  const TCP56& t = s.CP56;
-  if (CHECK_DAY(t.DAY, t.MONTH, t.YEAR))
-    r.date = two(t.DAY) + QLatin1Char('\\') + two(t.MONTH) + QLatin1Char('\\') + two(t.YEAR % 100);
+// "%6.4d": at least four digits, right-aligned in six places.
+void putCaption(Text& out, int num) {
+  if (num < 0) {
+    out.put(QString::asprintf("%6.4d", num));
+    return;
+  }
+  Text digits;
+  digits.number(unsigned(num), 4);
+  out.spaces(6 - digits.size()).put(digits.text());
+}
+
+// "dd\mm\yy", nothing for an impossible date.
+void putDate(Text& out, const TCP56& t) {
+  if (CHECK_DAY(t.DAY, t.MONTH, t.YEAR)) out.two(t.DAY).put(u'\\').two(t.MONTH).put(u'\\').two(t.YEAR % 100);
+}
+
+// "hh:nn:ss.zzz", nothing for an impossible time.
+void putTime(Text& out, const TCP56& t) {
   const int msec = t.MSEC.get();
   if (t.HOUR <= 23 && t.MIN <= 59 && msec / 1000 <= 59)
-    r.time = two(t.HOUR) + QLatin1Char(':') + two(t.MIN) + QLatin1Char(':') + two(msec / 1000) + QLatin1Char('.') +
-             QString::number(msec % 1000).rightJustified(3, QLatin1Char('0'));
-  r.u = hundredths(s.U_LF.get());
-  r.i = hundredths(s.I_LF.get());
-  r.uprm = hundredths(s.U_PRM.get());
+    out.two(t.HOUR).put(u':').two(t.MIN).put(u':').two(msec / 1000).put(u'.').number(unsigned(msec % 1000), 3);
+}
+
+template <typename Put>
+QString field(Put put) {
+  Text t;
+  put(t);
+  return t.text();
+}
+
+PixRow row(const TPIX& s, const Hundredths& hundredths) {
+  PixRow r;
+  r.caption = field([&](Text& t) { putCaption(t, int(s.NUM.get())); });
+  r.date = field([&](Text& t) { putDate(t, s.CP56); });
+  r.time = field([&](Text& t) { putTime(t, s.CP56); });
+  r.u = field([&](Text& t) { hundredths.put(t, s.U_LF.get()); });
+  r.i = field([&](Text& t) { hundredths.put(t, s.I_LF.get()); });
+  r.uprm = field([&](Text& t) { hundredths.put(t, s.U_PRM.get()); });
   r.crc = s.CRC_VALID ? QStringLiteral("ОК") : QStringLiteral("не совпалает");
   return r;
+}
+
+// The text line of a sample, as pixLine makes it of the sample's row.
+QString line(const TPIX& s, const Hundredths& hundredths) {
+  const QStringView sep = u"; ";
+  Text t;
+  putCaption(t, int(s.NUM.get()));
+  putDate(t.put(sep), s.CP56);
+  putTime(t.put(sep), s.CP56);
+  hundredths.put(t.put(sep), s.U_LF.get());
+  hundredths.put(t.put(sep), s.I_LF.get());
+  hundredths.put(t.put(sep), s.U_PRM.get());
+  t.put(sep);
+  return t.text();
 }
 
 }  // namespace
@@ -70,11 +141,22 @@ QVector<PixRow> pixRows(const QVector<TPIX>& list, const QLocale& locale) {
 }
 
 QString pixLine(const PixRow& r) {
-  return r.caption + QStringLiteral("; ") + r.date + QStringLiteral("; ") + r.time + QStringLiteral("; ") + r.u +
-         QStringLiteral("; ") + r.i + QStringLiteral("; ") + r.uprm + QStringLiteral("; ");
+  const QLatin1String sep("; ");
+  QString line;
+  line.reserve(r.caption.size() + r.date.size() + r.time.size() + r.u.size() + r.i.size() + r.uprm.size() + 12);
+  line.append(r.caption).append(sep).append(r.date).append(sep).append(r.time).append(sep);
+  line.append(r.u).append(sep).append(r.i).append(sep).append(r.uprm).append(sep);
+  return line;
 }
 
-QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale) { return pixTextLines(pixRows(list, locale)); }
+QStringList pixTextLines(const QVector<TPIX>& list, const QLocale& locale) {
+  const Hundredths hundredths(locale);
+  QStringList out;
+  out.reserve(list.size() + 1);
+  out << kTextHeader;
+  for (const TPIX& s : list) out << line(s, hundredths);
+  return out;
+}
 
 QStringList pixTextLines(const QVector<PixRow>& rows) {
   QStringList out;

@@ -22,7 +22,9 @@ int PixModel::columnWidth(int column) { return column >= 0 && column < ColumnCou
 void PixModel::setSamples(const QVector<TPIX>& list, const QLocale& locale) {
   beginResetModel();
   samples_ = list;
-  rows_ = pix::pixRows(list, locale);
+  locale_ = locale;
+  rows_.clear();
+  rowsMade_ = list.isEmpty();
   endResetModel();
 }
 
@@ -30,16 +32,25 @@ void PixModel::clear() {
   beginResetModel();
   samples_.clear();
   rows_.clear();
+  rowsMade_ = true;
   endResetModel();
 }
 
-int PixModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+const QVector<pix::PixRow>& PixModel::rows() const {
+  if (!rowsMade_) {
+    rows_ = pix::pixRows(samples_, locale_);
+    rowsMade_ = true;
+  }
+  return rows_;
+}
+
+int PixModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(samples_.size()); }
 
 int PixModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QString PixModel::cell(int r, int column) const {
-  if (r < 0 || r >= rows_.size()) return QString();
-  const pix::PixRow& row = rows_[r];
+  if (r < 0 || r >= samples_.size()) return QString();
+  const pix::PixRow& row = rows()[r];
   switch (column) {
     case ColNum: return row.caption;
     case ColDate: return row.date;
@@ -69,7 +80,7 @@ QVariant PixModel::headerData(int section, Qt::Orientation orientation, int role
 QList<int> PixModel::findRows(const QString& text, int column) const {
   QList<int> out;
   const QString needle = text.toLower();
-  for (int r = 0; r < rows_.size(); ++r)
+  for (int r = 0; r < samples_.size(); ++r)
     if (cell(r, column).toLower().contains(needle)) out << r;
   return out;
 }

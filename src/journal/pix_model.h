@@ -1,7 +1,8 @@
 #pragma once
 // The measurement list: one row per sample, the seven columns of the
-// measurement tab. Rows are formatted once when the list is set, so a view of
-// many thousand rows scrolls and searches without reformatting.
+// measurement tab. Rows are formatted once, when the list is first shown or
+// searched, so a view of many thousand rows scrolls and searches without
+// reformatting, and a list that no one looks at (zarnik-cli) costs nothing.
 #include <QAbstractTableModel>
 #include <QLocale>
 #include <QVector>
@@ -25,8 +26,8 @@ class PixModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   const QVector<TPIX>& samples() const { return samples_; }
-  const pix::PixRow& row(int r) const { return rows_[r]; }
-  const QVector<pix::PixRow>& rows() const { return rows_; }
+  const pix::PixRow& row(int r) const { return rows()[r]; }
+  const QVector<pix::PixRow>& rows() const;
   QString cell(int r, int column) const;
   // Rows whose cell of the column contains text, compared in lower case.
   QList<int> findRows(const QString& text, int column) const;
@@ -37,5 +38,7 @@ class PixModel : public QAbstractTableModel {
 
  private:
   QVector<TPIX> samples_;
-  QVector<pix::PixRow> rows_;
+  QLocale locale_;
+  mutable QVector<pix::PixRow> rows_;
+  mutable bool rowsMade_ = true;
 };

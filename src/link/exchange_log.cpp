@@ -13,7 +13,7 @@ QString hex4(unsigned v) { return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QL
 }  // namespace
 
 void TLink_mb::WRITE_STR(const QString& S) {
-  LIST_LINK.append(S);
+  if (keepLog) LIST_LINK.append(S);
   if (onLogLine) {
     auto f = onLogLine;
     f(S);
@@ -66,12 +66,14 @@ void TLink_mb::writeDump(const uint8_t* data, int n) {
 }
 
 void TLink_mb::REGISTERNEWREQ() {
+  if (!logging()) return;
   const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   WRITE_STR(REGISTER_TIME() + QStringLiteral("    Запрос сетевой ШД:  ") + headerText(r, r.CODE_FUNC, r.COUNT_BYTE));
   WRITE_STR(QString());
 }
 
 void TLink_mb::REGISTEROURKADR() {
+  if (!logging()) return;
   CLEAR_STR(LIST_LINK);
   const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   WRITE_STR(REGISTER_TIME() + QStringLiteral("    Передача:   ") + headerText(r, r.CODE_FUNC, r.COUNT_BYTE));
@@ -87,6 +89,7 @@ void TLink_mb::REGISTEROURKADR() {
 }
 
 void TLink_mb::REGISTERRESIVEKADR() {
+  if (!logging()) return;
   if (CURRENT_COUNT == 0) return;
   const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   WRITE_STR(REGISTER_TIME() + QStringLiteral("   Прием:   ") + headerText(r, CODE_FUNC_PRM, LENGTH_DATA_PRM));

@@ -314,8 +314,9 @@ void TLink_mb::tick() {
         ++COUNT_ARRIVING;
       } else if (COUNT_WAITE > 0) {
         --COUNT_WAITE;
-        WRITE_STR(QStringLiteral("Ожидание приема ответного кадра: ") + QString::number(COUNT_WAITE) +
-                  QStringLiteral("  ") + REGISTER_TIME());
+        if (logging())
+          WRITE_STR(QStringLiteral("Ожидание приема ответного кадра: ") + QString::number(COUNT_WAITE) +
+                    QStringLiteral("  ") + REGISTER_TIME());
       } else {
         PHASE_OPERATE = repeat_operate;
         OPERATE_MODBUS();
@@ -394,7 +395,7 @@ void TLink_mb::replyComplete() {
 // ------------------------------------------------------------------ transmission
 
 void TLink_mb::OUT_KADR() {
-  WRITE_STR(QStringLiteral("Начало передачи кадра: ") + REGISTER_TIME());
+  if (logging()) WRITE_STR(QStringLiteral("Начало передачи кадра: ") + REGISTER_TIME());
   const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   if (r.ADRESS == 0) return;
   const int h = headerLength();

@@ -99,6 +99,11 @@ class TLink_mb : public QObject {
 
   // ------------------------------------------------------------ exchange log
   QStringList LIST_LINK;
+  // The in-memory log is kept (the window shows it). An owner that never
+  // shows it clears this: with no onLogLine either, the exchange is then not
+  // written down at all, and no time is spent on its texts.
+  bool keepLog = true;
+  bool logging() const { return keepLog || onLogLine; }
 
   // ------------------------------------------------------------ running
   bool work() const { return fWork; }

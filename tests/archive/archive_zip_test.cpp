@@ -100,8 +100,10 @@ TEST_F(ArchiveZip, ProgramArchiveIsReadByUnzipAndUnpacksToSameTree) {
     expected << QStringLiteral("Params_A_2026_03_05__14_07_09_zarnik-tx_70/") + it.key();
   expected.sort();
   EXPECT_EQ(names, expected);
+  // Every entry deflated at zlib's default level: unzip shows it as "Defl:N"
+  // (normal), where libzip left to itself packs at level 9 ("Defl:X").
   const ProcRun v = run(QStringLiteral("unzip"), {QStringLiteral("-v"), zip});
-  EXPECT_TRUE(v.out.contains(QStringLiteral("Defl:"))) << v.out.toStdString();
+  EXPECT_EQ(v.out.count(QStringLiteral("Defl:N")), files.size()) << v.out.toStdString();
 
   // Unpacked by unzip and by the program: the same tree as packed.
   const QString byUnzip = path(QStringLiteral("byUnzip"));

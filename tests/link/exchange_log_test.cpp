@@ -253,3 +253,35 @@ TEST_F(LinkFixture, ClearLogEmptiesTheList) {
   link.clearLog();
   EXPECT_TRUE(link.GETSTRLIST().isEmpty());
 }
+
+// An owner that shows no log (zarnik-cli) clears keepLog: the exchange is
+// then written down only to a log line listener, in full, or not at all.
+TEST_F(LinkFixture, LogNotKeptGoesOnlyToTheListener) {
+  link.keepLog = false;
+  tr.onSend = [this](const QByteArray&) { tr.feed(replyFrame(1, 0x49, pattern(97, 0x20))); };
+  for (const bool listener : {false, true}) {
+    SCOPED_TRACE(listener ? "with a listener" : "without a listener");
+    QStringList heard;
+    link.onLogLine = listener ? std::function<void(const QString&)>([&](const QString& l) { heard << l; }) : nullptr;
+    bool answered = false;
+    SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0x1A0, 97, "rdJKI");
+    req.OnData_Req = [&](bool&) { answered = true; };
+    req.WRITE_REQUEST();
+    tick(4);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(link.LIST_LINK.isEmpty());
+    if (!listener) {
+      EXPECT_TRUE(heard.isEmpty());
+      continue;
+    }
+    // The frame sent and the reply, as the kept log has them.
+    const int sent = int(heard.indexOf(QRegularExpression("Начало передачи кадра: " + kStamp)));
+    ASSERT_GE(sent, 0) << heard.join('\n').toStdString();
+    ASSERT_GE(heard.size(), sent + 13) << heard.join('\n').toStdString();
+    EXPECT_TRUE(heard[sent + 1].contains("    Передача:   ( Идент. № rdJKI"));
+    EXPECT_EQ(heard[sent + 2], QString("01h  49h  01h  A0h  00h  61h  CDh  E3h  "));
+    EXPECT_EQ(heard[sent + 4], QString("__________________  Успешный прием кадра _____________________"));
+    EXPECT_TRUE(heard[sent + 5].contains("   Прием:   ( Идент. № rdJKI"));
+    EXPECT_EQ(heard[sent + 12], QString());
+  }
+}
