@@ -130,6 +130,46 @@ TEST_F(MainFormTest, PortsAndRememberedPort) {
   }
 }
 
+// Both port lists read the ports again when opened: an adapter plugged in
+// after start appears, one pulled out goes, and the port chosen (or typed
+// on the start panel) stays chosen, listed or not, without a change signal.
+TEST_F(MainFormTest, PortListsReadThePortsWhenOpened) {
+  QStringList present = {"ttyS0", "ttyUSB0"};
+  make();
+  w->hooks.listPorts = [&] { return present; };
+  w->FormCreate();
+  w->show();
+  struct Case {
+    QStringList present;
+    QStringList listed;
+  };
+  const Case cases[] = {
+      {{"ttyS0", "ttyUSB0", "ttyUSB1"}, {"ttyS0", "ttyUSB0", "ttyUSB1"}},  // plugged in
+      {{"ttyS0", "ttyUSB1"}, {"ttyS0", "ttyUSB1", "ttyUSB0"}},             // the chosen one pulled out: kept
+      {{"ttyS0", "ttyUSB1"}, {"ttyS0", "ttyUSB1", "ttyUSB0"}},             // nothing new
+  };
+  ASSERT_EQ(w->cbPort->currentText(), "ttyUSB0");
+  w->cbStartPort->setEditText(QStringLiteral("ttyXR7"));  // typed, not listed
+  int changes = 0;
+  QObject::connect(w->cbPort, &QComboBox::currentTextChanged, [&] { ++changes; });
+  QObject::connect(w->cbStartPort, &QComboBox::currentTextChanged, [&] { ++changes; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.present.join(",").toStdString());
+    present = c.present;
+    for (QComboBox* box : {w->cbPort, w->cbStartPort}) {
+      box->showPopup();
+      box->hidePopup();
+    }
+    QStringList listed;
+    for (int i = 0; i < w->cbPort->count(); ++i) listed << w->cbPort->itemText(i);
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(w->cbPort->currentText(), "ttyUSB0");
+    EXPECT_EQ(w->cbStartPort->currentText(), "ttyXR7");
+    EXPECT_EQ(w->cbStartPort->count(), c.present.size() + 1);
+  }
+  EXPECT_EQ(changes, 0);
+}
+
 TEST_F(MainFormTest, SettingsAppliedAndWrittenBack) {
   writeIni("[main_form]\nsinc_mode=1\nethernet=1\ntcp_addr=10.1.2.3\ntcp_port=502\ns_user=Петров\n"
            "[access]\nservice_code=4321\n");

@@ -1,6 +1,7 @@
 // Building the main window: menus, tool bar, status bar, the central groups
 // and the start panel.
 #include "app/ui/main_form.h"
+#include "app/ui/port_combo.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -219,7 +220,9 @@ void Tmain_form::buildCentral() {
   {
     auto* h = new QHBoxLayout(gbCOM);
     h->setContentsMargins(8, 4, 8, 6);
-    cbPort = new QComboBox(gbCOM);
+    auto* ports = new PortComboBox(gbCOM);
+    ports->scan = [this] { return hooks.listPorts ? hooks.listPorts() : QStringList(); };
+    cbPort = ports;
     cbPort->setObjectName(QStringLiteral("cbPort"));
     cbPort->setEditable(false);
     cbPort->setMinimumWidth(150);
@@ -465,7 +468,9 @@ void Tmain_form::buildStartPanel() {
     cbStartMode = new QComboBox(gbStartLink);
     cbStartMode->setObjectName(QStringLiteral("cbStartMode"));
     cbStartMode->addItems({QStringLiteral("Последовательный порт"), QStringLiteral("Ethernet (TCP)")});
-    cbStartPort = new QComboBox(gbStartLink);
+    auto* startPorts = new PortComboBox(gbStartLink);
+    startPorts->scan = [this] { return hooks.listPorts ? hooks.listPorts() : QStringList(); };
+    cbStartPort = startPorts;
     cbStartPort->setObjectName(QStringLiteral("cbStartPort"));
     cbStartPort->setEditable(true);  // a device the scan does not list can be typed in
     cbStartPort->setMinimumWidth(170);
