@@ -281,6 +281,47 @@ TEST_F(PixPlotTest, FollowsTheListFilter) {
   ASSERT_TRUE(zltest::waitFor([&] { return count(plot->seriesU()) == 0; }));
 }
 
+// The time scale's labels are whole: as short as the span allows, and no
+// more of them than fit side by side, at any width; zooming in shortens them.
+TEST_F(PixPlotTest, TimeLabelsFitTheirPlace) {
+  struct Case {
+    int minutesApart;  // between samples, 60 samples
+    const char* format;
+  };
+  const Case cases[] = {{24 * 60 / 4, "dd.MM.yy"}, {30, "dd.MM hh:mm"}, {1, "hh:mm:ss"}};
+  for (int width : {420, 900, 1400}) {
+    plot->resize(width, 450);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << width << " px, " << c.format);
+      QVector<TPIX> samples;
+      for (int k = 0; k < 60; ++k) {
+        const int m = k * c.minutesApart;
+        samples << sample(k + 1, 1 + m / (24 * 60), m / 60 % 24, m % 60, 0, 4000, 50, 0);
+      }
+      auto list = listModel(samples);
+      plot->setModel(list.get());
+      QCoreApplication::processEvents();
+      QDateTimeAxis* t = plot->timeAxis();
+      EXPECT_EQ(t->format(), QLatin1String(c.format));
+      const QFontMetrics fm(t->labelsFont());
+      const qreal share = plot->view()->chart()->plotArea().width() / qreal(t->tickCount() - 1);
+      for (const QDateTime& at : {t->min(), t->max()}) EXPECT_LT(fm.horizontalAdvance(at.toString(t->format())), share);
+      EXPECT_GE(t->tickCount(), 2);
+      plot->setModel(nullptr);
+    }
+  }
+  QVector<TPIX> samples;
+  for (int k = 0; k < 60; ++k) samples << sample(k + 1, 1 + k / 10, 12, 0, 0, 4000, 50, 0);
+  auto list = listModel(samples);
+  plot->setModel(list.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(plot->timeAxis()->format(), QStringLiteral("dd.MM.yy"));
+  for (int k = 0; k < 8; ++k) plot->zoomIn();  // 6 days / 256: under an hour
+  EXPECT_EQ(plot->timeAxis()->format(), QStringLiteral("hh:mm:ss"));
+  plot->resetZoom();
+  EXPECT_EQ(plot->timeAxis()->format(), QStringLiteral("dd.MM.yy"));
+}
+
 TEST_F(PixPlotTest, ZoomPanAndReset) {
   QVector<TPIX> samples;
   for (int k = 0; k < 60; ++k) samples << sample(k + 1, 5, 10, k, 0, 4000 + 10 * (k % 7), 50, 0);

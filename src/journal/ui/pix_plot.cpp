@@ -1,11 +1,14 @@
 #include "journal/ui/pix_plot.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -130,8 +133,8 @@ PixPlot::PixPlot(Prompt& prompt, QWidget* parent) : QWidget(parent), prompt_(pro
   chart_->setMargins(QMargins(4, 4, 4, 4));
 
   axisT_ = new QDateTimeAxis;
-  axisT_->setFormat(QStringLiteral("dd.MM.yy hh:mm:ss"));
-  axisT_->setTickCount(6);
+  axisT_->setFormat(QStringLiteral("dd.MM.yy"));
+  axisT_->setTickCount(2);
   axisT_->setTitleText(QStringLiteral("Время"));
   axisV_ = new QValueAxis;
   axisV_->setTitleText(QStringLiteral("Напряжение, В"));
@@ -203,6 +206,9 @@ PixPlot::PixPlot(Prompt& prompt, QWidget* parent) : QWidget(parent), prompt_(pro
   v->addLayout(top);
   v->addWidget(view_, 1);
 
+  connect(axisT_, &QDateTimeAxis::rangeChanged, this, &PixPlot::fitTimeAxis);
+  connect(chart_, &QChart::plotAreaChanged, this, &PixPlot::fitTimeAxis);
+
   replotTimer_ = new QTimer(this);
   replotTimer_->setSingleShot(true);
   replotTimer_->setInterval(0);
@@ -257,6 +263,23 @@ void PixPlot::replot() {
   if (data_.skipped) text += QStringLiteral(" (без даты или значений: %1)").arg(data_.skipped);
   info_->setText(text);
   emit replotted(n);
+}
+
+void PixPlot::fitTimeAxis() {
+  // Whole days over several of them; the hour, and the day, over hours; to
+  // the second within an hour (the list beside holds the date).
+  const qint64 span = axisT_->min().msecsTo(axisT_->max());
+  constexpr qint64 kHour = 3600 * 1000;
+  const QString format = span >= 72 * kHour ? QStringLiteral("dd.MM.yy")
+                         : span >= kHour    ? QStringLiteral("dd.MM hh:mm")
+                                            : QStringLiteral("hh:mm:ss");
+  if (axisT_->format() != format) axisT_->setFormat(format);
+  const QFontMetrics fm(axisT_->labelsFont());
+  const int label = fm.horizontalAdvance(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)).toString(format)) +
+                    fm.horizontalAdvance(QStringLiteral("000"));  // and a gap between labels
+  const int width = int(chart_->plotArea().width());
+  const int ticks = std::clamp(width / std::max(1, label) + 1, 2, 7);
+  if (axisT_->tickCount() != ticks) axisT_->setTickCount(ticks);
 }
 
 void PixPlot::resetZoom() {

@@ -87,6 +87,9 @@ class PixPlot : public QWidget {
 
  private:
   void scheduleReplot();
+  // The time scale's labels as short as the span shown allows, and no more
+  // of them than fit side by side (a label wider than its share is cut).
+  void fitTimeAxis();
 
   Prompt& prompt_;
   QPointer<QAbstractItemModel> model_;
