@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "app/main_controller.h"
+#include "app/catalog_request.h"
 #include "app/request_catalog.h"
 #include "journal/journal_controller.h"
 
@@ -9,13 +10,8 @@ namespace {
 
 // Prepares a descriptor from its catalogue entry.
 void prepareFromCatalog(TReq_mb& d, const char* id, uint16_t addr, TEvent_Req handler) {
-  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
-  if (!e) return;
-  if (e->direction == catalog::Direction::Read)
-    SET_RD_REQ(d, e->station, e->function, addr, e->count, QLatin1String(id));
-  else
-    SET_WR_REQ(d, e->station, e->function, addr, e->count, QLatin1String(id));
-  d.OnData_Req = std::move(handler);
+  if (const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id)))
+    catalog::prepare(d, *e, QLatin1String(id), addr, e->count, std::move(handler));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cerrno>
 
+#include "app/catalog_request.h"
 #include "app/request_catalog.h"
 #include "link/request.h"
 
@@ -55,13 +56,8 @@ inline QString bareName(const QString& port) {
 
 // Prepares a descriptor from its catalogue entry.
 inline void prepare(TReq_mb& d, const char* id, int count, TEvent_Req handler) {
-  const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id));
-  if (!e) return;
-  if (e->direction == catalog::Direction::Read)
-    SET_RD_REQ(d, e->station, e->function, e->address, uint16_t(count), QLatin1String(id));
-  else
-    SET_WR_REQ(d, e->station, e->function, e->address, uint16_t(count), QLatin1String(id));
-  d.OnData_Req = std::move(handler);
+  if (const catalog::CatalogEntry* e = catalog::findRequest(QLatin1String(id)))
+    catalog::prepare(d, *e, QLatin1String(id), e->address, uint16_t(count), std::move(handler));
 }
 
 // Sets a descriptor to the values stored with the main window.

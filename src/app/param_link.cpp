@@ -4,6 +4,7 @@
 
 #include "app/context_display.h"
 #include "app/main_controller.h"
+#include "app/catalog_request.h"
 #include "app/request_catalog.h"
 
 namespace {
@@ -68,13 +69,10 @@ TParamPort paramPort(MainController& main) {
     const std::optional<int> n = e ? catalog::requestCount(*e, m->store()) : std::nullopt;
     if (!n) return false;
     TReq_mb& d = descriptorOf(*m, e->descriptor);
-    if (e->direction == catalog::Direction::Read) {
-      SET_RD_REQ(d, e->station, e->function, e->address, uint16_t(*n), id);
-      d.OnData_Req = [m](bool& again) { m->ONRDJKI(again); };
-    } else {
-      SET_WR_REQ(d, e->station, e->function, e->address, uint16_t(*n), id);
-      d.OnData_Req = [m](bool& send) { m->ONWRPARAM(send); };
-    }
+    if (e->direction == catalog::Direction::Read)
+      catalog::prepare(d, *e, id, e->address, uint16_t(*n), [m](bool& again) { m->ONRDJKI(again); });
+    else
+      catalog::prepare(d, *e, id, e->address, uint16_t(*n), [m](bool& send) { m->ONWRPARAM(send); });
     d.WRITE_REQUEST();
     return true;
   };

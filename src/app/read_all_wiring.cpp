@@ -9,6 +9,7 @@
 #include "params/param_file_actions.h"
 #include "core/passport.h"
 #include "service/passport_controller.h"
+#include "app/catalog_request.h"
 #include "app/request_catalog.h"
 #include "archive/archive_check.h"
 #include "archive/archive_choose.h"
@@ -206,8 +207,7 @@ bool ReadAllWiring::queueRead(const char* id) {
   const std::optional<int> n = e ? catalog::requestCount(*e, store_) : std::nullopt;
   if (!n) return false;
   TReq_mb& d = e->descriptor == catalog::Descriptor::Req_rdEEPROM ? main_.Req_rdEEPROM : main_.Req_def;
-  SET_RD_REQ(d, e->station, e->function, e->address, uint16_t(*n), QLatin1String(id));
-  d.OnData_Req = [this](bool& again) { main_.ONRDJKI(again); };
+  catalog::prepare(d, *e, QLatin1String(id), e->address, uint16_t(*n), [this](bool& again) { main_.ONRDJKI(again); });
   d.WRITE_REQUEST();
   return true;
 }

@@ -4,6 +4,7 @@
 
 #include "app/main_controller.h"
 #include "app/main_view.h"
+#include "app/catalog_request.h"
 #include "app/request_catalog.h"
 #include "app/ui/main_form.h"
 #include "service/ui/calibr_form.h"
@@ -147,12 +148,9 @@ void ServiceWindows::queue(const QString& id) {
   if (!e) return;
   MainController* c = &ctl_;
   TReq_mb& d = c->Req_def;
-  if (e->direction == catalog::Direction::Read) {
-    SET_RD_REQ(d, e->station, e->function, e->address, e->count, id);
-    d.OnData_Req = [c](bool& again) { c->ONRDJKI(again); };
-  } else {
-    SET_WR_REQ(d, e->station, e->function, e->address, e->count, id);
-    d.OnData_Req = [c](bool& send) { c->ONWRPARAM(send); };
-  }
+  if (e->direction == catalog::Direction::Read)
+    catalog::prepare(d, *e, id, e->address, e->count, [c](bool& again) { c->ONRDJKI(again); });
+  else
+    catalog::prepare(d, *e, id, e->address, e->count, [c](bool& send) { c->ONWRPARAM(send); });
   d.WRITE_REQUEST();
 }
