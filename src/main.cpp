@@ -67,10 +67,13 @@ int main(int argc, char** argv) {
   QString trError;  // standard buttons and dialogs in Russian
   if (!installQtTranslations(app, &trError)) std::fprintf(stderr, "%s\n", qPrintable(trError));
   // The icon of the menu entry (zarniklinux.desktop) on every window, read
-  // when a window first hands it to the desktop.
+  // when a window first hands it to the desktop. Task bars and window
+  // switchers draw it at 48 or 64 pixels; every size given is sent to the
+  // display server with each window, so the larger ones (the menu entry's,
+  // installed with the package) stay out.
   QApplication::setWindowIcon(lazyicon::make([] {
     QIcon icon;
-    for (int px : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
+    for (int px : {48, 64}) icon.addFile(QStringLiteral(":/icons/zarniklinux-%1.png").arg(px));
     return icon;
   }));
   QGuiApplication::setDesktopFileName(QStringLiteral("zarniklinux"));
