@@ -49,6 +49,12 @@ JournalWindows::~JournalWindows() {
   old_.reset();
 }
 
+void JournalWindows::Kept::showIn(TShellForm& window, QProgressBar* windowBar) const {
+  for (int p = 0; p < 2; ++p)
+    if (status[p]) window.setStatusText(p, *status[p]);
+  bar.applyTo(windowBar);
+}
+
 TShellForm* JournalWindows::windowIfMade(JournalWindow w) const {
   return w == JournalWindow::V7 ? static_cast<TShellForm*>(v7_.get()) : static_cast<TShellForm*>(old_.get());
 }
@@ -56,9 +62,7 @@ TShellForm* JournalWindows::windowIfMade(JournalWindow w) const {
 Tevent_form& JournalWindows::old() {
   if (!old_) {
     old_ = std::make_unique<Tevent_form>(ctl_, &form_);
-    for (int p = 0; p < 2; ++p)
-      if (keptOld_.status[p]) old_->setStatusText(p, *keptOld_.status[p]);
-    keptOld_.bar.applyTo(old_->ProgressBar1);
+    keptOld_.showIn(*old_, old_->ProgressBar1);
     emit made(JournalWindow::Old, old_.get());
   }
   return *old_;
@@ -67,9 +71,7 @@ Tevent_form& JournalWindows::old() {
 Tevent_form_v7& JournalWindows::v7() {
   if (!v7_) {
     v7_ = std::make_unique<Tevent_form_v7>(ctl_, &form_);
-    for (int p = 0; p < 2; ++p)
-      if (keptV7_.status[p]) v7_->setStatusText(p, *keptV7_.status[p]);
-    keptV7_.bar.applyTo(v7_->ProgressBar1);
+    keptV7_.showIn(*v7_, v7_->ProgressBar1);
     if (keptLabel_) v7_->lblProgress->setText(*keptLabel_);
     if (keptLabelShown_) v7_->lblProgress->show();
     if (keptTab_) v7_->PageControl1->setCurrentWidget(*keptTab_ == Tab::Events ? v7_->tsEvents : v7_->tsPix);

@@ -61,6 +61,8 @@ class JournalWindows : public QObject {
   struct Kept {
     std::optional<QString> status[2];
     ProgressState bar;
+    // Shows what was kept in a window just made.
+    void showIn(TShellForm& window, QProgressBar* windowBar) const;
   };
   Kept& kept(JournalWindow w) { return w == JournalWindow::V7 ? keptV7_ : keptOld_; }
 

@@ -6,13 +6,9 @@ void PortComboBox::setPorts(const QStringList& ports) {
   const QString current = currentText();
   QStringList items = ports;
   if (!current.trimmed().isEmpty() && !items.contains(current)) items << current;
-  if ([&] {
-        if (items.size() != count()) return false;
-        for (int i = 0; i < count(); ++i)
-          if (itemText(i) != items.at(i)) return false;
-        return true;
-      }())
-    return;  // nothing changed: the open list stays as it was
+  QStringList listed;
+  for (int i = 0; i < count(); ++i) listed << itemText(i);
+  if (listed == items) return;  // nothing changed: the open list stays as it was
   {
     // The choice does not change, so no one is told of one.
     const QSignalBlocker quiet(this);
