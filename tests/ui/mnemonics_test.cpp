@@ -105,7 +105,7 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
 
   // What each container offers, as the engineer reads it.
   const std::map<std::string, QStringList> want = {
-      {"Tmain_form", {"Файл", "Управление", "Настройки", "Вид", "Помощь", link, "Сохранить всё", "Загрузить всё",
+      {"Tmain_form", {"Файл", "Управление", "Настройки", "Вид", "Помощь", "Прервать", link, "Сохранить всё", "Загрузить всё",
                       "Подключить"}},
       {"Tmain_form>Файл", {"Загрузить всё", "Сохранить всё", "Загрузить  XML файл", "Сохранить XML файл",
                            "Загрузить BIN файл", "Выйти"}},
