@@ -176,7 +176,9 @@ void readPassport(ReportData& d, const QString& folder) {
   ParamRecordSet r;
   r.INFO = spanOf(d.passport);
   QString why;
-  if (!LOADPARAM(folder, base, d.params.verPo, r, &why)) d.problems << base + QStringLiteral(".br: ") + why;
+  // The parameter loader has named a file it could not read already.
+  if (!LOADPARAM(folder, base, d.params.verPo, r, &why) && !d.problems.contains(base + QStringLiteral(".br: ") + why))
+    d.problems << base + QStringLiteral(".br: ") + why;
 }
 
 void findPrevious(ReportData& d, const QString& zipPath) {

@@ -175,7 +175,7 @@ QString reportHtml(const ReportData& d, const QString& plotSource) {
       "<style>body{font-family:'DejaVu Sans',sans-serif;font-size:10pt} table{border-collapse:collapse}"
       " tr.diff{background:#ffd0d0} tr.one{background:#fff0b0} pre{font-size:8pt}</style></head><body>\n");
   h += QStringLiteral("<h1>Отчёт о проверке</h1>\n");
-  h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n");
+  h += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">\n");
   h += row2(QStringLiteral("Аппарат"), kindTitle(d.params));
   h += row2(QStringLiteral("Заводской номер"), d.params.serial);
   h += row2(QStringLiteral("Версия ПО"), d.params.firmware);
@@ -195,7 +195,7 @@ QString reportHtml(const ReportData& d, const QString& plotSource) {
     h += QStringLiteral("</ul>\n");
   }
   if (d.ok) {
-    h += QStringLiteral("<h2>Паспорт</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n");
+    h += QStringLiteral("<h2>Паспорт</h2>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\">\n");
     for (const InfoFieldDef& f : passport::fields())
       h += row2(QString::fromUtf8(f.label).trimmed(), passport::fieldText(d.passport, f.field));
     h += QStringLiteral("</table>\n");

@@ -120,6 +120,14 @@ TEST(CliReport, PdfAndHtmlOfAnArchiveWithAPreviousVisit) {
   // Page numbers at the foot of the pages: the report runs over several.
   EXPECT_GE(text.count('\f'), 2);
   EXPECT_EQ(fileBytes(zip), hash);  // only read
+  // The README's picture of the first page (scripts/readme-pictures names the folder).
+  const QString pictures = qEnvironmentVariable("ZL_README_PICTURES");
+  if (!pictures.isEmpty()) {
+    QProcess p;
+    p.start("pdftoppm", {"-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", tmp.filePath("report.pdf"),
+                         pictures + "/report_page"});
+    EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+  }
 
   const clirun::CliResult h = clirun::run({"report", zip, "-o", tmp.filePath("report.html")});
   ASSERT_EQ(h.code, 0) << h.err.toStdString();

@@ -110,6 +110,14 @@ TEST(CompareWindow, TreeArchiveAgainstAnotherShowsTheDifferencesHighlighted) {
   EXPECT_EQ(f->table()->horizontalHeaderItem(2)->text(), "Params_a.zip");
   EXPECT_EQ(f->table()->item(0, 1)->background().color(), QColor(255, 208, 208));
   EXPECT_EQ(f->summary()->text(), "Различий: 2");
+  // The README's picture of the window (scripts/readme-pictures names the folder).
+  const QString pictures = qEnvironmentVariable("ZL_README_PICTURES");
+  if (!pictures.isEmpty()) {
+    f->setAllRows(true);
+    f->table()->scrollToItem(f->table()->findItems("Телемеханика", Qt::MatchExactly).value(0));
+    EXPECT_TRUE(f->grab().save(pictures + "/compare_window.png"));
+    f->setAllRows(false);
+  }
 
   // The page filter and the every-row switch.
   f->setPage(PAGE_TX_COMM);

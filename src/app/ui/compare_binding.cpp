@@ -70,8 +70,9 @@ void CompareBinding::addToParamWindow(Tparam_form& f) {
   for (QAction* a : file->actions())
     if (a->objectName() == QLatin1String("aCloseParam")) before = a;
   file->insertAction(before, actCompareFile);
-  f.addAction(actCompareFile);
 }
+
+Tcompare_form* CompareBinding::lastWindow() const { return last_; }
 
 QString CompareBinding::selectedPath() const {
   QTreeView* tv = shell_.archiveTree();

@@ -42,7 +42,7 @@ class CompareBinding : public QObject {
   void updateActions();
 
   // The result window last opened (null when none or closed).
-  Tcompare_form* lastWindow() const { return last_; }
+  Tcompare_form* lastWindow() const;
 
  private:
   QString selectedPath() const;

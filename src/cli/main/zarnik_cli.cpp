@@ -77,8 +77,14 @@ int main(int argc, char** argv) {
 
   if (o.command == cli::Command::Diff) {  // two files, or a file and the unit
     const cli::DiffResult d = cli::runDiff(o);
-    if (!d.text.isEmpty() || o.json)
-      put(stdout, o.json ? QString::fromUtf8(QJsonDocument(d.json).toJson(QJsonDocument::Indented)) : d.text);
+    if (o.json) {
+      put(stdout, QString::fromUtf8(QJsonDocument(d.json).toJson(QJsonDocument::Indented)));
+    } else {
+      // Tab-separated columns, each already shown as printable text.
+      const QByteArray b = d.text.toUtf8();
+      std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+      std::fflush(stdout);
+    }
     if (!d.error.isEmpty()) put(stderr, QStringLiteral("zarnik-cli: diff: %1\n").arg(d.error));
     return d.exitCode;
   }
