@@ -124,8 +124,12 @@ int main(int argc, char** argv) {
     if (measured) f["report (HTML)"].add(double(t.nsecsElapsed()) / 1e6);
     t.restart();
     const params::LoadedSet l = params::loadParamSet(zipA), r = params::loadParamSet(zipB);
+    const double loaded = double(t.nsecsElapsed()) / 1e6;
     const params::Comparison c = params::compareParamSets(l.set, r.set);
-    if (measured) f["diff of two archives"].add(double(t.nsecsElapsed()) / 1e6);
+    if (measured) {
+      f["diff of two archives"].add(double(t.nsecsElapsed()) / 1e6);
+      f["  of it: both read"].add(loaded);
+    }
     if (c.differences() != 1) std::fprintf(stderr, "report_bench: %d differences, not 1\n", c.differences());
   });
   for (const auto& [name, fig] : f.all()) std::printf("%-22s %s\n", name.c_str(), fig.text().c_str());
