@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -180,8 +181,16 @@ TEST_F(IdForm, Screenshot) {
   ctl.REFRESH_INFO();
   form.setStatus(QStringLiteral("Сохранён файл Info_id в : Files/"));
   form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.combo(IF_PLACEVL)->setFocus();  // as when opened: the first blank mandatory field
   QApplication::processEvents();
   form.grab().save(shots + QStringLiteral("/passport.png"));
+  // Alt held: the mnemonics underlined.
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(form.combo(IF_PLACEVL), &alt);
+  QApplication::processEvents();
+  form.grab().save(shots + QStringLiteral("/passport_alt.png"));
 }
 
 }  // namespace

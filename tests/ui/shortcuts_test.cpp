@@ -20,6 +20,12 @@
 
 namespace {
 
+// Qt's word for a key that two actions share where it is pressed.
+QStringList ambiguities;
+void catchAmbiguity(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (text.contains(QLatin1String("Ambiguous shortcut"))) ambiguities << text;
+}
+
 TEST(Shortcuts, EveryKeyHasOneActionInEveryWindow) {
   QTemporaryDir dir;
   ScriptedPrompt prompt;
@@ -74,7 +80,19 @@ TEST(Shortcuts, EveryKeyHasOneActionInEveryWindow) {
         a->setVisible(true);
       }
       ran.clear();
-      QTest::keyClick(w, key.key(), key.keyboardModifiers());
+      ambiguities.clear();
+      const QtMessageHandler was = qInstallMessageHandler(catchAmbiguity);
+      QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+      QTest::keyClick(to, key.key(), key.keyboardModifiers());
+      qInstallMessageHandler(was);
+      EXPECT_TRUE(ambiguities.isEmpty()) << QKeySequence(key).toString().toStdString();
+      // The main window's "Сохранить всё" is shown by the program's own rules
+      // (the keyboard walk of the read-all presses it there); here no other
+      // action may take the key.
+      if (name == "main" && combined == (Qt::CTRL | Qt::Key_S).toCombined()) {
+        EXPECT_TRUE(ran.isEmpty() || ran == QStringList{QStringLiteral("aReadAll")}) << ran.join(' ').toStdString();
+        continue;
+      }
       EXPECT_EQ(ran, action ? QStringList{QLatin1String(action)} : QStringList())
           << QKeySequence(key).toString().toStdString();
     }

@@ -84,6 +84,8 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   addNamed(ev, actions, "aRefreshEvent_v7");
   addNamed(ev, actions, "aFileSaveEvent_v7");
   addNamed(ev, actions, "aFileLoadEvent_v7");
+  // F5 reads this window's journals, as in the other windows.
+  addNamed(this, actions, "aReadEvent_v7");
   QMenu* pix = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Измерения")));
   addNamed(pix, actions, "aReadPix");
   addNamed(pix, actions, "aReadPixAll");
@@ -242,6 +244,8 @@ Tevent_form::Tevent_form(JournalController& ctl, TShell* actions, QWidget* paren
   addNamed(file, actions, "aCloseEvent");
   QMenu* ev = menuBar()->addMenu(mnemonic::mark(QStringLiteral("События")));
   addNamed(ev, actions, "aReadEvent");
+  // Ctrl+S saves this window's journal, as in the other windows.
+  addNamed(this, actions, "aFileSaveEvent");
   QToolBar* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   tb->setObjectName(QStringLiteral("ToolBar1"));
   tb->setMovable(false);
