@@ -30,7 +30,7 @@ ExtendDecision decideExtend(bool developerViewOn, const PasswordAnswer& answer, 
   if (passwordAccepted(answer, DEF_PAROLE)) {
     d.switchView = true;
     d.developerView = true;
-  } else if (answer.accepted) {  // a cancelled dialog is not a wrong password
+  } else {  // a cancelled dialog gave no right password either
     d.message = QString::fromUtf8(monitor::kWrongPassword);
   }
   return d;
@@ -46,7 +46,7 @@ VivodDecision decideVivod(const PasswordAnswer& answer, uint16_t DEF_PAROLE) {
   VivodDecision d;
   if (passwordAccepted(answer, DEF_PAROLE))
     d.send = true;
-  else if (answer.accepted)  // a cancelled dialog is not a wrong password
+  else  // a cancelled dialog gave no right password either
     d.message = QString::fromUtf8(monitor::kWrongPassword);
   return d;
 }

@@ -116,7 +116,7 @@ const ActionDef kTable[] = {
     {"aShiftUp", "Окончить калибровку", nullptr, NoM, 0, 0, false, nullptr, Win, nullptr, "up", "О"},
     {"aLoadInfo", "Загрузить идент. файл", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "open", "З"},
     {"aSaveInfo", "Сохранить идент. файл", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "save", "С"},
-    {"aClearInfo", "Очистить идент. поля ", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "clear", "О"},
+    {"aClearInfo", "Очистить идент. поля ", nullptr, NoM, 0, 0, false, nullptr, Any, nullptr, "clear", "Ч"},
     // --- options
     {"aLink", "Включить", "Подключить порт", MSet, 1, 0, true, nullptr, Any, nullptr, "link", "КО"},
     {"aEthernet", "Ethernet/СОМ", "Ethernet / СОМ", MSet, 2, 0, true, nullptr, RV, developer, "ethernet", "EU"},

@@ -21,6 +21,7 @@ namespace {
 const QString kLinkOff = QStringLiteral("связь отключена");
 const QString kLinkLost = QStringLiteral("связь прервана");
 const QString kOtherUnit = QStringLiteral("на линии другой аппарат");
+const QString kRecovered = QStringLiteral("Связь восстановлена");
 }  // namespace
 
 // ====================================================================== life
@@ -341,7 +342,9 @@ bool ConnectionSession::openTcp(bool reconnect) {
 }
 
 void ConnectionSession::serialOpened(const QString& summary, uint8_t mode) {
-  setStatus(0, QStringLiteral("подключён порт ") + summary);
+  // An open port is not yet a unit: "подключён" would stand beside the
+  // start view's "НЕТ подключения" while nothing answers.
+  setStatus(0, QStringLiteral("открыт порт ") + summary);
   setLinkLook(QStringLiteral("Отключить"), QStringLiteral("порт открыт"));
   link_.ModeByteAddress = 2;
   link_.ModeByteCount = 2;
@@ -457,6 +460,8 @@ void ConnectionSession::connectionLost(int error, const QString& systemText) {
   link_.WRITE_STR(QStringLiteral("!!!  ") + lostText_ + QStringLiteral("  ") + link_.REGISTER_TIME());
   link_.WRITE_STR(QString());
   setStatus(0, lostText_ + QStringLiteral("; повторное подключение каждые %1 с").arg((reconnectMs_ + 999) / 1000));
+  // An earlier recovery told beside it would contradict the loss.
+  if (view_ && view_->statusText(1).startsWith(kRecovered)) setStatus(1, QString());
   setLinkLook(QStringLiteral("Остановить"), QStringLiteral("Связь потеряна: остановить повторное подключение"));
   if (view_) view_->setActionChecked(QStringLiteral("aLink"), true);
   showNoLink(kRed);
@@ -510,7 +515,7 @@ void ConnectionSession::tryReconnect() {
   // Whatever answers now is checked against the session first.
   verifyPending_ = true;
   paramCheckPending_ = false;
-  const QString text = QStringLiteral("Связь восстановлена (%1)").arg(targetText());
+  const QString text = kRecovered + QStringLiteral(" (%1)").arg(targetText());
   link_.WRITE_STR(QStringLiteral("!!!  ") + text + QStringLiteral("  ") + link_.REGISTER_TIME());
   link_.WRITE_STR(QString());
   setStatus(1, text);

@@ -24,6 +24,13 @@ class QtTextMends : public QTranslator {
     };
     static const Mend mends[] = {
         {"QPlatformTheme", "OK", "ОК"},  // the standard button of message and input boxes
+        // The file dialog's types: the catalogue has them under an older context.
+        {"QAbstractFileIconProvider", "Folder", "Папка"},
+        {"QAbstractFileIconProvider", "Shortcut", "Ярлык"},
+        {"QAbstractFileIconProvider", "Drive", "Диск"},
+        {"QAbstractFileIconProvider", "Unknown", "Неизвестный"},
+        {"QAbstractFileIconProvider", "File", "Файл"},
+        {"QAbstractFileIconProvider", "%1 File", "Файл %1"},
     };
     if (!context || !sourceText) return QString();
     for (const Mend& m : mends)

@@ -72,7 +72,7 @@ QString failedText(TSTAGE_REQ stage, const QString& reason) {
   // What to do next: a file that could not be written is a matter of the
   // disk, anything else of the line to the unit.
   const bool disk = stage == ST_SAVE_ALL || stage == ST_SAVE_PIX || stage == ST_SAVE_EVENT ||
-                    reason.startsWith(QLatin1String("папка"));
+                    reason.startsWith(QStringLiteral("папка"));
   return QStringLiteral("Чтение из аппарата прервано на этапе \"") + stageName(stage) + QStringLiteral("\": ") +
          reason + QStringLiteral(".\rАрхив не создан.\r") +
          (disk ? QStringLiteral("Проверьте место на диске и доступ к папке архивов, затем повторите чтение.")

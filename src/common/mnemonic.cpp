@@ -32,6 +32,22 @@ QString mark(const QString& caption, const QString& candidates) {
   return out;
 }
 
+QString markFree(const QString& caption, QString& taken) {
+  auto pick = [&](bool wordStart) -> int {
+    for (int i = 0; i < caption.size(); ++i) {
+      const QChar c = caption[i];
+      if (!c.isLetterOrNumber() || taken.contains(c.toUpper())) continue;
+      if (!wordStart || i == 0 || !caption[i - 1].isLetterOrNumber()) return i;
+    }
+    return -1;
+  };
+  int at = pick(true);
+  if (at < 0) at = pick(false);
+  if (at < 0) return QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&"));
+  taken += caption[at].toUpper();
+  return mark(caption, QString(caption[at]));
+}
+
 QString plain(const QString& text) {
   QString out;
   out.reserve(text.size());

@@ -13,6 +13,11 @@ namespace mnemonic {
 // else its first letter or digit. An "&" of the caption itself is doubled.
 QString mark(const QString& caption, const QString& candidates = QString());
 
+// The caption marked with a letter not yet in `taken` (upper case): the
+// first letter of a word first, then any letter; the letter chosen is added
+// to `taken`. With every letter taken, the caption comes back unmarked.
+QString markFree(const QString& caption, QString& taken);
+
 // The caption without its marker ("&&" gives "&").
 QString plain(const QString& text);
 

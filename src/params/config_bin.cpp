@@ -39,7 +39,7 @@ uint8_t* bytesOf(T& r) {
 
 QString endsEarly(const char* what, int pos, int need, int size) {
   return QStringLiteral("файл кончается раньше данных (%1: нужно %2 байт с позиции %3, в файле %4 байт)")
-      .arg(QLatin1String(what))
+      .arg(QString::fromUtf8(what))
       .arg(need)
       .arg(pos)
       .arg(size);
@@ -144,7 +144,7 @@ bool readLegacyBody(Cursor& c, int v, TConfigRecords& rec, QString& err) {
     E += by;
     if (E > size) {
       err = QStringLiteral("файл короче ожидаемого (%1: нужно %2 байт, в файле %3 байт)")
-                .arg(QLatin1String(what))
+                .arg(QString::fromUtf8(what))
                 .arg(E)
                 .arg(size);
       return false;

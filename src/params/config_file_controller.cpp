@@ -124,8 +124,9 @@ QString ConfigFileController::chooseSaveTarget() {
 }
 
 bool ConfigFileController::aFileSaveXml() {
-  // 1. In the start view the passport must name somebody.
-  if (store_.FLAG_MIN_VIEW) {
+  // 1. Without a unit, in the start view as in the full one, the passport
+  // must name somebody, and a named user fills its mandatory fields first.
+  if (!store_.LINKED) {
     if (store_.passportUser().trimmed().isEmpty()) {
       store_.setPassportUser(configfile::unauthorisedUser());
     } else if (hooks.passportEmpty ? hooks.passportEmpty()

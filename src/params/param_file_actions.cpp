@@ -84,6 +84,7 @@ bool ParamFileController::aFileSaveParam() {
                                                                store_.ARCHIVE.FOLDERDATETIME, now());
   store_.ARCHIVE.SDIRNAME = folder;
   QString names;
+  QStringList bases;
   QString why;
   if (!archive::FORCEDIRS(folder, &why)) {
     // Nothing could be written: say so rather than stay silent.
@@ -106,6 +107,7 @@ bool ParamFileController::aFileSaveParam() {
     const QString base = QString::fromLatin1(n);
     if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
     names += paramfiles::listPiece(base);
+    bases << base;
     if (!SAVEPARAM(folder, base, store_.VER_PO, records, &why)) {
       store_.ARCHIVE.SFILENAME = names;
       mainStatus(0, QStringLiteral("Ошибка сохранения файла : ") + names + QStringLiteral(" (") + why + QLatin1Char(')'));
@@ -115,8 +117,11 @@ bool ParamFileController::aFileSaveParam() {
   }
   store_.ARCHIVE.SFILENAME = names;
   mainStatus(0, archive::GET_SHORT_DIRNAME(folder));
-  mainStatus(1, names);
-  paramStatus(1, names);
+  // What the unit gave (or the editor held), as a sentence.
+  const QString said =
+      paramfiles::listSentence(store_.LINKED ? QStringLiteral("Прочитаны") : QStringLiteral("Сохранены"), bases);
+  mainStatus(1, said);
+  paramStatus(1, said);
   if (saveAll) return true;
 
   const QString zip = zipOf(folder);
@@ -192,6 +197,7 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   const QString zip = archivePath.isEmpty() ? zipOf(folder) : archivePath;
   const QFileInfo zi(zip);
   QString names;
+  QStringList bases;
   int counter = 0;
   bool failed = false;
   for (const char* n : STR_FILENAME) {
@@ -200,6 +206,7 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
     if (hooks.progressLabel) hooks.progressLabel(store_.FLAG_LOAD_ALL ? QString::number(counter) + u'%' : QString());
     if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
     names += paramfiles::listPiece(base);
+    bases << base;
     // The records are read with the version in force, which the context file sets first.
     QString why;
     if (!LOADPARAM(folder, base, store_.VER_PO, recordSet(), &why)) {
@@ -226,8 +233,9 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   const QString shortName = archive::GET_SHORT_DIRNAME(archive::shownFolder(zip));
   mainStatus(0, shortName);
   paramStatus(0, shortName);
-  mainStatus(1, names);
-  paramStatus(1, names);
+  const QString said = paramfiles::listSentence(QStringLiteral("Загружены"), bases);
+  mainStatus(1, said);
+  paramStatus(1, said);
   if (!store_.FLAG_LOAD_ALL || zi.fileName().contains(QLatin1String("Params_"))) {
     if (unpacked && !unpacked->remove()) mainStatus(0, QStringLiteral("Ошибка удаления"));
     prompt_.message(QStringLiteral("Окончена загрузка файла\r") + zi.fileName() + QStringLiteral("\rиз папки\r") +

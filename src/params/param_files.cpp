@@ -55,6 +55,29 @@ QString listPiece(const QString& baseName) {
   return baseName.mid(p + 1) + QStringLiteral(", ");
 }
 
+QString listSentence(const QString& verb, const QStringList& baseNames) {
+  QStringList params, rest;
+  bool passport = false;
+  for (const QString& n : baseNames) {
+    if (n == QLatin1String("Param_tx")) params << QStringLiteral("Tx");
+    else if (n == QLatin1String("Param_rx")) params << QStringLiteral("Rx");
+    else if (n == QLatin1String("Param_ln")) params << QStringLiteral("локальной сети");
+    else if (n == QLatin1String("Param_tcp")) params << QStringLiteral("ПКД");
+    else if (n == QLatin1String("Zarnik_context")) rest << QStringLiteral("контекст");
+    else if (n.startsWith(QLatin1String("Info_"))) passport = true;
+  }
+  if (passport) rest << QStringLiteral("паспорт");
+  QStringList parts;
+  if (!params.isEmpty()) parts << QStringLiteral("параметры ") + params.join(QStringLiteral(", "));
+  parts += rest;
+  QString list = parts.join(QStringLiteral(", "));
+  if (parts.size() > 1) {
+    const qsizetype last = list.lastIndexOf(QStringLiteral(", "));
+    list.replace(last, 2, QStringLiteral(" и "));
+  }
+  return verb + QStringLiteral(": ") + list;
+}
+
 }  // namespace paramfiles
 
 bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,

@@ -54,6 +54,9 @@ int fileSize(Kind kind, int verPo, const ParamRecordSet& records);
 bool selected(const QString& baseName, bool BTX, bool BRX, int verPo);
 // The name-list piece of a base name: the text after its first "_" and ", ".
 QString listPiece(const QString& baseName);
+// What the files of the base names hold, as a sentence after `verb`:
+// "Прочитаны: параметры Tx, локальной сети, ПКД, контекст и паспорт".
+QString listSentence(const QString& verb, const QStringList& baseNames);
 
 }  // namespace paramfiles
 

@@ -41,7 +41,7 @@ TEST(Access, ExtendDecisions) {
       {"back to user view, answer ignored", true, ok("0000"), false, true, false, false},
       {"forward with the code", false, ok("9273"), true, true, true, false},
       {"forward, wrong code", false, ok("1111"), true, false, false, true},
-      {"forward, cancelled: nothing shown", false, cancelled("9273"), true, false, false, false},
+      {"forward, cancelled: told as a wrong password", false, cancelled("9273"), true, false, false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(extendNeedsPassword(c.devOn), c.asks) << c.what;
@@ -60,7 +60,7 @@ TEST(Access, StartViewDecisions) {
   EXPECT_EQ(wrong.message, kWrong);
   const ExtendDecision cancel = decideStartView(true, cancelled("Петров"), kCode);
   EXPECT_FALSE(cancel.developerView);
-  EXPECT_TRUE(cancel.message.isEmpty()) << "a cancelled dialog is not a wrong password";
+  EXPECT_EQ(cancel.message, kWrong) << "a cancelled dialog gave no right password";
   const ExtendDecision off = decideStartView(false, ok("9273"), kCode);
   EXPECT_FALSE(off.developerView);
   EXPECT_TRUE(off.message.isEmpty());
@@ -73,7 +73,7 @@ TEST(Access, VivodDecisions) {
       {ok("1234"), 1234, true, false},  // the code is a setting
       {ok("9273"), 1234, false, true},
       {ok("abcd"), kCode, false, true},
-      {cancelled("9273"), kCode, false, false},  // cancelled: nothing sent, nothing shown
+      {cancelled("9273"), kCode, false, true},  // cancelled: nothing sent, told as a wrong password
   };
   for (const Case& c : cases) {
     const VivodDecision d = decideVivod(c.a, c.code);

@@ -262,7 +262,7 @@ TEST_F(ControllerTest, SerialPortsOpenAndClose) {
   selectSerial(false);
   ctl->aLinkExecute();
   ASSERT_TRUE(ctl->ports().SER.isOpen());
-  EXPECT_EQ(view.status[0], QStringLiteral("подключён порт ") + server.slavePath());
+  EXPECT_EQ(view.status[0], QStringLiteral("открыт порт ") + server.slavePath());
   EXPECT_EQ(view.caption("aLink"), QStringLiteral("Отключить"));
   EXPECT_EQ(view.hint("aLink"), QStringLiteral("порт открыт"));
   EXPECT_EQ(view.lamp(LinkLamp::Ser), 2);
@@ -284,7 +284,7 @@ TEST_F(ControllerTest, SerialPortsOpenAndClose) {
   EXPECT_FALSE(ctl->ports().SER.isOpen());
   ASSERT_TRUE(ctl->ports().COM.isActive());
   EXPECT_EQ(ctl->link().Mode_io, TLink_mb::ioEvents);
-  EXPECT_EQ(view.status[0], QStringLiteral("подключён порт ") + ctl->ports().COM.INFOPORTSETTINGS());
+  EXPECT_EQ(view.status[0], QStringLiteral("открыт порт ") + ctl->ports().COM.INFOPORTSETTINGS());
   EXPECT_EQ(view.lamp(LinkLamp::Ser), 2);
   EXPECT_TRUE(view.checks["aLink"]);
 

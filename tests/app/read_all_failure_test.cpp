@@ -348,3 +348,13 @@ TEST(ReadAllFailure, LostConnectionWaitsForTheSameUnitAndTriesTheStageAgain) {
     }
   }
 }
+
+// What to check next follows the reason: an archive folder that could not be
+// made is a matter of the disk, whatever the stage.
+TEST(ReadAllFailure, AdviceFollowsTheReason) {
+  const QString disk = QStringLiteral("Проверьте место на диске и доступ к папке архивов, затем повторите чтение.");
+  const QString line = QStringLiteral("Проверьте подключение к аппарату (кабель, порт, адрес) и повторите чтение.");
+  EXPECT_TRUE(readall::failedText(ST_EV, QStringLiteral("папка архива не создана (/x)")).endsWith(disk));
+  EXPECT_TRUE(readall::failedText(ST_EV, QStringLiteral("нет ответа от аппарата")).endsWith(line));
+  EXPECT_TRUE(readall::failedText(ST_SAVE_ALL, QStringLiteral("нет ответа от аппарата")).endsWith(disk));
+}

@@ -242,9 +242,8 @@ TEST_F(HandlerTest, OutOfServiceNeedsTheServiceCode) {
     ctl->aVivod();
     run();
     EXPECT_EQ(!tr.sent.empty(), c.sent) << c.text;
-    // A cancelled dialog shows nothing; a wrong code is told.
-    EXPECT_EQ(prompt.messages, c.accepted && !c.sent ? QStringList{QStringLiteral("Введён неправильный пароль\r")}
-                                                     : QStringList());
+    // A wrong code, or none (the dialog cancelled), is told.
+    EXPECT_EQ(prompt.messages, !c.sent ? QStringList{QStringLiteral("Введён неправильный пароль\r")} : QStringList());
   }
   EXPECT_EQ(prompt.passwordNames.first(), QStringLiteral("Неавторизованный пользователь"));
   EXPECT_EQ(prompt.passwordNames.last(), QStringLiteral("Иванов")) << "the name of the dialog becomes the passport user";

@@ -287,6 +287,11 @@ TEST(MonitorE2E, DroppedTcpConnectionComesBackByItself) {
   EXPECT_EQ(mnemonic::plain(m.action("aLink")->text()), QStringLiteral("Отключить"));
   EXPECT_TRUE(m.store.LINKED);
   EXPECT_TRUE(log.join('\n').contains(QStringLiteral("Связь восстановлена")));
+  // Lost again: the recovery told before goes, the loss stands alone.
+  m.server().setFaults(drop);
+  ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  EXPECT_TRUE(f.statusText(0).startsWith(QStringLiteral("Связь с устройством потеряна"))) << f.statusText(0).toStdString();
+  EXPECT_FALSE(f.statusText(1).contains(QStringLiteral("Связь восстановлена"))) << f.statusText(1).toStdString();
   m.ctl->link().onLogLine = nullptr;
 }
 
@@ -340,7 +345,7 @@ TEST(MonitorE2E, PseudoTerminalClosesAndComesBack) {
   m.relink(again.slavePath());
   ASSERT_TRUE(zltest::waitFor([&] { return m.ctl->linkState() == MainController::LinkState::Open; }, 8000));
   ASSERT_TRUE(m.moreContexts(3));
-  EXPECT_EQ(m.form->statusText(0), QStringLiteral("подключён порт ") + m.linkName());
+  EXPECT_EQ(m.form->statusText(0), QStringLiteral("открыт порт ") + m.linkName());
   EXPECT_EQ(m.form->led_ser->ZlpLed(), GREEN_LED);
   EXPECT_TRUE(m.store.LINKED);
   m.ctl->aLinkExecute();  // off before the second unit goes

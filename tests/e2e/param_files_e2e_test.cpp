@@ -190,8 +190,9 @@ TEST_P(ParamFilesE2E, SaveToArchiveAndLoadIntoFreshProgram) {
           QString::number(c.ver) + QStringLiteral(".zip");
     ASSERT_TRUE(QFileInfo(zip).isFile()) << zip.toStdString();
     EXPECT_EQ(p.form->statusText(1), QStringLiteral("создан ZIP файл"));
-    EXPECT_EQ(p.params->form->statusText(1), c.ver >= 70 ? QStringLiteral("context, tx, ln, tcp, tx, ")
-                                                         : QStringLiteral("context, rx, ln, rx, "));
+    EXPECT_EQ(p.params->form->statusText(1),
+              c.ver >= 70 ? QStringLiteral("Прочитаны: параметры Tx, локальной сети, ПКД, контекст и паспорт")
+                          : QStringLiteral("Прочитаны: параметры Rx, локальной сети, контекст и паспорт"));
     ASSERT_EQ(p.prompt.messages.size(), 1);
     EXPECT_TRUE(p.prompt.messages[0].startsWith(QStringLiteral("Окончена запись файла\r") + QFileInfo(zip).fileName()));
     EXPECT_FALSE(QFileInfo::exists(zip.chopped(4)));  // the folder went after packing

@@ -6,6 +6,8 @@
 #include <zip.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QTableView>
 #include <QTreeView>
@@ -111,6 +113,52 @@ TEST(ReadAllE2E, TransmitterSevenOverTcpAcceptingTheOffer) {
   const int pix = pr.sentCount("rdPix");
   QTest::qWait(500);
   EXPECT_EQ(pr.sentCount("rdPix"), pix);
+}
+
+// The keyboard alone: Ctrl+S in the main window starts the read-all; the
+// unit's number is blank, so the passport window opens with the focus in
+// that field; typed, Return goes on, and the archive holds what the unit
+// keeps and the number typed.
+TEST(ReadAllE2E, KeyboardOnlyReadAllThroughThePassportWindow) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 100);
+  ASSERT_TRUE(pr.started());
+  pr.prompt.questions.push_back(false);  // the offer after connecting: not now
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.LINKED && pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  passport::setFieldText(pr.store.PASSPORT.INFO, IF_DEVNUM, QString());
+  pr.form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pr.form));
+  // Out of the start view by its first panel, reached with Tab.
+  for (int i = 0; i < 20 && QApplication::focusWidget() != pr.form->PanelBr; ++i)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pr.form, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), pr.form->PanelBr);
+  QTest::keyClick(pr.form->PanelBr, Qt::Key_Return);
+  ASSERT_FALSE(pr.store.FLAG_MIN_VIEW);
+  bool typed = false;
+  QString focusedField;
+  QTimer typist;
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    Tid_form* id = pr.app->idForm.get();
+    if (typed || !id || QApplication::activeModalWidget() != id) return;
+    typed = true;
+    QWidget* f = id->focusWidget();
+    if (f && (f == id->combo(IF_DEVNUM) || id->combo(IF_DEVNUM)->isAncestorOf(f))) focusedField = "number";
+    QTest::keyClicks(f, QStringLiteral("4321"));
+    QTest::keyClick(f, Qt::Key_Return);
+  });
+  typist.start(20);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pr.form, Qt::Key_S,
+                  Qt::ControlModifier);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  ASSERT_TRUE(pr.finished());
+  typist.stop();
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(focusedField, QStringLiteral("number"));
+  EXPECT_EQ(passport::fieldText(pr.store.PASSPORT.INFO, IF_DEVNUM), QStringLiteral("4321"));
+  expectPixArchive(pr, 100);
+  const auto files = archiveFiles(pr, pr.archives().value(0));
+  const auto info = files.find(QStringLiteral("Info_tx.br"));
+  ASSERT_NE(info, files.end());
+  EXPECT_TRUE(info->second.contains("4321"));
 }
 
 // A journal block whose reply is lost or spoilt is not asked again (a unit
@@ -291,6 +339,16 @@ TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
   EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(fresh.store.PIX.PIXLISTREAD.constData()), 150 * 16),
             QByteArray(reinterpret_cast<const char*>(pr.store.PIX.PIXLIST.constData()), 150 * 16));
   EXPECT_EQ(fresh.view->pixWidget()->ListPix->model()->rowCount(), 150);
+  // The main window's "Измерения" shows the archive's context as the live
+  // read showed the unit's.
+  EXPECT_FALSE(fresh.store.FLAG_MIN_VIEW);
+  EXPECT_TRUE(fresh.form->gbIzm->isVisible());
+  for (QLabel* l : {fresh.form->lbl_U1, fresh.form->lbl_I1}) {
+    EXPECT_TRUE(l->isVisibleTo(fresh.form->gbIzm)) << l->objectName().toStdString();
+    EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+  }
+  EXPECT_EQ(fresh.form->lbl_U1->text(), pr.form->lbl_U1->text());
+  EXPECT_EQ(fresh.form->lbl_I1->text(), pr.form->lbl_I1->text());
 
   // Again from the tree: the selected archive, no dialog.
   fresh.store.PIX.PIXLISTREAD.clear();

@@ -331,3 +331,45 @@ TEST(ConfigBin, FileOnDisk) {
   EXPECT_EQ(res.unit.VER_PO, 55);
   expectEvents(r);
 }
+
+// Every refusal names its record in readable Russian: the texts reach the
+// user's message box as they stand.
+TEST(ConfigBin, RefusalTextsAreWholeRussian) {
+  const QByteArray whole = current55().bytes;
+  auto claimed = [&](int cut) {
+    QByteArray b = whole.left(cut);
+    zl::putLE32(reinterpret_cast<uint8_t*>(b.data()), uint32_t(cut));
+    return b;
+  };
+  BinImage unknown;
+  unknown.header(0, 33, true, false).block(200, 1).finishCurrent();
+  BinImage legacy;
+  legacy.header(0).block(24, 150).block(27, 1).block(80, 40);
+  struct Case {
+    QByteArray data;
+    const char* error;
+  };
+  const Case cases[] = {
+      {QByteArray(9, char(0x10)), "файл короче 10 байт (9 байт)"},
+      {unknown.bytes, "версия ПО 33 неизвестна программе"},
+      {claimed(20), "файл кончается раньше данных (конфигурация Tx: нужно 27 байт с позиции 4, в файле 20 байт)"},
+      {claimed(42), "файл кончается раньше данных (команды Tx: нужно 80 байт с позиции 31, в файле 42 байт)"},
+      {claimed(120), "файл кончается раньше данных (конфигурация Rx: нужно 22 байт с позиции 117, в файле 120 байт)"},
+      {claimed(140), "файл кончается раньше данных (команды Rx: нужно 175 байт с позиции 139, в файле 140 байт)"},
+      {claimed(316), "файл кончается раньше данных (локальная сеть: нужно 9 байт с позиции 314, в файле 316 байт)"},
+      {claimed(337), "файл кончается раньше данных (журнал событий: нужно 14 байт с позиции 337, в файле 337 байт)"},
+      {claimed(int(whole.size()) - 1),
+       "файл кончается раньше данных (хвост журнала: нужно 1 байт с позиции 2115, в файле 2115 байт)"},
+      {whole.left(20), "файл короче ожидаемого (конфигурация Tx: нужно 30 байт, в файле 20 байт)"},
+      {legacy.bytes, "файл короче ожидаемого (команды Tx: нужно 137 байт, в файле 135 байт)"},
+  };
+  for (const Case& c : cases) {
+    TConfigRecords r = before();
+    const BinResult res = loadParamBinData(c.data, {55, true, false}, r);
+    EXPECT_FALSE(res.ok) << c.error;
+    EXPECT_EQ(res.error.toStdString(), std::string(c.error));
+  }
+  QTemporaryDir dir;
+  TConfigRecords r = before();
+  EXPECT_EQ(LOADPARAMBIN(dir.filePath(QStringLiteral("нет.bin")), {}, r).error, QStringLiteral("файл не найден"));
+}

@@ -196,6 +196,15 @@ TEST_F(ConfigFileControllerTest, SaveAllEndAndTheStartViewPassportRules) {
   ASSERT_TRUE(ctl->aFileSaveXml());
   EXPECT_EQ(passportOpened, 1);
   EXPECT_EQ(view.main[1], QStringLiteral("b.xml"));
+  // The same out of the start view; with a unit the passport is not asked for.
+  store.FLAG_MIN_VIEW = false;
+  store.XML_NAME = "c";
+  ASSERT_TRUE(ctl->aFileSaveXml());
+  EXPECT_EQ(passportOpened, 2);
+  store.LINKED = true;
+  store.XML_NAME = "d";
+  ASSERT_TRUE(ctl->aFileSaveXml());
+  EXPECT_EQ(passportOpened, 2);
 }
 
 TEST_F(ConfigFileControllerTest, LoadTheTaskFileByName) {

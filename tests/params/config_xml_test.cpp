@@ -384,3 +384,31 @@ TEST(ConfigXmlRead, MissingTruncatedAndForeignFilesChangeNothing) {
   const FileResult f = readXmlConfigData("<CONFIG>\n  <context sign=\"1\">\n</CONFIG>", r);
   EXPECT_TRUE(f.error.contains(QStringLiteral("строке 3"))) << f.error.toStdString();
 }
+
+// The loader's own refusal texts reach the user as readable Russian.
+TEST(ConfigXmlRead, RefusalTextsAreWholeRussian) {
+  QTemporaryDir dir;
+  const QString unknown = dir.filePath(QStringLiteral("версия.xml"));
+  ASSERT_TRUE(WRITEXMLCFG(unknown, cfgtest::sampleRecords(true, "Tx 9.9", 90)).ok);
+  QByteArray deep = "<CONFIG>";
+  for (int i = 0; i < XML_MAX_DEPTH; ++i) deep += "<a>";
+  struct Case {
+    QByteArray data;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"<other><context sign=\"1\"/></other>", "корневой элемент \"other\" вместо \"CONFIG\""},
+      {readAll(unknown), "версия ПО 9.9 неизвестна программе"},
+      {deep, "ошибка разбора XML в строке 1, столбце 104: элементы вложены глубже 32 уровней"},
+  };
+  for (const Case& c : cases) {
+    TConfigRecords r = cfgtest::sampleRecords(false, "Rx 5.8", 7);
+    const FileResult f = readXmlConfigData(c.data, r);
+    EXPECT_FALSE(f.ok) << c.error;
+    EXPECT_EQ(f.error.toStdString(), std::string(c.error));
+  }
+  TConfigRecords r;
+  EXPECT_EQ(READXMLCFG(dir.filePath(QStringLiteral("нет.xml")), r).error, QStringLiteral("файл не найден"));
+  EXPECT_EQ(readXmlConfigData(QByteArray(XML_MAX_FILE_SIZE + 1, ' '), r).error,
+            QStringLiteral("файл 16777217 байт больше наибольшего допустимого (16777216 байт)"));
+}

@@ -134,6 +134,18 @@ TEST(ParamFiles, SelectionAndNameList) {
       if (paramfiles::selected(QString::fromLatin1(n), c.tx, c.rx, c.ver)) names += paramfiles::listPiece(QString::fromLatin1(n));
     EXPECT_EQ(names, QString::fromLatin1(c.names)) << c.ver;
   }
+  // What the panels say: a sentence, not the files' names.
+  const struct {
+    QStringList bases;
+    const char* said;
+  } sentences[] = {
+      {{"Param_tx", "Param_ln", "Param_tcp"}, "Прочитаны: параметры Tx, локальной сети, ПКД"},
+      {{"Zarnik_context", "Param_rx", "Param_ln", "Info_rx"}, "Прочитаны: параметры Rx, локальной сети, контекст и паспорт"},
+      {{"Zarnik_context", "Info_tx"}, "Прочитаны: контекст и паспорт"},
+      {{"Param_tx"}, "Прочитаны: параметры Tx"},
+  };
+  for (const auto& c : sentences)
+    EXPECT_EQ(paramfiles::listSentence(QStringLiteral("Прочитаны"), c.bases), QString::fromUtf8(c.said));
 }
 
 TEST(ParamFiles, SaveAndLoadAreByteExact) {
@@ -279,8 +291,8 @@ TEST_F(ParamFileCommands, OldTransmitterSavesContextParamsAndPassportOnly) {
                                            name + QStringLiteral("/Zarnik_context.br"));
   EXPECT_EQ(content.value(QStringLiteral("Param_tx.br")).size(), 137);
   EXPECT_EQ(mainPanels[1], QStringLiteral("создан ZIP файл"));
-  EXPECT_EQ(paramPanels[1], QStringLiteral("context, tx, tx, "));
-  EXPECT_TRUE(mainLog.contains(QStringLiteral("context, tx, tx, ")));
+  EXPECT_EQ(paramPanels[1], QStringLiteral("Сохранены: параметры Tx, контекст и паспорт"));
+  EXPECT_TRUE(mainLog.contains(QStringLiteral("Сохранены: параметры Tx, контекст и паспорт")));
   ASSERT_EQ(prompt.messages.size(), 1);
   EXPECT_EQ(prompt.messages[0], QStringLiteral("Окончена запись файла\r") + name + QStringLiteral(".zip\rв папку\r") +
                                     QDir::cleanPath(files) + QStringLiteral("\rиз аппарата посредством ППО."));
@@ -319,9 +331,9 @@ TEST_F(ParamFileCommands, SaveThenLoadIntoFreshProgramRestoresEverything) {
   EXPECT_EQ(bytesOf(b.PARAMLN), bytesOf(a.PARAMLN));
   EXPECT_EQ(bytesOf(b.PARAMTCP), bytesOf(a.PARAMTCP));
   EXPECT_EQ(bytesOf(b.PARAMCONFRX), QByteArray(24, 0));  // a transmitter archive holds no receiver records
-  EXPECT_EQ(mainPanels[1], QStringLiteral("context, tx, ln, tcp, tx, "));
+  EXPECT_EQ(mainPanels[1], QStringLiteral("Загружены: параметры Tx, локальной сети, ПКД, контекст и паспорт"));
   EXPECT_EQ(paramPanels[0], archive::GET_SHORT_DIRNAME(files + QStringLiteral("Params_A-17_2026_03_05__14_07_09_zarnik-tx_70/")));
-  EXPECT_EQ(paramPanels[1], QStringLiteral("context, tx, ln, tcp, tx, "));
+  EXPECT_EQ(paramPanels[1], QStringLiteral("Загружены: параметры Tx, локальной сети, ПКД, контекст и паспорт"));
   // The unpacked folder goes again; the archive stays.
   EXPECT_FALSE(QFileInfo::exists(files + QStringLiteral("Params_A-17_2026_03_05__14_07_09_zarnik-tx_70")));
   EXPECT_TRUE(QFileInfo(zip).isFile());

@@ -7,17 +7,26 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "tests/support/action_shell.h"
 #include "service/ui/id_form.h"
 #include "tests/app/scripted_prompt.h"
 
 namespace {
+
+// Types text of any script, a key at a time (QTest::keyClicks knows ASCII only).
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 class IdForm : public ::testing::Test {
  protected:
@@ -81,6 +90,57 @@ TEST_F(IdForm, FillsTakesAndFollowsTheLink) {
   EXPECT_TRUE(form.statusText().startsWith(QStringLiteral("Сохранён файл Info_id в : "))) << form.statusText().toStdString();
 }
 
+// Finished from the keyboard: the first blank mandatory field has the focus,
+// Tab walks on to the next field, Return in a field presses "Далее" (the
+// default button, with its mnemonic), Escape cancels. Every tool button is
+// reached with Tab and shows its mnemonic.
+TEST_F(IdForm, FinishedFromTheKeyboard) {
+  PassportController ctl(store, prompt, [&] { return files; });
+  Tid_form form(ctl);
+  zltest::ActionShell actions;
+  installPassportWindow(actions, form, ctl);
+  ASSERT_NE(form.nextButton(), nullptr);
+  EXPECT_EQ(form.nextButton()->text(), QStringLiteral("&Далее"));
+  EXPECT_TRUE(form.nextButton()->isDefault());
+  QStringList tools;
+  for (QToolButton* b : form.findChildren<QToolButton*>()) {
+    if (!qobject_cast<QToolBar*>(b->parentWidget()) || !b->defaultAction()) continue;
+    tools << b->text();
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->text().toStdString();
+  }
+  tools.sort();
+  EXPECT_EQ(tools, QStringList({QStringLiteral("&Загрузить идент. файл"), QStringLiteral("Закрыть &окно"),
+                                QStringLiteral("О&чистить идент. поля ")}));
+
+  passport::setFieldText(store.PASSPORT.INFO, IF_USER, QStringLiteral("Иванов"));
+  auto fieldOf = [&](QWidget* w) {
+    for (const InfoFieldDef& d : passport::fields())
+      if (w && (w == form.combo(d.field) || form.combo(d.field)->isAncestorOf(w))) return int(d.field);
+    return -1;
+  };
+  int focusAtStart = -1, focusAfterTab = -1;
+  QTimer::singleShot(0, &form, [&] {
+    focusAtStart = fieldOf(form.focusWidget());
+    typeText(form.focusWidget(), QStringLiteral("ПС Южная"));
+    QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+    focusAfterTab = fieldOf(form.focusWidget());
+    typeText(form.focusWidget(), QStringLiteral("ВЛ 110 кВ"));
+    QTest::keyClick(form.focusWidget(), Qt::Key_Return);
+  });
+  EXPECT_TRUE(form.EXECUTE());
+  EXPECT_EQ(focusAtStart, int(IF_PLACEPS));
+  EXPECT_EQ(focusAfterTab, int(IF_PLACEVL));
+  EXPECT_EQ(passport::fieldText(store.PASSPORT.INFO, IF_PLACEPS), QStringLiteral("ПС Южная"));
+  EXPECT_EQ(passport::fieldText(store.PASSPORT.INFO, IF_PLACEVL), QStringLiteral("ВЛ 110 кВ"));
+
+  QTimer::singleShot(0, &form, [&] {
+    typeText(form.focusWidget(), QStringLiteral("Энергосеть"));
+    QTest::keyClick(form.focusWidget(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(form.EXECUTE());
+  EXPECT_EQ(passport::fieldText(store.PASSPORT.INFO, IF_PLACEOW), QString());
+}
+
 TEST_F(IdForm, HistoriesSurviveARestart) {
   {
     PassportController ctl(store, prompt, [&] { return files; });
@@ -121,8 +181,16 @@ TEST_F(IdForm, Screenshot) {
   ctl.REFRESH_INFO();
   form.setStatus(QStringLiteral("Сохранён файл Info_id в : Files/"));
   form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  form.combo(IF_PLACEVL)->setFocus();  // as when opened: the first blank mandatory field
   QApplication::processEvents();
   form.grab().save(shots + QStringLiteral("/passport.png"));
+  // Alt held: the mnemonics underlined.
+  QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(form.combo(IF_PLACEVL), &alt);
+  QApplication::processEvents();
+  form.grab().save(shots + QStringLiteral("/passport_alt.png"));
 }
 
 }  // namespace

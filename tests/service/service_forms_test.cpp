@@ -15,8 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "common/mnemonic.h"
+#include "support/test_support.h"
 #include "tests/support/action_shell.h"
 #include "service/ui/calibr_form.h"
 #include "service/ui/test_form.h"
@@ -25,7 +27,7 @@ namespace {
 
 QStringList radioTexts(QGroupBox* g) {
   QStringList t;
-  for (QRadioButton* b : g->findChildren<QRadioButton*>()) t << b->text();
+  for (QRadioButton* b : g->findChildren<QRadioButton*>()) t << mnemonic::plain(b->text());
   return t;
 }
 
@@ -105,6 +107,80 @@ TEST(CalibrForm, ControlsAndTexts) {
   EXPECT_EQ(f.GroupBox1->height(), f.centralWidget()->height() - 16);
   EXPECT_EQ(f.Memo1->width(), f.GroupBox1->width() - 30);
   EXPECT_EQ(f.Memo1->height(), f.GroupBox1->height() - 30);
+}
+
+// The keyboard works both windows: the buttons that show text carry their
+// mnemonics and take the focus, each kind has its own letter, Alt+letter
+// presses a button or picks a kind, and Return in the value field continues
+// the calibration while that step is offered.
+TEST(ServiceForms, KeyboardWalk) {
+  zltest::ActionShell actions;
+  QStringList ran;
+  QObject::connect(&actions.actions, &ActionList::executed, [&](const QString& n) { ran << n; });
+  Ttest_form t(actions);
+  t.setKeysVisible(true);
+  t.show();
+  t.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&t));
+  QStringList texts;
+  for (QAction* a : t.ToolBar1->actions()) {
+    auto* b = qobject_cast<QToolButton*>(t.ToolBar1->widgetForAction(a));
+    if (!b) continue;
+    texts << b->text();
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->text().toStdString();
+  }
+  EXPECT_EQ(texts, (QStringList{"Закрыть &окно", "&Вывести", "&Тест", "В&лево", "Вве&рх", "В&право"}));
+  QString letters;
+  for (QAction* m : t.menuBar()->actions()) letters += mnemonic::letter(m->text());
+  for (const QString& b : texts) letters += mnemonic::letter(b);
+  for (QButtonGroup* g : {t.txItems, t.rxItems})
+    for (QAbstractButton* b : g->buttons()) {
+      const QChar c = mnemonic::letter(b->text());
+      ASSERT_FALSE(c.isNull()) << b->text().toStdString();
+      EXPECT_FALSE(letters.contains(c)) << b->text().toStdString();
+      letters += c;
+    }
+  // Alt and a kind's letter picks it; Alt and a button's letter presses it.
+  QAbstractButton* third = t.txItems->button(2);
+  // (QTest::keyClick knows ASCII keys only.)
+  auto altKey = [&](QChar c) { QTest::sendKeyEvent(QTest::Click, &t, Qt::Key(c.unicode()), QString(), Qt::AltModifier); };
+  altKey(mnemonic::letter(third->text()));
+  EXPECT_TRUE(zltest::waitFor([&] { return t.txKindIndex() == 2; }));
+  altKey(QChar(u'Т'));
+  EXPECT_TRUE(zltest::waitFor([&] { return ran.contains(QStringLiteral("aTest")); }));
+  // F10 opens the first menu, not a radio button's move.
+  QTest::keyClick(&t, Qt::Key_F10);
+  EXPECT_EQ(t.menuBar()->activeAction(), t.menuBar()->actions().value(0));
+  EXPECT_EQ(t.txKindIndex(), 2);
+  if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  // Under a Latin layout the keys of the Russian letters answer: Alt+E is
+  // Alt+У ("Управление"), N in the open menu is Т ("Тест").
+  ran.clear();
+  QTest::keyClick(&t, Qt::Key_E, Qt::AltModifier);
+  EXPECT_EQ(t.menuBar()->activeAction(), t.menuBar()->actions().value(1));
+  QWidget* menu = QApplication::activePopupWidget();
+  ASSERT_NE(menu, nullptr);
+  QTest::keyClick(menu, Qt::Key_N);
+  EXPECT_TRUE(zltest::waitFor([&] { return ran.contains(QStringLiteral("aTest")); }));
+  if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  t.hide();
+
+  Tcalibr_form c(actions);
+  c.show();
+  c.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+  ran.clear();
+  c.setStepControlsVisible(true);
+  c.setEnterEnabled(false);
+  QTest::keyClick(c.edCalibrValue, Qt::Key_Return);
+  EXPECT_TRUE(ran.isEmpty());
+  c.setEnterEnabled(true);
+  QTest::keyClick(c.edCalibrValue, Qt::Key_Return);
+  EXPECT_EQ(ran, QStringList{"aEnter"});
+  c.setStepControlsVisible(false);
+  ran.clear();
+  QTest::keyClick(c.edCalibrValue, Qt::Key_Return);
+  EXPECT_TRUE(ran.isEmpty());
 }
 
 TEST(CalibrForm, ValueFieldFiltersWhatIsTyped) {

@@ -101,7 +101,7 @@ TEST(OfflineDialog, StartsWithFirstVersionAndReturnsChoiceOrCaption) {
   whenModal([](QWidget* w) {
     auto* dlg = qobject_cast<Toffline_dlg*>(w);
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Неавторизованный пользователь"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Автономный режим — Неавторизованный пользователь"));
     dlg->cbName->setCurrentIndex(3);
     dlg->Button1->click();
   });
@@ -118,6 +118,19 @@ TEST(OfflineDialog, StartsWithFirstVersionAndReturnsChoiceOrCaption) {
   });
   EXPECT_EQ(RUNOFFLINEFORM(QStringLiteral("Иванов"), &ok), QStringLiteral("Иванов"));
   EXPECT_FALSE(ok);
+
+  // The keyboard alone: the list has the focus, Down picks the next entry,
+  // Return presses "Далее".
+  whenModal([](QWidget* w) {
+    auto* dlg = qobject_cast<Toffline_dlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->focusWidget(), dlg->cbName);
+    QTest::keyClick(dlg->cbName, Qt::Key_Down);
+    QTest::keyClick(dlg->cbName, Qt::Key_Down);
+    QTest::keyClick(dlg->cbName, Qt::Key_Return);
+  });
+  EXPECT_EQ(RUNOFFLINEFORM(QStringLiteral("Иванов"), &ok), QStringLiteral("ZOD Tx ВОЛС"));
+  EXPECT_TRUE(ok);
 }
 
 TEST(AboutBox, ShowsTheTextLines) {

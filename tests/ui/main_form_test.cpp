@@ -230,7 +230,7 @@ TEST_F(MainFormTest, PasswordAtStart) {
       {"right", PasswordAnswer{true, "9273", "Оператор"}, true, false},
       {"wrong", PasswordAnswer{true, "1234", "Оператор"}, false, true},
       {"empty", PasswordAnswer{true, "", "Оператор"}, false, true},
-      {"cancelled: nothing shown", std::nullopt, false, false},
+      {"cancelled: told as a wrong password", std::nullopt, false, true},
   };
   for (const Case& c : cases) {
     writeIni("[main_form]\next_view=1\n");

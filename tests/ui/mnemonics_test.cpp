@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -34,7 +36,7 @@ using Containers = std::map<std::string, QStringList>;
 
 bool textButton(QAbstractButton* b) {
   if (b->text().isEmpty()) return false;
-  if (qobject_cast<QPushButton*>(b)) return true;
+  if (qobject_cast<QPushButton*>(b) || qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b)) return true;
   auto* t = qobject_cast<QToolButton*>(b);
   // Tool-bar buttons repeat the window's menu items.
   return t && t->toolButtonStyle() != Qt::ToolButtonIconOnly && !qobject_cast<QToolBar*>(t->parentWidget());
@@ -108,7 +110,7 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
       {"Tmain_form", {"Файл", "Управление", "Настройки", "Вид", "Помощь", "Прервать", link, "Сохранить всё", "Загрузить всё",
                       "Подключить"}},
       {"Tmain_form>Файл", {"Загрузить всё", "Сохранить всё", "Загрузить  XML файл", "Сохранить XML файл",
-                           "Загрузить BIN файл", "Выйти"}},
+                           "Загрузить BIN файл", "Создать файл с заданием", "Выйти"}},
       {"Tmain_form>Управление", {"Синхронизировать часы", "Вывести"}},
       {"Tmain_form>Настройки", {link, "Вкл.Ethernet", "Журнал связи", "Вкл.Асинхр.COM", "Пользователь"}},
       {"Tmain_form>Вид", {"Окно параметров", "Окно событий", "Окно событий вер.7", "Окно теста", "Окно калибровки",
@@ -124,7 +126,9 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
                                      "Читать параметры локальной сети из ПРЦ", "Записать параметры локальной сети в ПРЦ",
                                      "Читать параметры ПКД", "Записать параметры ПКД"}},
       {"Tevent_form_v7", {"Файл", "События", "Измерения"}},
-      {"Tevent_form_v7/события вер.7", {"Файл", "События", "Измерения", "Найти"}},
+      {"Tevent_form_v7/события вер.7", {"Файл", "События", "Измерения", "Найти", "Срабатываний", "Оперативный",
+                                        "Технологический", "Новые", "Все ", "Нет", "Равно", "Позже", "Раньше",
+                                        "Общий журнал", "Достоверные даты"}},
       {"Tevent_form_v7/измерения", {"Файл", "События", "Измерения", "Найти"}},
       {"Tevent_form_v7>Файл", {"Загрузить измерения", "Сохранить измерения", "Закрыть окно"}},
       {"Tevent_form_v7>События", {"Сохранить все события вер.7", "Обновить события вер.7",
@@ -133,13 +137,14 @@ TEST(Mnemonics, EveryMenuAndButtonOfEveryWindow) {
       {"Tevent_form", {"Файл", "События"}},
       {"Tevent_form>Файл", {"Загрузить события из файла ", "Закрыть окно"}},
       {"Tevent_form>События", {"Читать события из ПРЦ"}},
-      {"Ttest_form", {"Файл", "Управление"}},
+      {"Ttest_form", {"Файл", "Управление", "тест выходных реле", "тест выходных сигналов", "манипуляция сигналом КЧ",
+                      "тест выходных реле", "тест входного сигнала"}},
       {"Ttest_form>Файл", {"Закрыть окно"}},
       {"Ttest_form>Управление", {"Вывести", "Тест", "Влево", "Вверх", "Вправо"}},
       {"Tcalibr_form", {"Файл", "Управление"}},
       {"Tcalibr_form>Файл", {"Закрыть окно"}},
       {"Tcalibr_form>Управление", {"Вывести", "Калибровка", "Окончить калибровку", "Продолжить калибровку"}},
-      {"Tid_form", {"Файл", "Управление"}},
+      {"Tid_form", {"Файл", "Управление", "Далее"}},
       {"Tid_form>Файл", {"Загрузить идент. файл", "Сохранить идент. файл", "Закрыть окно"}},
       {"Tid_form>Управление", {"Очистить идент. поля "}},
       {"Tabout_form", {"Закрыть"}},

@@ -17,6 +17,7 @@ struct Key {
   QKeyCombination key;
   Qt::ShortcutContext context;
   const char* what;  // for the list; nullptr: listed with another row
+  bool otherWindow = false;  // acts in a secondary window only
 };
 
 const Key kKeys[] = {
@@ -28,23 +29,26 @@ const Key kKeys[] = {
     {"aViewCalibr", Qt::CTRL | Qt::Key_5, Qt::ApplicationShortcut, "окно калибровки"},
     {"aViewId", Qt::CTRL | Qt::Key_6, Qt::ApplicationShortcut, "окно паспортизации"},
     {"aReadAll", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
-    {"aReadParam", Qt::Key_F5, Qt::WindowShortcut, nullptr},
-    {"aReadParamAll", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
-    {"aReadEvent", Qt::Key_F5, Qt::WindowShortcut, nullptr},
-    {"aFileSaveEvent", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
-    {"aReadEvent_v7", Qt::Key_F5, Qt::WindowShortcut, nullptr},
-    {"aFileSaveEvent_v7", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr},
+    {"aReadParam", Qt::Key_F5, Qt::WindowShortcut, nullptr, true},
+    {"aReadParamAll", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr, true},
+    {"aReadEvent", Qt::Key_F5, Qt::WindowShortcut, nullptr, true},
+    {"aFileSaveEvent", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr, true},
+    {"aReadEvent_v7", Qt::Key_F5, Qt::WindowShortcut, nullptr, true},
+    {"aFileSaveEvent_v7", Qt::CTRL | Qt::Key_S, Qt::WindowShortcut, nullptr, true},
     {"aLink", Qt::CTRL | Qt::Key_L, Qt::ApplicationShortcut, "подключить / отключить порт"},
 };
 
 }  // namespace
 
-void assignShortcuts(ActionList& actions) {
+void assignShortcuts(ActionList& actions, QWidget* mainWindow) {
   for (const Key& k : kKeys) {
     QAction* a = actions.action(QLatin1String(k.action));
     if (!a) continue;
     a->setShortcut(QKeySequence(k.key));
     a->setShortcutContext(k.context);
+    // Ctrl+S and F5 of the secondary windows would make the main window's
+    // own Ctrl+S ambiguous there.
+    if (k.otherWindow && mainWindow) mainWindow->removeAction(a);
   }
 }
 

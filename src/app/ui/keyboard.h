@@ -13,8 +13,9 @@ namespace keyboard {
 
 // Shortcuts of the actions (Ctrl+Q quits from any window; Ctrl+1..6 open
 // the windows; F5 and Ctrl+S act in the window whose tool bar holds the
-// action).
-void assignShortcuts(ActionList& actions);
+// action). The actions whose keys act in a secondary window are taken off
+// mainWindow, so that each key there has one action.
+void assignShortcuts(ActionList& actions, QWidget* mainWindow = nullptr);
 
 // A secondary window: Escape closes it.
 void closeOnEscape(QWidget& window);

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +22,8 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -37,6 +40,29 @@
 void TClickPanel::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
   QFrame::mouseReleaseEvent(e);
+}
+
+void TClickPanel::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+      e->accept();
+      emit clicked();
+      return;
+    }
+  }
+  QFrame::keyPressEvent(e);
+}
+
+void TClickPanel::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  if (!hasFocus()) return;
+  // The focus shows as the style's focus frame inside the panel's border.
+  QStylePainter p(this);
+  QStyleOptionFocusRect o;
+  o.initFrom(this);
+  o.rect = contentsRect().adjusted(3, 3, -3, -3);
+  o.backgroundColor = palette().color(QPalette::Window);
+  p.drawPrimitive(QStyle::PE_FrameFocusRect, o);
 }
 
 QString Tmain_form::startStatusText() { return QStringLiteral("Окно автономного режима"); }
@@ -388,6 +414,20 @@ void Tmain_form::setLinkModeAsyncLook(bool checked) {
 void Tmain_form::syncStartPanel() {
   PanelHide->setVisible(store_.FLAG_MIN_VIEW);
   if (store_.FLAG_MIN_VIEW) PanelHide->raise();
+}
+
+bool Tmain_form::focusNextPrevChild(bool next) {
+  if (!PanelHide || !PanelHide->isVisible()) return QMainWindow::focusNextPrevChild(next);
+  QWidget* from = focusWidget() ? focusWidget() : PanelHide;
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!PanelHide->isAncestorOf(w) || !w->isVisibleTo(this) || !w->isEnabled() || w->focusProxy() ||
+        !(w->focusPolicy() & Qt::TabFocus))
+      continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return QMainWindow::focusNextPrevChild(next);
 }
 
 void Tmain_form::leaveStartView() {

@@ -38,16 +38,19 @@ class QToolButton;
 class QTreeView;
 class StatusPanel;
 
-// A panel of the start view that reacts to a click.
+// A panel of the start view that reacts to a click, and to Return or Space
+// once Tab has brought the focus to it.
 class TClickPanel : public QFrame {
   Q_OBJECT
  public:
-  explicit TClickPanel(QWidget* parent = nullptr) : QFrame(parent) {}
+  explicit TClickPanel(QWidget* parent = nullptr) : QFrame(parent) { setFocusPolicy(Qt::StrongFocus); }
  signals:
   void clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
 };
 
 class Tmain_form : public QMainWindow, public TShell {
@@ -244,6 +247,8 @@ class Tmain_form : public QMainWindow, public TShell {
   void closeEvent(QCloseEvent* e) override;
   // User input anywhere in the program wakes the action refresh.
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // While the start view covers the window, Tab walks its controls only.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void buildMenusAndToolBar();

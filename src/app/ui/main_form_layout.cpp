@@ -32,6 +32,7 @@
 #include "app/access.h"
 #include "app/ui/keyboard.h"
 #include "core/ui/status_panel.h"
+#include "core/ui/window_keys.h"
 #include "core/app_paths.h"
 #include "core/prompt.h"
 #include "core/store.h"
@@ -103,6 +104,13 @@ void Tmain_form::buildMenusAndToolBar() {
   for (MenuId m : actions::menus()) {
     QMenu* menu = menuBar()->addMenu(keyboard::menuTitle(actions::menuTitle(m)));
     for (const ActionDef* d : actions::menuRows(m)) menu->addAction(actions_->action(QLatin1String(d->name)));
+    if (m == MenuId::File) {
+      // The start view's "создать файл с заданием" from the keyboard too.
+      auto* task = new QAction(mnemonic::mark(QStringLiteral("Создать файл с заданием"), QStringLiteral("Ф")), menu);
+      task->setObjectName(QStringLiteral("aTaskFile"));
+      menu->insertAction(actions_->action(QStringLiteral("aExit")), task);
+      connect(task, &QAction::triggered, this, [this] { PanelXmlClick(); });
+    }
     if (m == MenuId::Help) {
       // The keys of the program, listed.
       QAction* keys = menu->addAction(QStringLiteral("&Клавиши"));
@@ -113,7 +121,8 @@ void Tmain_form::buildMenusAndToolBar() {
       });
     }
   }
-  keyboard::assignShortcuts(*actions_);
+  keyboard::assignShortcuts(*actions_, this);
+  windowkeys::followKeyPositions();
   // F10, and Alt+F whatever the keyboard layout, open the first menu.
   for (const QKeySequence& k : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_F)}) {
     auto* s = new QShortcut(k, this);

@@ -35,7 +35,8 @@ Toffline_dlg::Toffline_dlg(QWidget* parent) : QDialog(parent) {
 
 QString RUNOFFLINEFORM(const QString& INITIALVALUE, bool* accepted, QWidget* parent) {
   Toffline_dlg d(parent);
-  d.setWindowTitle(INITIALVALUE);
+  // The window's name first: a window manager cuts a long caption at its end.
+  d.setWindowTitle(QStringLiteral("Автономный режим — ") + INITIALVALUE);
   const bool ok = d.exec() == QDialog::Accepted;
   if (accepted) *accepted = ok;
   return ok ? d.cbName->currentText() : INITIALVALUE;

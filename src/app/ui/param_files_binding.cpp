@@ -58,13 +58,17 @@ void installParamFileActions(Tmain_form& form, MainController& main, ParamContro
       case paramfiles::Kind::Info: passport.REFRESH_INFO(); break;
       case paramfiles::Kind::None: break;
       // The pages of what was loaded; their edit copies start from the loaded records.
+      // The context was shown before the channel it measures was known:
+      // shown again, its measurements follow the loaded configuration.
       case paramfiles::Kind::Tx:
         main.store().params.startEditCopiesTx();
         params.refreshTx();
+        main.showStoredContext();
         break;
       case paramfiles::Kind::Rx:
         main.store().params.startEditCopiesRx();
         params.refreshRx();
+        main.showStoredContext();
         break;
       case paramfiles::Kind::Ln:
         main.store().params.startEditCopiesLn();

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +18,20 @@ namespace {
 QString titleOr(const QString& caption) {
   return caption.isEmpty() ? QCoreApplication::applicationName() : caption;
 }
+
+// The file list with its dates in Russian: Qt's file model writes them in
+// the system's locale ("18 Dec" under LC_ALL=C), the dialog's own locale aside.
+class RussianDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  static constexpr int kDateColumn = 3;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && index.column() == kDateColumn)
+      if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+        return russianLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 }  // namespace
 
 // The window the user works in serves as the dialog's parent, so the
@@ -44,6 +60,7 @@ QString PromptDialogs::fileDialog(bool save, const QString& caption, const QStri
   QFileDialog d(back.widget(), caption, dir, filter);
   d.setOption(QFileDialog::DontUseNativeDialog);
   d.setLocale(russianLocale());
+  d.setProxyModel(new RussianDates(&d));
   d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (d.exec() != QDialog::Accepted) return QString();

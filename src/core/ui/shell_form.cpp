@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "core/ui/status_panel.h"
+#include "core/ui/window_keys.h"
 #include <QStatusBar>
 
 TShellForm::TShellForm(const QString& objectName, const QString& caption, QWidget* parent) : QMainWindow(parent) {
@@ -19,6 +20,8 @@ TShellForm::TShellForm(const QString& objectName, const QString& caption, QWidge
     sb->addWidget(panels_[i], i == 0 ? 0 : 1);
   }
   setStatusBar(sb);
+  windowkeys::f10OpensMenu(*menuBar());
+  windowkeys::followKeyPositions();
   resize(800, 500);
 }
 

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/shell.h"
 #include "common/string_tables.h"
@@ -81,6 +84,8 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   addNamed(ev, actions, "aRefreshEvent_v7");
   addNamed(ev, actions, "aFileSaveEvent_v7");
   addNamed(ev, actions, "aFileLoadEvent_v7");
+  // F5 reads this window's journals, as in the other windows.
+  addNamed(this, actions, "aReadEvent_v7");
   QMenu* pix = menuBar()->addMenu(mnemonic::mark(QStringLiteral("Измерения")));
   addNamed(pix, actions, "aReadPix");
   addNamed(pix, actions, "aReadPixAll");
@@ -122,17 +127,29 @@ Tevent_form_v7::Tevent_form_v7(JournalController& ctl, TShell* actions, QWidget*
   connect(ListEv->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int k) { ctl_.model().columnClick(k); });
 
-  rgEvPage = radioGroup(QStringLiteral("Вид журнала событий"),
-                        {QStringLiteral("Срабатываний"), QStringLiteral("Оперативный"), QStringLiteral("Технологический")},
+  // Mnemonics of the choices, clear of the menus' and of "Найти"; the
+  // shortest captions choose first, having the fewest letters.
+  QHash<QString, QString> marked;
+  {
+    QString taken = QStringLiteral("Н");
+    for (QAction* m : menuBar()->actions()) taken += mnemonic::letter(m->text());
+    QStringList captions = {QStringLiteral("Срабатываний"), QStringLiteral("Оперативный"),
+                            QStringLiteral("Технологический"), QStringLiteral("Новые"), QStringLiteral("Все "),
+                            QStringLiteral("Нет"), QStringLiteral("Равно"), QStringLiteral("Позже"),
+                            QStringLiteral("Раньше"), QStringLiteral("Общий журнал"), QStringLiteral("Достоверные даты")};
+    std::stable_sort(captions.begin(), captions.end(),
+                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    for (const QString& c : captions) marked.insert(c, mnemonic::markFree(c, taken));
+  }
+  auto m = [&](const char* c) { return marked.value(QString::fromUtf8(c)); };
+  rgEvPage = radioGroup(QStringLiteral("Вид журнала событий"), {m("Срабатываний"), m("Оперативный"), m("Технологический")},
                         1, evPageGroup, tsEvents);
-  rgBufEv = radioGroup(QStringLiteral("Вывод событий"), {QStringLiteral("Новые"), QStringLiteral("Все ")}, 2, bufEvGroup,
-                       tsEvents);
-  rgSort = radioGroup(QStringLiteral("Сортировка"),
-                      {QStringLiteral("Нет"), QStringLiteral("Равно"), QStringLiteral("Позже"), QStringLiteral("Раньше")},
-                      2, sortGroup, tsEvents);
-  chkAnyEv = new QCheckBox(QStringLiteral("Общий журнал"), tsEvents);
+  rgBufEv = radioGroup(QStringLiteral("Вывод событий"), {m("Новые"), m("Все ")}, 2, bufEvGroup, tsEvents);
+  rgSort = radioGroup(QStringLiteral("Сортировка"), {m("Нет"), m("Равно"), m("Позже"), m("Раньше")}, 2, sortGroup,
+                      tsEvents);
+  chkAnyEv = new QCheckBox(m("Общий журнал"), tsEvents);
   chkAnyEv->setToolTip(QStringLiteral("Общий журнал"));
-  chkGoodDate = new QCheckBox(QStringLiteral("Достоверные даты"), tsEvents);
+  chkGoodDate = new QCheckBox(m("Достоверные даты"), tsEvents);
   lblDate = new QLabel(QStringLiteral("Дата :"), tsEvents);
   DateTimePicker1 = new QDateEdit(ctl_.date, tsEvents);
   DateTimePicker1->setLocale(russianLocale());  // month and day names in the calendar
@@ -227,6 +244,8 @@ Tevent_form::Tevent_form(JournalController& ctl, TShell* actions, QWidget* paren
   addNamed(file, actions, "aCloseEvent");
   QMenu* ev = menuBar()->addMenu(mnemonic::mark(QStringLiteral("События")));
   addNamed(ev, actions, "aReadEvent");
+  // Ctrl+S saves this window's journal, as in the other windows.
+  addNamed(this, actions, "aFileSaveEvent");
   QToolBar* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
   tb->setObjectName(QStringLiteral("ToolBar1"));
   tb->setMovable(false);

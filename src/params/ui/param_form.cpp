@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "common/mnemonic.h"
+#include "core/ui/window_keys.h"
 #include "core/shell.h"
 #include "core/ui/progress.h"
 #include "core/ui/status_panel.h"
@@ -48,13 +49,16 @@ Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgress
   setWindowTitle(QStringLiteral("Параметры"));
   resize(1050, 618);
 
-  // Toolbar, left to right, with the progress bar among the network actions.
+  // Toolbar, left to right. Each page shows its own read and write pair,
+  // all three pairs in the same place before "Вывести", so that no button
+  // moves when the page changes; the progress bar comes last.
   auto* tb = addToolBar(QStringLiteral("Панель инструментов"));  // the title shows in the window's context menu
+  tb->setObjectName(QStringLiteral("ToolBar1"));
   tb->setMovable(false);
   tb->setIconSize(QSize(20, 20));
   for (const char* a : {"aCloseParam", "|", "aFileLoadParam", "aReadParamAll", "|", "aFileLoadXml", "aFileSaveXml",
-                        "aLoadBin", "|", "aReadParam", "aWriteParam", "|", "aVivod", "|", "aReadParamLn",
-                        "aWriteParamLn"})
+                        "aLoadBin", "|", "aReadParam", "aWriteParam", "aReadParamLn", "aWriteParamLn",
+                        "aReadParamTcp", "aWriteParamTcp", "|", "aVivod"})
     addAction(tb, a);
   // The bar sits in a holder so that it can be hidden inside the toolbar.
   auto* holder = new QWidget(tb);
@@ -66,7 +70,6 @@ Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgress
   hl->addWidget(progress_);
   progress_->setVisible(false);
   tb->addWidget(holder);
-  for (const char* a : {"aReadParamTcp", "aWriteParamTcp"}) addAction(tb, a);
 
   // Main menu.
   if (actions_) {
@@ -82,6 +85,9 @@ Tparam_form::Tparam_form(ParamController& controller, TShell* actions, QProgress
         if (QAction* act = actions_->action(QLatin1String(a))) menu->addAction(act);
     }
   }
+
+  windowkeys::f10OpensMenu(*menuBar());
+  windowkeys::followKeyPositions();
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -15,6 +15,7 @@
 
 #include "common/mnemonic.h"
 #include "core/shell.h"
+#include "core/ui/window_keys.h"
 #include "common/string_tables.h"
 
 // ---------------------------------------------------------------- value field
@@ -86,6 +87,12 @@ Tcalibr_form::Tcalibr_form(TShell& actions, QWidget* parent)
   for (const char* n : {"aCloseCalibr", "aVivod"})
     if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(act(n))))
       b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  windowkeys::reachable(*ToolBar1);
+  // Return in the value field continues the calibration, as the button does.
+  connect(edCalibrValue, &QLineEdit::returnPressed, this, [this] {
+    QAction* a = actions_.action(QStringLiteral("aEnter"));
+    if (a && a->isEnabled() && a->isVisible()) a->trigger();
+  });
 
   auto* c = centralWidget();
   GroupBox1 = new QGroupBox(QStringLiteral("Последовательность продолжения калибровки (нажатия Enter)"), c);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
@@ -14,6 +15,7 @@
 
 #include "common/mnemonic.h"
 #include "core/shell.h"
+#include "core/ui/window_keys.h"
 #include "common/string_tables.h"
 
 namespace {
@@ -41,6 +43,8 @@ Tid_form::Tid_form(PassportController& controller, QWidget* parent) : QDialog(pa
   outer->setSpacing(0);
   menu_ = new QMenuBar(this);
   outer->setMenuBar(menu_);
+  windowkeys::f10OpensMenu(*menu_);
+  windowkeys::followKeyPositions();
   toolBar_ = new QToolBar(this);
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   outer->addWidget(toolBar_);
@@ -108,11 +112,15 @@ void Tid_form::bindActions(TShell& actions) {
   QAction* save = act("aSaveInfo");
   if (close) toolBar_->addAction(close);
   if (clear) toolBar_->addAction(clear);
-  btnOk_ = new QAction(QStringLiteral("Далее"), this);
-  btnOk_->setObjectName(QStringLiteral("btnOk"));
-  connect(btnOk_, &QAction::triggered, this, &QDialog::accept);
-  toolBar_->addAction(btnOk_);
+  if (!btnOk_) {
+    btnOk_ = new QPushButton(mnemonic::mark(QStringLiteral("Далее")), toolBar_);
+    btnOk_->setObjectName(QStringLiteral("btnOk"));
+    btnOk_->setDefault(true);
+    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
+  }
+  toolBar_->addWidget(btnOk_);
   if (load) toolBar_->addAction(load);
+  windowkeys::reachable(*toolBar_);
   QMenu* file = menu_->addMenu(mnemonic::mark(QStringLiteral("Файл")));
   if (load) file->addAction(load);
   if (save) file->addAction(save);
@@ -123,6 +131,20 @@ void Tid_form::bindActions(TShell& actions) {
 
 bool Tid_form::EXECUTE() {
   ctl_.REFRESH_INFO();
+  // The device fields are open with a unit: then its number is the one
+  // that must be there, else the fields marked with a star.
+  const bool linked = combos_[IF_DEVNUM]->isEnabled();
+  QComboBox* first = combos_[kUserRows[0]];
+  auto blankMandatory = [&](InfoField f) {
+    const bool mandatory = linked ? f == IF_DEVNUM : passport::fields()[f].mandatoryOffline;
+    return mandatory && combos_[f]->isEnabled() && combos_[f]->currentText().trimmed().isEmpty();
+  };
+  bool found = false;
+  for (InfoField f : kUserRows)
+    if (!found && blankMandatory(f)) first = combos_[f], found = true;
+  for (InfoField f : kDeviceRows)
+    if (!found && blankMandatory(f)) first = combos_[f], found = true;
+  first->setFocus(Qt::OtherFocusReason);
   const bool ok = exec() == QDialog::Accepted;
   if (ok) ctl_.SET_INFO();
   return ok;

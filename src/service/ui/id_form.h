@@ -12,6 +12,7 @@ class TShell;
 class QComboBox;
 class QLabel;
 class QMenuBar;
+class QPushButton;
 class QStatusBar;
 class QToolBar;
 
@@ -25,10 +26,13 @@ class Tid_form : public QDialog, public PassportView {
   // the tool bar and into the menus.
   void bindActions(TShell& actions);
 
-  // aViewId: fill from INFO, show modally; "Далее" copies the fields back
-  // into INFO. Returns whether "Далее" was pressed.
+  // aViewId: fill from INFO, show modally; "Далее" (the default button:
+  // Return in a field presses it) copies the fields back into INFO. The
+  // first blank mandatory field has the focus. Returns whether "Далее" was
+  // pressed.
   bool EXECUTE();
 
+  QPushButton* nextButton() const { return btnOk_; }
   QComboBox* combo(InfoField f) const { return combos_[f]; }
   QLabel* label(InfoField f) const { return labels_[f]; }
   QString statusText() const;
@@ -53,7 +57,7 @@ class Tid_form : public QDialog, public PassportView {
   QMenuBar* menu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QStatusBar* status_ = nullptr;
-  QAction* btnOk_ = nullptr;
+  QPushButton* btnOk_ = nullptr;
 };
 
 // Binds the passport actions of the main window's action list to the window

@@ -13,19 +13,21 @@
 
 #include "common/mnemonic.h"
 #include "core/shell.h"
+#include "core/ui/window_keys.h"
 #include "common/string_tables.h"
 
 namespace {
 
-// Builds a radio group of kinds; the first item is chosen.
+// Builds a radio group of kinds; the first item is chosen. Each item gets a
+// mnemonic not among `taken`.
 QGroupBox* kindGroup(const QString& title, const QString& hint, const testproc::TestKind* kinds, int n,
-                     QButtonGroup*& items, QWidget* parent) {
+                     QButtonGroup*& items, QString& taken, QWidget* parent) {
   auto* g = new QGroupBox(title, parent);
   g->setToolTip(hint);
   auto* l = new QVBoxLayout(g);
   items = new QButtonGroup(g);
   for (int i = 0; i < n; ++i) {
-    auto* b = new QRadioButton(QString::fromUtf8(kinds[i].item), g);
+    auto* b = new QRadioButton(mnemonic::markFree(QString::fromUtf8(kinds[i].item), taken), g);
     b->setObjectName(QStringLiteral("item%1").arg(i));
     items->addButton(b, i);
     l->addWidget(b);
@@ -53,6 +55,11 @@ Ttest_form::Ttest_form(TShell& actions, QWidget* parent)
   ToolBar1->addAction(act("aCloseTest"));
   ToolBar1->addSeparator();
   for (const char* n : {"aVivod", "aTest", "aLeft", "aUp", "aRight"}) ToolBar1->addAction(act(n));
+  windowkeys::reachable(*ToolBar1);
+  // The kinds' mnemonics keep clear of the menus' and the buttons'.
+  QString taken;
+  for (QAction* m : menuBar()->actions()) taken += mnemonic::letter(m->text());
+  for (QAction* a : ToolBar1->actions()) taken += mnemonic::letter(a->text());
 
   auto* c = centralWidget();
   auto* row = new QHBoxLayout(c);
@@ -60,11 +67,11 @@ Ttest_form::Ttest_form(TShell& actions, QWidget* parent)
   int n = 0;
   const testproc::TestKind* tx = testproc::txKinds(&n);
   rgTipTestTx = kindGroup(QStringLiteral("Тип теста для Tx"), QStringLiteral("выбор типа теста для Tx"), tx, n,
-                          txItems, c);
+                          txItems, taken, c);
   rgTipTestTx->setObjectName(QStringLiteral("rgTipTestTx"));
   const testproc::TestKind* rx = testproc::rxKinds(&n);
   rgTipTestRx = kindGroup(QStringLiteral("Тип теста для Rx"), QStringLiteral("выбор типа теста для Rx"), rx, n,
-                          rxItems, c);
+                          rxItems, taken, c);
   rgTipTestRx->setObjectName(QStringLiteral("rgTipTestRx"));
   row->addWidget(rgTipTestTx, 1);
   row->addWidget(rgTipTestRx, 1);
