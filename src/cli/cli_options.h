@@ -31,6 +31,7 @@ struct CliOptions {
   std::vector<UnitAddress> units;
   QString dataDir;
   QString exchangeLog;
+  qint64 exchangeLogSize = 0;  // 0: the log's default
   int baud = 0;       // 0: as serial.ini has it
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
@@ -41,6 +42,12 @@ struct CliOptions {
   bool yes = false;         // params import --yes; params export --yes: update an existing file
   // read-all: the passports given (--passport); one for every unit, or one for all.
   std::vector<PassportFields> passports;
+  // read-all: the serial numbers given (--serial), one per unit in their
+  // order; each stands for its unit's DEVNUM.
+  QStringList serials;
+  // The passport of unit i with its serial number in force (--serial over
+  // the passport's DEVNUM).
+  PassportFields passportOf(size_t i) const;
 };
 
 struct ParseResult {
@@ -63,6 +70,10 @@ bool parseUnitsText(const QString& text, std::vector<UnitAddress>* units, QStrin
 // The file of unit index (0-based) when several units share one name:
 // "name.csv", "name.2.csv", "name.3.csv", ...
 QString fileForUnit(const QString& file, int index);
+// The exchange log of unit `index`: FILE itself for one unit; with several,
+// FILE.<address or port> (a repeated one numbered _2, _3), so that no unit's
+// log stands in another's rotation (FILE.1, FILE.2 ...).
+QString exchangeLogFor(const QString& file, const std::vector<UnitAddress>& units, size_t index);
 
 // One address: "HOST:PORT" is TCP, anything starting with '/' a device.
 bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* error);
