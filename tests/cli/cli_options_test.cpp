@@ -108,7 +108,9 @@ TEST(CliOptions, ReadAllNeedsASerialNumberForEveryUnit) {
     for (qsizetype i = 0; i < c.serials.size(); ++i) {
       const cli::PassportFields p = r.options.passportOf(size_t(i));
       EXPECT_EQ(p.value(IF_DEVNUM), c.serials[i]) << c.name;
-      if (c.args.contains(withNum)) EXPECT_EQ(p.value(IF_USER), QStringLiteral("Иванов И.И.")) << c.name;
+      if (c.args.contains(withNum)) {
+        EXPECT_EQ(p.value(IF_USER), QStringLiteral("Иванов И.И.")) << c.name;
+      }
     }
   }
 }

@@ -200,8 +200,9 @@ TEST(CliJson, ValuesWithAnyCharactersAreEscapedAndParse) {
     const QJsonDocument d = QJsonDocument::fromJson(t.toUtf8(), &err);
     ASSERT_EQ(err.error, QJsonParseError::NoError) << c.name << ": " << err.errorString().toStdString();
     EXPECT_EQ(d.object().value(QStringLiteral("n")).toInt(), 7) << c.name;
-    if (QLatin1String(c.name) != QLatin1String("lone surrogate"))
+    if (QLatin1String(c.name) != QLatin1String("lone surrogate")) {
       EXPECT_EQ(d.object().value(QStringLiteral("v")).toString(), c.value) << c.name;
+    }
     // A file name keeps none of them either.
     const QString name = archive::safeNamePart(c.value);
     for (const QChar ch : name) EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)) << c.name;

@@ -154,7 +154,9 @@ TEST_F(ConfigFileControllerTest, NewerFirmwareLoadsWithAWarningInTheEditor) {
     EXPECT_EQ(load.loadXmlFile(file), c.loads) << c.version;
     if (!c.loads) continue;
     EXPECT_TRUE(v.param[0].startsWith(QString::fromUtf8(c.panel0))) << c.version << ": " << v.param[0].toStdString();
-    if (!*c.panel0) EXPECT_FALSE(v.param[0].contains(QStringLiteral("неизвестна"))) << c.version;
+    if (!*c.panel0) {
+      EXPECT_FALSE(v.param[0].contains(QStringLiteral("неизвестна"))) << c.version;
+    }
     // Every record byte as written.
     const TConfigRecords back = configfile::configFromStore(fresh, false);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&back.PARAMCONFTX), sizeof back.PARAMCONFTX),
