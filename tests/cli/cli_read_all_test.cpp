@@ -586,3 +586,32 @@ TEST(CliReadAllFailures, ConnectionDroppedMidReadAllIsRetriedWithTheSameUnit) {
   EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   u.unit().setRefusal(nullptr);
 }
+
+namespace {
+
+// A serial number holding DEL and C1 controls: read-all --json and show
+// --json both parse, every value back as the unit's passport holds it, and
+// the archive path printed is the file on disk (the controls mapped in its
+// name as all controls are).
+TEST(CliReadAllJson, ControlCharactersInThePassportStillGiveJsonThatParses) {
+  Unit u(simOptions(SimKind::Tx, "7.0", 3), Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString serial = QStringLiteral("12") + QChar(0x7f) + QStringLiteral("34") + QChar(0x85) + QStringLiteral("56");
+  const CliRun r = runCli(QStringList{"read-all", "--serial", serial, "--json", "--data-dir", tmp.path()} + u.args());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QJsonParseError err;
+  const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8(), &err).object();
+  ASSERT_EQ(err.error, QJsonParseError::NoError) << err.errorString().toStdString() << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains(QChar(0x7f)) || r.out.contains(QChar(0x85))) << "written as \\u escapes";
+  const QString zip = j.value("archive").toString();
+  ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
+  EXPECT_TRUE(QFileInfo(zip).fileName().startsWith(QStringLiteral("12_34_56_"))) << zip.toStdString();
+  const CliRun s = runCli({"show", "--json", zip});
+  ASSERT_EQ(s.code, 0) << s.err.toStdString();
+  const QJsonObject shown = QJsonDocument::fromJson(s.out.toUtf8(), &err).object();
+  ASSERT_EQ(err.error, QJsonParseError::NoError) << err.errorString().toStdString() << s.out.toStdString();
+  EXPECT_EQ(shown.value("serial_number").toString(), serial);
+}
+
+}  // namespace
