@@ -199,6 +199,20 @@ int main(int argc, char** argv) {
          for (int i = 0; i < 100000; ++i) items.push_back({"Many/e" + QByteArray::number(i) + ".br", "x"});
          return writeZip(p, items);
        }},
+      {"20 folder entries 4000 levels deep", d + "Deep_dirs.zip",
+       [&](const QString& p) {
+         std::vector<ZipItem> items = unit70("Deep_dirs");
+         for (int i = 0; i < 20; ++i)
+           items.push_back({"Deep_dirs/" + QByteArray("a/").repeated(4000) + QByteArray::number(i) + "/", {}});
+         return writeZip(p, items);
+       }},
+      {"20 folder entries with 8000-byte names", d + "Long_dirs.zip",
+       [&](const QString& p) {
+         std::vector<ZipItem> items = unit70("Long_dirs");
+         for (int i = 0; i < 20; ++i)
+           items.push_back({"Long_dirs/" + QByteArray(8000, 'l') + QByteArray::number(i) + "/", {}});
+         return writeZip(p, items);
+       }},
       {"XML with a 200 MB attribute", d + "attr.xml",
        [&](const QString& p) {
          return writeFilled(p, "<?xml version=\"1.0\"?>\n<CONFIG><info User=\"", 200 * MB, 'x', "\"/></CONFIG>\n");

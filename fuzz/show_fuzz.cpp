@@ -2,7 +2,8 @@
 // fuzzer's bytes: the private unpack, the load-all and every loader behind
 // it (context and parameter files, passport, version-7 and old journals,
 // measurements). Whatever the archive holds, show ends with 0 or 2, never
-// leaves its private folder behind, and a refused archive says why.
+// leaves its private folder behind, a refused archive says why, and the
+// JSON form of what it shows parses.
 //
 // Input: a mode byte, then entries of [name byte][length u16][data]. The
 // name byte picks one of the files an archive of a unit holds (under the
@@ -14,9 +15,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
 #include <vector>
 
 #include "cli/cli_show.h"
+#include "cli/cli_text.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -73,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const cli::ShowResult r = cli::showFile(zip);
   if (r.exitCode != 0 && r.exitCode != 2) fuzz::fail("show ended with %d", r.exitCode);
   if (r.exitCode == 2 && r.error.isEmpty()) fuzz::fail("show refused the archive without a reason");
+  // show --json parses, whatever bytes the passport and the names held.
+  if (!r.text.isEmpty()) {
+    QJsonParseError err;
+    const QJsonDocument j = QJsonDocument::fromJson(cli::jsonText(r.json).toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !j.isObject())
+      fuzz::fail("show --json does not parse: %s", qPrintable(err.errorString()));
+  }
   // The private folder goes, whatever happened in it.
   const QString tmp = fuzz::scratchRoot().path() + QStringLiteral("/tmp");
   QDirIterator left(tmp, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

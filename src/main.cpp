@@ -1,5 +1,6 @@
 // ZarnikLinux: program entry.
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QTextStream>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "app/app_options.h"
+#include "common/private_files.h"
 #include "core/app_paths.h"
 #include "app/app_settings.h"
 #include "app/main_controller.h"
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
   }
   dataDirProblem = AppPaths::dataDirProblem();
   if (!dataDirProblem.isEmpty()) std::fprintf(stderr, "%s\n", dataDirProblem.toLocal8Bit().constData());
+
+  // What a killed run left in the temporary folder goes after a day.
+  privatefiles::removeStaleRunFolders(QDir::tempPath());
 
   UnixSignalWatcher signalWatcher;
   bool quitRequested = false;

@@ -91,7 +91,10 @@ void applyExchange(TLink_mb& link, const ExchangeSettings& s, bool tickOption) {
 }
 
 bool store(const QString& path, const AppSettings& s, QString* error) {
+  // The program's keys are written over what the file holds: keys and
+  // sections it does not know (a user's, a later version's) stay.
   IniFile ini;
+  if (QFileInfo(path).isFile()) ini.load(path);
   ini.writeBool(kMain, QStringLiteral("sinc_mode"), s.main.sinc_mode);
   ini.writeBool(kMain, QStringLiteral("ext_view"), s.main.ext_view);
   ini.writeBool(kMain, QStringLiteral("ethernet"), s.main.ethernet);

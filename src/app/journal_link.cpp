@@ -77,7 +77,13 @@ void attachJournal(MainController& m, JournalController& j) {
   h.readEventV7Page = [jp](bool ethernet) { jp->idleRead(ethernet); };
   h.journalsReading = [jp] { return jp->readingJournalsV7(); };
   h.eventTailPayload = [jp](uint16_t addr) { return jp->eventTailPayload(addr); };
-  h.onEventTailWritten = [jp] { jp->onEventTailWritten(); };
+  h.onEventTailWritten = [mp, jp] {
+    jp->onEventTailWritten();
+    // Acknowledged in the parameter editor, as the unit's other writes are.
+    if (mp->view())
+      mp->view()->setWindowStatus(QStringLiteral("Tparam_form"), 1,
+                                  QStringLiteral("Записана в ПРЦ установка хвоста событий"));
+  };
 }
 
 void detachJournal(MainController& m, JournalController& j) {

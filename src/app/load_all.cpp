@@ -51,6 +51,7 @@ bool LoadAllController::load(const QString& chosen) {
   } guard{store_.FLAG_LOAD_ALL};
   store_.FLAG_LOAD_ALL = true;
   store_.ARCHIVE.refused.clear();
+  store_.ARCHIVE.absent.clear();
 
   const QString root = steps.filesDir ? steps.filesDir() : QString();
   if (root.isEmpty() || !archive::FORCEDIRS(root)) return false;
@@ -135,9 +136,11 @@ bool LoadAllController::load(const QString& chosen) {
   QString refused;
   if (!store_.ARCHIVE.refused.isEmpty())
     refused = QStringLiteral("\rНе загружены файлы:\r") + store_.ARCHIVE.refusedLines().join(QStringLiteral("\r"));
+  if (!store_.ARCHIVE.absent.isEmpty())
+    refused += QStringLiteral("\rВ архиве нет файлов:\r") + store_.ARCHIVE.absent.join(QStringLiteral("\r"));
   const QString box = QStringLiteral("Окончена загрузка файла\r") + fileName + QStringLiteral("\rиз папки\r") + shown +
                       QStringLiteral("\rв окна ППО.") + refused;
-  if (refused.isEmpty()) prompt_.message(box);
+  if (store_.ARCHIVE.refused.isEmpty()) prompt_.message(box);
   else prompt_.errorMessage(box);
   if (!unpacked.skipped().isEmpty()) prompt_.message(unpacked.skippedText());
   if (!store_.LINKED && steps.fillWindowsList) steps.fillWindowsList();

@@ -79,6 +79,18 @@ QString failedText(TSTAGE_REQ stage, const QString& reason) {
                : QStringLiteral("Проверьте подключение к аппарату (кабель, порт, адрес) и повторите чтение."));
 }
 
+QString keptFolderText(const QString& folder, bool everything) {
+  QString f = folder;
+  while (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
+  return (everything ? QStringLiteral("Все прочитанные файлы сохранены в папке\r")
+                     : QStringLiteral("Записанные файлы сохранены в папке\r")) +
+         f;
+}
+
+QString failedSavesText(const QStringList& files) {
+  return QStringLiteral("не записаны файлы: ") + files.join(QStringLiteral(", "));
+}
+
 QString refusedText(TSTAGE_REQ stage) {
   return QStringLiteral("Аппарат отклонил запрос: чтение прервано на этапе \"") + stageName(stage) + QLatin1Char('"');
 }
@@ -178,6 +190,8 @@ void ReadAllController::aReadAll() {
   store_.FLAG_SAVE_ALL = true;
   retries_ = 0;
   stageRetries_ = 0;
+  failedSaves_.clear();
+  notes_.clear();
   if (store_.LINKED) {
     // The archive carries this unit's serial number: asked for once per
     // session (the accepted offer asked already).
@@ -378,18 +392,31 @@ void ReadAllController::finishReadAll() {
   folder_ = folder;
   while (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   const QString zip = folder + QStringLiteral(".zip");
+  // A file that could not be written leaves the read unfinished: no archive
+  // that looks whole, the folder stays with what was written.
+  if (!failedSaves_.isEmpty()) {
+    fail(ST_SAVE_ALL, readall::failedSavesText(failedSaves_));
+    return;
+  }
   const bool zipPreexisted = QFileInfo::exists(zip);
   QString why;
   bool packed = !folder.isEmpty() && steps.pack && steps.pack(zip, folder + QLatin1Char('/'));
-  if (!packed) why = QStringLiteral("ZIP файл не записан");
-  // Success is told only of an archive that is there and opens again whole.
-  if (packed && steps.checkArchive && !steps.checkArchive(zip, &why)) packed = false;
-  if (packed && !steps.checkArchive && !QFileInfo::exists(zip)) {
-    packed = false;
-    why = QStringLiteral("ZIP файл не найден");
+  if (!packed) {
+    why = QStringLiteral("ZIP файл не записан");
+    // What stands under the name is an older archive (packing replaces it
+    // only when the new one is whole) or something else: it stays.
+    if (!zipPreexisted && QFileInfo(zip).isFile()) QFile::remove(zip);
+  } else {
+    // Success is told only of an archive that is there and opens again whole.
+    if (steps.checkArchive && !steps.checkArchive(zip, &why)) packed = false;
+    if (!steps.checkArchive && !QFileInfo::exists(zip)) {
+      packed = false;
+      why = QStringLiteral("ZIP файл не найден");
+    }
+    // The broken archive is the one just written: only it goes.
+    if (!packed && QFileInfo(zip).isFile()) QFile::remove(zip);
   }
   if (!packed) {
-    if (!zipPreexisted) QFile::remove(zip);
     fail(ST_SAVE_ALL, QStringLiteral("Ошибка ZIP файла: ") + why);
     status(1, QStringLiteral("Ошибка ZIP файла"));
     return;
@@ -403,11 +430,15 @@ void ReadAllController::finishReadAll() {
   status(1, QStringLiteral("Окончена запись всех файлов"));
   if (view_) view_->setWaitCursor(false);
   status(1, QStringLiteral("создан ZIP файл"));
-  const bool removed = steps.removeFolder && steps.removeFolder(folder + QLatin1Char('/'));
-  if (!removed) status(0, QStringLiteral("Ошибка удаления"));
+  // A folder that was there before the read-all is not this read's to remove.
+  if (!folderPreexisted_) {
+    const bool removed = steps.removeFolder && steps.removeFolder(folder + QLatin1Char('/'));
+    if (!removed) status(0, QStringLiteral("Ошибка удаления"));
+  }
   const QFileInfo zi(zip);
   QString box = QStringLiteral("Окончена запись файла\r") + zi.fileName() + QStringLiteral("\rв папку\r") +
                 zi.absolutePath() + QStringLiteral("\rиз аппарата посредством ППО.");
+  for (const QString& n : notes_) box += QLatin1Char('\r') + n;
   // A read that needed retries says how many.
   if (retries_ > 0) box += QLatin1Char('\r') + readall::retriesLine(retries_);
   notify(box);
@@ -436,17 +467,31 @@ void ReadAllController::fail(TSTAGE_REQ at, const QString& reason) {
   endSequence();
   if (view_) view_->setProgressLabel(QString());
   CNT_PROGRESS = 0;
-  // Nothing half-made stays behind: the folder this read-all made goes.
-  if (readAll && !folder.isEmpty() && !folderPreexisted_ && QFileInfo(folder).isDir()) {
+  // A read that stopped on the way leaves nothing half-made: the folder this
+  // read-all made goes. One that read everything and could not be saved or
+  // packed keeps its folder: it holds what was read.
+  const bool keep = readAll && at == ST_SAVE_ALL && !folder.isEmpty() && QFileInfo(folder).isDir();
+  if (readAll && !keep && !folder.isEmpty() && !folderPreexisted_ && QFileInfo(folder).isDir()) {
     if (steps.removeFolder) steps.removeFolder(folder);
     call(steps.fillWindowsList);
   }
+  if (keep) call(steps.fillWindowsList);
   folder_.clear();
-  const QString text = readall::failedText(at, reason);
+  QString text = readall::failedText(at, reason);
+  if (keep) text += QLatin1Char('\r') + readall::keptFolderText(folder, failedSaves_.isEmpty());
   // The result panel: the first line (the whole text is in its tool tip
   // and in the exchange log); the box: all of it, as an error.
   status(1, text.section(QLatin1Char('\r'), 0, 0));
   notify(text, true);
+}
+
+void ReadAllController::saveFailed(const QString& what) {
+  if (!store_.FLAG_SAVE_ALL || what.isEmpty() || failedSaves_.contains(what)) return;
+  failedSaves_ << what;
+}
+
+void ReadAllController::addNote(const QString& line) {
+  if (store_.FLAG_SAVE_ALL && !line.isEmpty() && !notes_.contains(line)) notes_ << line;
 }
 
 void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {

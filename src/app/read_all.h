@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -61,6 +62,11 @@ extern const QString kOfferText;
 // The message of a read that ended before its archive was made: the stage
 // it stopped at and why.
 QString failedText(TSTAGE_REQ stage, const QString& reason);
+// The line of a failure box that names the folder a read-all kept: every
+// file read (everything) or the files that could be written.
+QString keptFolderText(const QString& folder, bool everything);
+// The reason of a read-all whose saves did not all succeed.
+QString failedSavesText(const QStringList& files);
 // A reading stage that can be tried again when it fails.
 bool stageRetriable(TSTAGE_REQ stage);
 // Status text of a stage tried again (attempt n of the retries).
@@ -197,6 +203,13 @@ class ReadAllController : public QObject {
   // a reply that cannot be used): it is tried again unless its retries are
   // used up, then the sequence ends with the reason.
   void readFailed(TSTAGE_REQ stage, const QString& reason);
+  // A save of the running read-all failed (the file or files named): the
+  // read goes on, and ends with the failure box instead of the archive.
+  void saveFailed(const QString& what);
+  // A line the closing box of the running read-all adds (what was left out and why).
+  void addNote(const QString& line);
+  // The lines the closing box of the running (or last) read-all adds.
+  const QStringList& notes() const { return notes_; }
   // A journal started over by itself after a lost block (counted in the summary).
   void countRetry() { ++retries_; }
 
@@ -268,6 +281,8 @@ class ReadAllController : public QObject {
   bool folderPreexisted_ = false;
   bool jobOwned_ = false;
   int sessionSerial_ = 0;  // new unit sessions seen: an offer of an older one is not asked
+  QStringList failedSaves_;  // of the running read-all
+  QStringList notes_;        // lines its closing box adds
   int stageRetries_ = 0;  // of the running stage
   int retries_ = 0;       // of the whole read
   bool awaitingSession_ = false;

@@ -105,7 +105,9 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
     return true;
   };
   s.resumePix = [this] { return pix.resumeRead(); };
-  s.savePix = [this] { pix.aFileSavePix(); };
+  s.savePix = [this] {
+    if (!pix.aFileSavePix()) readAll.saveFailed(QStringLiteral("файлы измерений"));
+  };
   s.holdReads = [this] {
     // What the stages ask; the context polling stays.
     static const QStringList stageIds = {"rdParamTx", "rdParamRx", "rdParamLn", "rdParamTcp",
@@ -173,7 +175,15 @@ void ReadAllWiring::attachParamFiles(ParamFileController& files) {
   connect(&readAll, &ReadAllController::finished, &files, [&files] {
     if (files.hooks.busyCursor) files.hooks.busyCursor(false);
   });
-  readAll.steps.saveParams = [&files] { files.aFileSaveParam(); };
+  readAll.steps.saveParams = [this, &files] {
+    const bool saved = files.aFileSaveParam();
+    for (const QString& line : files.leftOut()) readAll.addNote(line);
+    if (saved) return;
+    QString names = store_.ARCHIVE.SFILENAME.trimmed();
+    while (names.endsWith(QLatin1Char(','))) names.chop(1);
+    readAll.saveFailed(QStringLiteral("файлы параметров") +
+                       (names.isEmpty() ? QString() : QStringLiteral(" (") + names + QLatin1Char(')')));
+  };
   loadAll.steps.loadParams = [&files] { files.aFileLoadParam(); };
 }
 
@@ -198,7 +208,15 @@ void ReadAllWiring::attachJournal(JournalController& j) {
     j.aReadEventAll();
     return true;
   };
-  s.saveOldJournal = [&j] { j.aFileSaveEvent(); };
+  s.saveOldJournal = [this, &j] {
+    if (!j.aFileSaveEvent()) readAll.saveFailed(QStringLiteral("журнал событий (") + store_.ARCHIVE.SFILENAME + QLatin1Char(')'));
+  };
+  // The version-7 journals save themselves at the end of their read.
+  auto v7Saved = j.hooks.v7Saved;
+  j.hooks.v7Saved = [this, v7Saved](const QString& dir, bool ok) {
+    if (!ok) readAll.saveFailed(QStringLiteral("журналы вер.7 (") + store_.ARCHIVE.SFILENAME + QLatin1Char(')'));
+    if (v7Saved) v7Saved(dir, ok);
+  };
   j.hooks.oldJournalRead = [this, &j] {
     if (readAll.STAGE_REQ == ST_EV) {
       readAll.oldJournalRead();

@@ -1,5 +1,7 @@
 #include "archive/archive_names.h"
 
+#include "common/control_chars.h"
+
 #include "common/calendar.h"
 
 namespace archive {
@@ -61,7 +63,7 @@ QString safeNamePart(const QString& part) {
   QString s = part;
   for (QChar& c : s) {
     const char16_t u = c.unicode();
-    if (u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f) c = QLatin1Char('_');
+    if (u == u'/' || u == u'\\' || textchars::isControl(u)) c = QLatin1Char('_');
   }
   if (s == QLatin1String(".")) return QStringLiteral("_");
   if (s == QLatin1String("..")) return QStringLiteral("__");

@@ -41,6 +41,31 @@ QString shownName(const QByteArray& raw) {
   return dos(raw);
 }
 
+// A stored name cut for a message: a hostile one may be thousands of bytes.
+QString shortShownName(const QByteArray& raw) {
+  const QString s = shownName(raw);
+  return s.size() > 80 ? s.left(80) + QStringLiteral("…") : s;
+}
+
+// Why a stored name is no name of an archive of a unit (empty when it is):
+// longer than kMaxEntryNameBytes or deeper than kMaxEntryDepth levels.
+QString nameRefusal(const QByteArray& raw) {
+  if (raw.size() > kMaxEntryNameBytes)
+    return QStringLiteral("имя записи «%1» длиннее %2 байт (%3 байт)")
+        .arg(shortShownName(raw))
+        .arg(kMaxEntryNameBytes)
+        .arg(raw.size());
+  int levels = 0;
+  for (const QByteArray& part : raw.split('/'))
+    if (!part.isEmpty() && part != ".") ++levels;
+  if (levels > kMaxEntryDepth)
+    return QStringLiteral("запись «%1» вложена глубже %2 папок (%3 уровней)")
+        .arg(shortShownName(raw))
+        .arg(kMaxEntryDepth)
+        .arg(levels);
+  return QString();
+}
+
 QString tooLarge(const QByteArray& raw, qint64 max) {
   const qint64 mib = 1024 * 1024;
   const QString limit = max % mib == 0 ? QStringLiteral("%1 МиБ").arg(max / mib) : QStringLiteral("%1 байт").arg(max);
@@ -93,7 +118,7 @@ bool makeDirs(const QByteArray& base, const QByteArray& rel) {
     struct stat st;
     if (pathExists(path, &st)) {
       if (!S_ISDIR(st.st_mode)) return false;
-    } else if (::mkdir(path.constData(), 0777) != 0 && errno != EEXIST) {
+    } else if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
       return false;
     }
     path += '/';
@@ -247,14 +272,22 @@ PackResult packFolder(const QString& zipPath, const QString& folder) {
     }
     zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(item.mode) << 16);
   }
-  if (zip_close(za) != 0) {
+  int closed = 0;
+  {
+    // An archive of a unit is for its user alone: libzip writes a new one
+    // with the umask's mode, so the umask holds it at 0600 from the first
+    // byte; one written over keeps its mode.
+    privatefiles::OwnerOnlyUmask ownerOnly;
+    closed = zip_close(za);
+  }
+  if (closed != 0) {
     r.error = archiveErrorText(za) + QStringLiteral(": ") + zipPath;
     zip_discard(za);
-    QFile::remove(zipPath);
+    // libzip writes beside the archive and renames only when all is written:
+    // an older archive of this name is still whole and stays.
+    if (!existed) QFile::remove(zipPath);
     return r;
   }
-  // An archive of a unit is for its user alone; one written over keeps its mode.
-  privatefiles::restrictNewFile(zipPath, existed);
   r.ok = true;
   r.entries = int(items.size());
   return r;
@@ -304,6 +337,14 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       zip_discard(za);
       return r;
     }
+    // Folders count as entries too, and no name of a unit's archive is long
+    // or deep: such a name is refused before a folder is made.
+    const QString badName = nameRefusal(QByteArray(st.name ? st.name : ""));
+    if (!badName.isEmpty()) {
+      r.error = badName;
+      zip_discard(za);
+      return r;
+    }
     if (!isWanted(st.name)) continue;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxEntrySize)) {
       r.error = tooLarge(QByteArray(st.name ? st.name : ""), maxEntrySize);
@@ -337,9 +378,11 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
     }
     if (!isWanted(n)) continue;  // nothing reads it
     const bool isDir = raw.endsWith('/');
-    const int slash = raw.lastIndexOf('/', isDir ? raw.size() - 2 : -1);
+    // Only the folders a file needs are made; a folder entry makes nothing
+    // (its name is still converted when a file made it).
+    const int slash = raw.lastIndexOf('/');
     const QByteArray parent = slash >= 0 ? raw.left(slash) : QByteArray();
-    if (!makeDirs(base, isDir ? raw : parent)) {
+    if (!isDir && !makeDirs(base, parent)) {
       r.skipped << shownName(raw);
       continue;
     }

@@ -36,8 +36,14 @@ bool ZIPFOLDERONLY(const QString& FILENAME, const QString& UNPACKPATH, QString* 
 // archive may list; an archive beyond either is refused at the first.
 constexpr qint64 kMaxEntrySize = 64LL * 1024 * 1024;
 constexpr qint64 kMaxEntries = 10000;
+// No entry of an archive of a unit has a longer name or lies deeper; an
+// archive with one is refused before anything is written. Folder entries
+// count against kMaxEntries like files.
+constexpr int kMaxEntryNameBytes = 1024;
+constexpr int kMaxEntryDepth = 32;
 
-// Which entries to unpack, by raw stored name (folders are always made).
+// Which entries to unpack, by raw stored name (a folder is made only for
+// the files accepted in it).
 using EntryFilter = std::function<bool(const QByteArray& rawName)>;
 
 struct UnpackResult {

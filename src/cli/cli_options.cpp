@@ -1,10 +1,12 @@
 #include "cli/cli_options.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
 #include "app/app_options.h"
+#include "core/passport.h"
 #include "cli/cli_command.h"
 #include "cli/cli_params_xml.h"
 #include "cli/cli_read_all.h"
@@ -12,6 +14,7 @@
 #include "cli/cli_report.h"
 #include "cli/cli_show.h"
 #include "link/link_settings.h"
+#include "link/rotating_log.h"
 
 namespace cli {
 
@@ -26,7 +29,10 @@ const char* const kCommon =
     "  --baud N             serial speed (default: serial.ini of the data folder)\n"
     "  --parity N|O|E|M|S   serial parity (default: serial.ini of the data folder)\n"
     "  --data-dir DIR       folder of serial.ini and Files/ (created if missing)\n"
-    "  --exchange-log FILE  append the exchange log to FILE (FILE.2, FILE.3 ... for further units)\n"
+    "  --exchange-log FILE  append the exchange log to FILE; with several units each has its\n"
+    "                       own, named by its address or port: FILE.127.0.0.1_7001, FILE.dev_ttyUSB0\n"
+    "  --exchange-log-size SIZE  a log file is begun anew past SIZE (10M, 512K; default 10M),\n"
+    "                       the older kept as FILE.1 ... FILE.4\n"
     "  --timeout SEC        longest wait for one stage (default 30)\n"
     "  --tick-exchange      send each request on the polling tick after the previous reply\n"
     "                       (default: at once; also config.ini [exchange] tick_exchange=1)\n"
@@ -160,6 +166,27 @@ bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* 
   }
   *out = u;
   return true;
+}
+
+QString exchangeLogFor(const QString& file, const std::vector<UnitAddress>& units, size_t index) {
+  if (file.isEmpty() || units.size() <= 1 || index >= units.size()) return file;
+  // Named by the unit, never by a number: FILE.1 ... are the rotation's.
+  auto tagOf = [&](size_t i) {
+    QString t;
+    for (const QChar c : units[i].label)
+      t += (c.isLetterOrNumber() && c.unicode() < 0x80) || c == QLatin1Char('.') || c == QLatin1Char('-') ? c
+                                                                                                         : QLatin1Char('_');
+    while (t.startsWith(QLatin1Char('_'))) t.remove(0, 1);
+    bool digits = !t.isEmpty();
+    for (const QChar c : t) digits = digits && c.isDigit();
+    if (t.isEmpty() || digits) t.prepend(QStringLiteral("unit_"));
+    return t;
+  };
+  const QString tag = tagOf(index);
+  int same = 0;
+  for (size_t i = 0; i < index; ++i)
+    if (tagOf(i) == tag) ++same;
+  return file + QLatin1Char('.') + tag + (same ? QStringLiteral("_") + QString::number(same + 1) : QString());
 }
 
 QString fileForUnit(const QString& file, int index) {
@@ -319,6 +346,9 @@ ParseResult parseCli(const QStringList& arguments) {
       if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--passport needs a file"), o.command);
       if (!readPassportFile(v, &p, &why)) return usage(why, o.command);
       o.passports.push_back(p);
+    } else if (name == QLatin1String("--serial") && o.command == Command::ReadAll) {
+      if (!value(i, &v) || v.trimmed().isEmpty()) return usage(QStringLiteral("--serial needs a serial number"), o.command);
+      o.serials << v.trimmed();
     } else if (name == QLatin1String("--tcp") || name == QLatin1String("--port")) {
       if (!value(i, &v)) return usage(name + QStringLiteral(" needs a value"), o.command);
       UnitAddress u;
@@ -346,6 +376,9 @@ ParseResult parseCli(const QStringList& arguments) {
     } else if (name == QLatin1String("--exchange-log")) {
       if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("--exchange-log needs a file"), o.command);
       o.exchangeLog = v;
+    } else if (name == QLatin1String("--exchange-log-size")) {
+      if (!value(i, &v) || (o.exchangeLogSize = parseByteSize(v)) <= 0)
+        return usage(QStringLiteral("--exchange-log-size expects a size such as 10M"), o.command);
     } else if (name == QLatin1String("--tick-exchange")) {
       o.tickExchange = true;
     } else if (name == QLatin1String("--timeout")) {
@@ -394,6 +427,21 @@ ParseResult parseCli(const QStringList& arguments) {
                      .arg(o.passports.size())
                      .arg(o.units.size()),
                  o.command);
+  if (o.command == Command::ReadAll) {
+    if (!o.serials.isEmpty() && o.serials.size() != qsizetype(o.units.size()))
+      return usage(QStringLiteral("%1 serial numbers for %2 units: give one --serial for each unit")
+                       .arg(o.serials.size())
+                       .arg(o.units.size()),
+                   o.command);
+    // The archive is named by the unit's serial number: without one the
+    // archives of different units could not be told apart.
+    for (size_t i = 0; i < o.units.size(); ++i)
+      if (o.passportOf(i).value(IF_DEVNUM).trimmed().isEmpty())
+        return usage(QStringLiteral("no serial number for %1: give --serial N or DEVNUM in the --passport file "
+                                    "(nothing was read)")
+                         .arg(o.units[i].label),
+                     o.command);
+  }
   if (o.command == Command::ParamsImport) {
     if (o.file.isEmpty()) return usage(QStringLiteral("no XML file given"), o.command);
     QString why;
@@ -407,6 +455,13 @@ ParseResult parseCli(const QStringList& arguments) {
       return usage(QStringLiteral("no folder %1 for the output file").arg(QFileInfo(o.file).absolutePath()), o.command);
   }
   return r;
+}
+
+PassportFields CliOptions::passportOf(size_t i) const {
+  PassportFields p;
+  if (!passports.empty()) p = passports[passports.size() == 1 ? 0 : std::min(i, passports.size() - 1)];
+  if (qsizetype(i) < serials.size()) p.insert(IF_DEVNUM, serials[qsizetype(i)]);
+  return p;
 }
 
 }  // namespace cli

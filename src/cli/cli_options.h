@@ -31,6 +31,7 @@ struct CliOptions {
   std::vector<UnitAddress> units;
   QString dataDir;
   QString exchangeLog;
+  qint64 exchangeLogSize = 0;  // 0: the log's default
   int baud = 0;       // 0: as serial.ini has it
   char parity = 0;    // 0: as serial.ini has it
   bool json = false;  // info: one JSON object
@@ -44,6 +45,12 @@ struct CliOptions {
   QStringList sides;     // diff: the two sides (paths, or "unit")
   bool allRows = false;  // diff --all: every row, not only the differences
   QString output;        // report -o: the report written (absolute)
+  // read-all: the serial numbers given (--serial), one per unit in their
+  // order; each stands for its unit's DEVNUM.
+  QStringList serials;
+  // The passport of unit i with its serial number in force (--serial over
+  // the passport's DEVNUM).
+  PassportFields passportOf(size_t i) const;
 };
 
 struct ParseResult {
@@ -66,6 +73,10 @@ bool parseUnitsText(const QString& text, std::vector<UnitAddress>* units, QStrin
 // The file of unit index (0-based) when several units share one name:
 // "name.csv", "name.2.csv", "name.3.csv", ...
 QString fileForUnit(const QString& file, int index);
+// The exchange log of unit `index`: FILE itself for one unit; with several,
+// FILE.<address or port> (a repeated one numbered _2, _3), so that no unit's
+// log stands in another's rotation (FILE.1, FILE.2 ...).
+QString exchangeLogFor(const QString& file, const std::vector<UnitAddress>& units, size_t index);
 
 // One address: "HOST:PORT" is TCP, anything starting with '/' a device.
 bool parseUnitAddress(const QString& text, bool tcp, UnitAddress* out, QString* error);

@@ -170,7 +170,7 @@ class ParamsExport : public UnitCommand {
       TConfigRecords scratch;
       const configxml::FileResult r = f.open(QIODevice::ReadOnly)
                                           ? configxml::readXmlConfigData(f.readAll(), scratch, true)
-                                          : configxml::FileResult{false, false, f.errorString()};
+                                          : configxml::FileResult{false, false, f.errorString(), QString(), false};
       if (!r.ok) {
         run_.fail(ExitUsage, QStringLiteral("%1 exists and is not an XML configuration file (%2); it was not replaced")
                                  .arg(target_, r.error));

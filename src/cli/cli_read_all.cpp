@@ -38,7 +38,7 @@ QSemaphoreReleaser cpuTurn() {
 
 QString readAllHelp() {
   return QStringLiteral(
-             "Usage: zarnik-cli read-all UNITS [--passport FILE]... [--json] [options]\n"
+             "Usage: zarnik-cli read-all UNITS (--serial N | --passport FILE)... [--json] [options]\n"
              "Runs the window's \"Сохранить всё\" for each unit: transmitter or receiver block,\n"
              "local network, Ethernet board, the journals and the measurements, as the unit's\n"
              "firmware has them, saved and packed into the window's read-all archive\n"
@@ -46,6 +46,9 @@ QString readAllHelp() {
              "Units served at once never share an archive name (a later second is taken).\n"
              "  --passport FILE      the passport fields and the serial number (DEVNUM); given\n"
              "                       once it serves every unit, or once per unit in their order\n"
+             "  --serial N           the unit's serial number (names the archive); once per unit\n"
+             "                       in their order, over the passport's DEVNUM. Without it or\n"
+             "                       DEVNUM nothing is read (exit 2)\n"
              "  --json               one JSON object (with several units: {\"units\": [...]})\n") +
          passportFormatHelp() + QStringLiteral("\n");
 }
@@ -96,6 +99,9 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
   connect(&wiring_->readAll, &ReadAllController::finished, this, [this](bool packed) {
     if (!started_) return;
     (packed ? done_ : failed_) = true;
+    // What the archive leaves out and why (the Ethernet board over a serial line).
+    for (const QString& n : wiring_->readAll.notes())
+      if (!warnings_.contains(n)) warnings_ << n;
     if (onEnded) onEnded();
   });
   // The accepted offer runs the read-all when the link's queue runs empty.
@@ -140,7 +146,7 @@ void ReadAllRun::startReadAll() {
     passport::setFieldText(store_.PASSPORT.INFO, IF_DEVNUM, store_.PASSPORT.S_NUM);
   }
   if (passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM).trimmed().isEmpty())
-    warnings_ << QStringLiteral("no serial number given (DEVNUM in --passport): the archive name starts with \"_\"");
+    warnings_ << QStringLiteral("no serial number given (--serial or DEVNUM in --passport): the archive name starts with \"_\"");
   started_ = true;
   wiring_->readAll.aReadAll();
   if (!store_.FLAG_SAVE_ALL && !done_ && !failed_) {

@@ -43,13 +43,16 @@ class ShowConfigView : public ConfigFileView {
   void setMainStatus(int panel, const QString& text) override {
     if (panel == 0) status0 = text;
   }
-  void setParamStatus(int, const QString&) override {}
+  void setParamStatus(int panel, const QString& text) override {
+    if (panel == 0) paramStatus0 = text;
+  }
   void fillWindowsList() override {}
   void leaveStartView() override {}
   void showLoadedContext() override { REFRESH_CONTEXT(store_, {}, {}); }
   void showBinUnit(const QString&, const QString&, bool, bool, bool eth) override { ethernet = eth; }
   void refreshEditor() override {}
   QString status0;
+  QString paramStatus0;  // the editor's panel 0: what the engineer should know of the load
   bool ethernet = false;
 
  private:
@@ -164,6 +167,7 @@ ShowResult showFile(const QString& path) {
     const bool configFile = lower.endsWith(QLatin1String(".xml")) || lower.endsWith(QLatin1String(".bin"));
     const bool loaded = wiring.loadAll.loadFile(fi.absoluteFilePath());
     const QStringList refused = store.ARCHIVE.refusedLines();
+    const QStringList absent = store.ARCHIVE.absent;
     if (configFile ? !configLoaded : !loaded) {
       QString why = refused.join(QStringLiteral("; "));
       if (why.isEmpty()) why = prompt.errors.join(QStringLiteral("; "));
@@ -201,8 +205,10 @@ ShowResult showFile(const QString& path) {
     j.insert(QStringLiteral("events"), events);
     if (!journals.isEmpty()) j.insert(QStringLiteral("events_per_journal"), journals);
     j.insert(QStringLiteral("measurements"), samples);
+    if (loadError.isEmpty() && configFile) loadError = configView.paramStatus0;
     if (!loadError.isEmpty()) j.insert(QStringLiteral("warning"), loadError);
     if (!refused.isEmpty()) j.insert(QStringLiteral("refused"), QJsonArray::fromStringList(refused));
+    if (!absent.isEmpty()) j.insert(QStringLiteral("absent"), QJsonArray::fromStringList(absent));
     r.json = j;
 
     QString t;
@@ -226,7 +232,9 @@ ShowResult showFile(const QString& path) {
     if (!journals.isEmpty())
       t += QStringLiteral(" (%1 + %2 + %3)").arg(journals[0].toInt()).arg(journals[1].toInt()).arg(journals[2].toInt());
     t += QStringLiteral("\nmeasurements: %1\n").arg(samples);
+    if (!loadError.isEmpty()) t += QStringLiteral("warning:      %1\n").arg(printable(loadError));
     for (const QString& f : refused) t += QStringLiteral("refused:      %1\n").arg(printable(f));
+    for (const QString& f : absent) t += QStringLiteral("absent:       %1\n").arg(printable(f));
     r.text = t;
     // A damaged file is never passed over: the archive counts as not shown.
     if (!refused.isEmpty()) {

@@ -91,11 +91,6 @@ QDateTime claimFolderMoment(const TStore& store, bool paramOnly) {
 
 namespace {
 
-QString exchangeLogFor(const QString& file, int index) {
-  if (file.isEmpty() || index == 0) return file;
-  return file + QLatin1Char('.') + QString::number(index + 1);
-}
-
 // How often a unit looks at its time limits (and a read-all at its offer)
 // when nothing else wakes it.
 constexpr int kLimitTickMs = 100;
@@ -124,10 +119,10 @@ class UnitJob : public QObject {
     ctl_->ports().applySettings(sanitized(s));
     settings::applyExchange(ctl_->link(), settings::loadExchange(AppPaths::configIniPath()), o_.tickExchange);
 
-    const QString log = exchangeLogFor(o_.exchangeLog, index_);
+    const QString log = exchangeLogFor(o_.exchangeLog, o_.units, size_t(index_));
     if (!log.isEmpty()) {
       QString why;
-      if (!ctl_->setExchangeLogFile(log, &why)) return fail(ExitUsage, why);
+      if (!ctl_->setExchangeLogFile(log, &why, o_.exchangeLogSize)) return fail(ExitUsage, why);
     }
     // No window shows the exchange: it is written down only into the file asked for.
     ctl_->link().keepLog = false;
@@ -401,7 +396,7 @@ class UnitJob : public QObject {
 
   void startReadAllRun() {
     ReadAllRun::Setup s;
-    if (!o_.passports.empty()) s.passport = o_.passports[o_.passports.size() == 1 ? 0 : size_t(index_)];
+    s.passport = o_.passportOf(size_t(index_));
     s.ethernet = r.unit.tcp;
     s.labels = [this] { return qMakePair(view_->verPo, view_->header); };
     s.claimMoment = [this] { return claimFolderMoment(store_, false); };

@@ -29,6 +29,9 @@ struct TArchiveState {
   };
   QVector<Refused> refused;
   void refuse(const QString& file, const QString& reason) { refused.push_back({file, reason}); }
+  // Files the last load did not find that an archive may lack (the Ethernet
+  // board's record of a unit read over a serial line); emptied when a load starts.
+  QStringList absent;
   // "file: reason" lines, one per refused file.
   QStringList refusedLines() const {
     QStringList l;

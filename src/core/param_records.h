@@ -230,7 +230,8 @@ constexpr int PARAM_BLOCK_RX_MAX = PARAM_BLOCK_COMM_OFFSET + int(sizeof(TPARAMCO
 int32_t firmwareFromText(const QString& v);
 // The firmware versions the program knows: 4.0 to 7.1, and 0 (a version
 // text that names none). Files naming another version are refused.
-inline bool firmwareKnown(int32_t verPo) { return verPo == 0 || (verPo >= 40 && verPo <= 71); }
+constexpr int32_t kNewestKnownFirmware = 71;
+inline bool firmwareKnown(int32_t verPo) { return verPo == 0 || (verPo >= 40 && verPo <= kNewestKnownFirmware); }
 
 // Whether replies of this firmware carry the old configuration layout
 // (firmware up to 5.1, and an unreadable version 0).

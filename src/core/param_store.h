@@ -33,6 +33,12 @@ struct TParamStore {
   TPARAMLNET PARAMLN{};
   // The Ethernet board record has no edit copy: taking the page writes it.
   TPARAMTCP PARAMTCP{};
+  // PARAMTCP holds what the board answered in this session (a new session
+  // starts from a cleared store): only then is it saved as the board's file.
+  bool boardRecordRead = false;
+  // PARAMTCP came from a generated task template (the editor's defaults, no
+  // board's own addresses): its first write asks for confirmation.
+  bool boardFromTemplate = false;
 
   // --- edit copies: what the editor's values become when they are taken.
   // They start from the read copies (startEditCopies) so that a write never

@@ -159,7 +159,7 @@ class JournalController : public QObject {
 
   // ---- files
   void aFileSaveEvent_v7();
-  void aFileSaveEvent();
+  bool aFileSaveEvent();  // false when the files could not be written
   void aFileLoadEvent_v7();
   void aFileLoadEvent();
   // The file routines with an explicit folder (ends with "/").

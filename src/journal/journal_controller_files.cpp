@@ -108,10 +108,10 @@ bool JournalController::saveOldToFolder(const QString& dir) {
   return ok;
 }
 
-void JournalController::aFileSaveEvent() {
+bool JournalController::aFileSaveEvent() {
   const QString dir = saveFolder();
-  if (!privatefiles::makeDirs(dir)) return;
-  saveOldToFolder(dir);
+  if (!privatefiles::makeDirs(dir)) return false;
+  return saveOldToFolder(dir);
 }
 
 bool JournalController::loadV7File(const QString& path) {

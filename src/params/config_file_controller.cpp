@@ -210,9 +210,11 @@ void ConfigFileController::loaded(const QString& file, const QString& dir) {
     // editor marks them and shows what it would write; the window says so.
     const configlimits::Unit u{store_.BTX, store_.BRX, store_.VER_PO, -1, -1};
     const auto issues = configlimits::outOfRange(configfile::configFromStore(store_, false), u);
-    view_->setParamStatus(0, issues.empty() ? QString()
-                                            : QStringLiteral("Значения вне пределов (отмечены в окне): ") +
-                                                  configlimits::summary(issues));
+    QString panel0 = issues.empty() ? QString()
+                                    : QStringLiteral("Значения вне пределов (отмечены в окне): ") +
+                                          configlimits::summary(issues);
+    if (!loadWarning_.isEmpty()) panel0 = panel0.isEmpty() ? loadWarning_ : loadWarning_ + QStringLiteral("; ") + panel0;
+    view_->setParamStatus(0, panel0);
   }
   prompt_.message(QStringLiteral("Окончена загрузка файла\r") + file + QStringLiteral("\rиз папки\r") + dir +
                   QStringLiteral("\rв окна ППО."));
@@ -281,12 +283,17 @@ bool ConfigFileController::loadXmlPath(const QString& path) {
     return false;
   }
   configfile::configToStore(store_, r);
+  store_.params.boardFromTemplate = res.isTemplate;
   store_.FLAG_LOAD_XML = true;
   if (view_) {
     view_->showLoadedContext();
     view_->refreshEditor();
   }
+  loadWarning_ = res.warning;
+  if (res.isTemplate)
+    loadWarning_ = QString::fromUtf8(configxml::kTemplateText) + (res.warning.isEmpty() ? QString() : QStringLiteral("; ") + res.warning);
   loaded(file_, dir_);
+  loadWarning_.clear();
   return true;
 }
 

@@ -119,6 +119,7 @@ class ConfigFileController : public QObject {
   QString filesDir_;
   ConfigFileView* view_ = nullptr;
   QString file_, dir_;
+  QString loadWarning_;  // of the XML being loaded, for the editor's panel 0
   bool savingAll_ = false;
   bool afterWrite_ = false;
   QString treeFile_;

@@ -299,7 +299,7 @@ void TEXTTOARR(const QString& text, uint8_t* bytes, int n) {
   }
 }
 
-FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
+FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec, bool asTemplate) {
   FileResult r;
   QDomDocument doc;
   // An existing file is updated in place of its listed attributes.
@@ -318,6 +318,8 @@ FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec) {
   if (doc.documentElement().isNull()) {
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    if (asTemplate)
+      doc.appendChild(doc.createComment(QLatin1Char(' ') + QString::fromUtf8(kTemplateText) + QLatin1Char(' ')));
     doc.appendChild(doc.createElement(QStringLiteral("CONFIG")));
   }
   QDomElement root = doc.documentElement();
@@ -410,6 +412,8 @@ FileResult scanDocument(QXmlStreamReader& xml, QHash<QString, QXmlStreamAttribut
       stack.push_back({key, {}});
     } else if (t == QXmlStreamReader::EndElement) {
       if (!stack.empty()) stack.pop_back();
+    } else if (t == QXmlStreamReader::Comment && !rootSeen) {
+      if (xml.text().trimmed() == QString::fromUtf8(kTemplateText)) r.isTemplate = true;
     }
   }
   if (xml.hasError()) {
@@ -442,7 +446,16 @@ FileResult readXml(QXmlStreamReader& xml, TConfigRecords& rec, bool readInfo) {
   const auto* v = reinterpret_cast<const char*>(next.CONTEXT.VERSION);
   const QString version = QString::fromLatin1(v, qsizetype(strnlen(v, sizeof(next.CONTEXT.VERSION))));
   const int32_t verPo = firmwareFromText(version);
-  if (!firmwareKnown(verPo)) {
+  // The program writes the current layout whatever the firmware: a version
+  // newer than it knows reads as that layout, and is said.
+  if (verPo > kNewestKnownFirmware) {
+    r.warning = QStringLiteral("версия ПО %1.%2 неизвестна программе: записи прочитаны в формате вер.%3.%4, "
+                               "проверьте значения")
+                    .arg(verPo / 10)
+                    .arg(verPo % 10)
+                    .arg(kNewestKnownFirmware / 10)
+                    .arg(kNewestKnownFirmware % 10);
+  } else if (!firmwareKnown(verPo)) {
     r.error = QStringLiteral("версия ПО %1.%2 неизвестна программе").arg(verPo / 10).arg(verPo % 10);
     return r;
   }

@@ -49,6 +49,11 @@ struct FileResult {
   bool ok = false;
   bool missing = false;  // reading: the file does not exist
   QString error;
+  // Reading: loaded, with something the engineer should know (a firmware
+  // version newer than the program knows).
+  QString warning;
+  // Reading: the file is a generated task template (its comment says so).
+  bool isTemplate = false;
 };
 
 // Largest XML file read (a real one is a few kilobytes) and the deepest
@@ -60,7 +65,13 @@ inline constexpr int XML_MAX_DEPTH = 32;
 // file with root "CONFIG" is updated: elements and attributes not in the
 // table stay as they are. The file is replaced in one step (a failed write
 // leaves the old file).
-FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec);
+// A new file made as a template (the task files made without a unit) carries
+// kTemplateText as a comment before its root.
+FileResult WRITEXMLCFG(const QString& fileName, const TConfigRecords& rec, bool asTemplate = false);
+
+// What a template says of itself (its comment, and the editor's panel when
+// one is loaded).
+inline const char* const kTemplateText = "Шаблон: значения по умолчанию, проверьте адреса";
 
 // Reads every path of the table from fileName into rec; the passport
 // strings only when readInfo. All or nothing: on any failure rec is left

@@ -63,6 +63,8 @@ DecodeResult decodeParamReply(TParamStore& s, ParamBlock block, const QByteArray
       break;
     case ParamBlock::Tcp:
       take(&s.PARAMTCP, sizeof(TPARAMTCP), reply, 0);
+      s.boardRecordRead = true;
+      s.boardFromTemplate = false;
       break;
   }
   return r;

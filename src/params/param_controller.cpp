@@ -266,7 +266,19 @@ bool ParamController::aWriteParam() {
 }
 
 bool ParamController::aWriteParamLn() { return writeAndReadBack("wrParamLn"); }
-bool ParamController::aWriteParamTcp() { return writeAndReadBack("wrParamTcp"); }
+bool ParamController::aWriteParamTcp() {
+  // A template's board record is the editor's defaults: the same MAC and IP
+  // address for every board prepared from it. Its write is confirmed once.
+  if (store_.params.boardFromTemplate) {
+    if (!prompt_.question(kTemplateBoardQuestion)) return false;
+    store_.params.boardFromTemplate = false;
+  }
+  return writeAndReadBack("wrParamTcp");
+}
+
+const QString ParamController::kTemplateBoardQuestion =
+    QStringLiteral("Параметры ПКД взяты из шаблона: MAC-адрес, IP-адрес, маска и шлюз — значения по умолчанию, "
+                   "одинаковые для всех плат. Записать их в ПКД?");
 
 bool ParamController::writeAndReadBack(const char* wr) {
   if (!queueWrite(wr)) return false;

@@ -124,6 +124,8 @@ class ParamController : public QObject {
   bool aWriteParam();
   bool aWriteParamLn();
   bool aWriteParamTcp();
+  // Asked before the board record of a task template is first written.
+  static const QString kTemplateBoardQuestion;
 
   // ---- pages (REFRESH_PARAM / READ_PARAM / COMPEDIT / DEFCOLOR)
   void refreshTx();

@@ -80,6 +80,7 @@ QString zipOf(const QString& folder) {
 
 bool ParamFileController::aFileSaveParam() {
   const bool saveAll = store_.FLAG_SAVE_ALL;
+  leftOut_.clear();
   const QString folder = filesDir() + archive::GET_FOLDER_NAME(factsOf(store_), !saveAll,
                                                                store_.ARCHIVE.FOLDERDATETIME, now());
   store_.ARCHIVE.SDIRNAME = folder;
@@ -106,6 +107,14 @@ bool ParamFileController::aFileSaveParam() {
   for (const char* n : STR_FILENAME) {
     const QString base = QString::fromLatin1(n);
     if (!paramfiles::selected(base, store_.BTX, store_.BRX, store_.VER_PO)) continue;
+    // From a unit only what it answered is written: over a serial line the
+    // Ethernet board is not asked, and its zeroed record is no file of it.
+    if (paramfiles::kindOf(base) == paramfiles::Kind::Tcp && !fromEditor && (store_.LINKED || saveAll) &&
+        !store_.params.boardRecordRead) {
+      leftOut_ << QStringLiteral("Плата ПКД не прочитана (по последовательной линии она не отвечает): "
+                                 "файл Param_tcp.br не записан");
+      continue;
+    }
     names += paramfiles::listPiece(base);
     bases << base;
     if (!SAVEPARAM(folder, base, store_.VER_PO, records, &why)) {
@@ -198,6 +207,8 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   const QFileInfo zi(zip);
   QString names;
   QStringList bases;
+  QStringList absent;
+  if (!store_.FLAG_LOAD_ALL) store_.ARCHIVE.absent.clear();
   int counter = 0;
   bool failed = false;
   for (const char* n : STR_FILENAME) {
@@ -209,6 +220,15 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
     bases << base;
     // The records are read with the version in force, which the context file sets first.
     QString why;
+    // The Ethernet board's file is missing from an archive of a unit read
+    // over a serial line: the rest loads, the board's page is left empty.
+    if (paramfiles::kindOf(base) == paramfiles::Kind::Tcp &&
+        !QFileInfo::exists(folder + base + QStringLiteral(".br"))) {
+      store_.params.PARAMTCP = TPARAMTCP{};
+      absent << base + QStringLiteral(".br: параметры ПКД не прочитаны из аппарата");
+      store_.ARCHIVE.absent << absent.last();
+      continue;
+    }
     if (!LOADPARAM(folder, base, store_.VER_PO, recordSet(), &why)) {
       store_.ARCHIVE.refuse(base + QStringLiteral(".br"), why);
       mainStatus(0, QStringLiteral("Ошибка загрузки файла : ") + base);
@@ -238,8 +258,10 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   paramStatus(1, said);
   if (!store_.FLAG_LOAD_ALL || zi.fileName().contains(QLatin1String("Params_"))) {
     if (unpacked && !unpacked->remove()) mainStatus(0, QStringLiteral("Ошибка удаления"));
-    prompt_.message(QStringLiteral("Окончена загрузка файла\r") + zi.fileName() + QStringLiteral("\rиз папки\r") +
-                    zi.absolutePath() + QStringLiteral("\rв окна ППО."));
+    QString box = QStringLiteral("Окончена загрузка файла\r") + zi.fileName() + QStringLiteral("\rиз папки\r") +
+                  zi.absolutePath() + QStringLiteral("\rв окна ППО.");
+    if (!absent.isEmpty()) box += QStringLiteral("\rВ архиве нет файлов:\r") + absent.join(QLatin1Char('\r'));
+    prompt_.message(box);
     if (!store_.LINKED && hooks.fillWindowsList) hooks.fillWindowsList();
   }
   return true;

@@ -6,6 +6,7 @@
 // reached through the hooks, questions through Prompt.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "core/prompt.h"
@@ -60,6 +61,9 @@ class ParamFileController : public QObject {
   // "Сохранить параметры в ZIP файл". Returns whether the files were written
   // (and, unless a save-all runs, packed).
   bool aFileSaveParam();
+  // What the last save left out and why (one line each): the Ethernet
+  // board's file of a unit whose board was not read in this session.
+  const QStringList& leftOut() const { return leftOut_; }
   // "Сохранить параметры в файл".
   void aReadParamAll();
   // "Загрузить параметры из файла". Returns whether everything was loaded.
@@ -80,4 +84,5 @@ class ParamFileController : public QObject {
 
   TStore& store_;
   Prompt& prompt_;
+  QStringList leftOut_;
 };

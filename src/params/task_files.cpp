@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/private_files.h"
 #include "common/string_tables.h"
 #include "params/config_xml.h"
 #include "params/param_codec.h"
@@ -92,11 +93,12 @@ bool ensure(const QString& filesDir, int index, QString* error) {
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   const QString path = dir + STR_OFFLINE[index] + QStringLiteral(".xml");
   if (QFileInfo(path).isFile()) return true;
-  if (!QDir().mkpath(dir)) {
+  if (!privatefiles::makeDirs(dir)) {  // Files/ is its user's alone (0700)
     if (error) *error = QStringLiteral("не удалось создать папку %1").arg(dir);
     return false;
   }
-  const configxml::FileResult res = configxml::WRITEXMLCFG(path, defaults(index));
+  // Marked as a template: its addresses are the editor's defaults, no unit's.
+  const configxml::FileResult res = configxml::WRITEXMLCFG(path, defaults(index), true);
   if (!res.ok && error) *error = res.error;
   return res.ok;
 }

@@ -40,6 +40,9 @@ void PassportController::SET_INFO() {
   if (!view_) return;
   for (const InfoFieldDef& d : passport::fields())
     passport::setFieldText(store_.PASSPORT.INFO, d.field, view_->comboText(d.field));
+  // The serial number typed in the passport names the unit's archives.
+  const QString typed = passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM).trimmed();
+  if (!typed.isEmpty()) store_.PASSPORT.S_NUM = typed;
 }
 
 void PassportController::aClearInfo() {
@@ -56,9 +59,15 @@ bool PassportController::EMPTY_INFO() {
 void PassportController::INFO_FROM_CONTEXT(const QString& verPoLabel, const QString& deviceHeaderLabel) {
   TINFO& info = store_.PASSPORT.INFO;
   auto text = [&](InfoField f) { return passport::fieldText(info, f).trimmed(); };
-  if (text(IF_USER).isEmpty()) store_.S_USER = QStringLiteral("Неавторизованный пользователь");
-  passport::setFieldText(info, IF_USER, store_.S_USER);
-  if (text(IF_DEVNUM).isEmpty()) {
+  // Only blank fields are filled: what the engineer typed stands.
+  if (text(IF_USER).isEmpty()) {
+    store_.S_USER = QStringLiteral("Неавторизованный пользователь");
+    passport::setFieldText(info, IF_USER, store_.S_USER);
+  }
+  if (!text(IF_DEVNUM).isEmpty()) {
+    // A number typed in the passport is the one that names the archive.
+    store_.PASSPORT.S_NUM = text(IF_DEVNUM);
+  } else {
     // The field offers the number typed last for this unit, else nothing: a
     // made-up default would name the archive when the engineer just presses OK.
     const TextAnswer a = prompt_.inputText(store_.S_USER, QStringLiteral("Введите серийный номер"), store_.PASSPORT.S_NUM);
@@ -125,8 +134,8 @@ void PassportController::loadHistories() {
 
 void PassportController::saveHistories() {
   if (!view_) return;
-  // The current archive folder is made sure of first, as every save does.
-  if (!store_.ARCHIVE.SDIRNAME.isEmpty()) archive::FORCEDIRS(store_.ARCHIVE.SDIRNAME);
+  // Only the histories' own folder is made: the folder of the last save or
+  // load (a packed read-all's, a removed private copy) is not brought back.
   const QString dir = files();
   if (dir.isEmpty()) return;
   for (const InfoFieldDef& d : passport::fields())

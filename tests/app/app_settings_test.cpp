@@ -62,6 +62,23 @@ TEST_F(AppSettingsTest, RoundTrip) {
   EXPECT_FALSE(readAll(path()).contains("service_code"));
 }
 
+// Keys and sections the program does not know (a user's, a later
+// version's) survive a save; its own keys take their new values.
+TEST_F(AppSettingsTest, UnknownKeysAndSectionsAreKept) {
+  writeFile(path(), "[mine]\nnote=Иванов\nlevel=3\n\n[main_form]\nethernet=0\nlater_key=x\n\n[later]\na=1\n");
+  AppSettings s = settings::load(path(), defs);
+  s.main.ethernet = true;
+  ASSERT_TRUE(settings::store(path(), s));
+  const IniFile ini(path());
+  EXPECT_EQ(ini.readString("mine", "note", ""), QStringLiteral("Иванов"));
+  EXPECT_EQ(ini.readInteger("mine", "level", 0), 3);
+  EXPECT_EQ(ini.readString("main_form", "later_key", ""), "x");
+  EXPECT_EQ(ini.readString("later", "a", ""), "1");
+  EXPECT_TRUE(ini.readBool("main_form", "ethernet", false));
+  EXPECT_EQ(ini.readString("main_form", "tcp_addr", ""), "192.168.1.100");
+  EXPECT_TRUE(readAll(path()).startsWith("[mine]\nnote=Иванов\nlevel=3\n")) << readAll(path()).toStdString();
+}
+
 // The exchange section: absent by default, read when present (values out of
 // range give the defaults) and then written back.
 TEST_F(AppSettingsTest, ExchangeSectionIsReadAndKept) {

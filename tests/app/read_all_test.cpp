@@ -3,6 +3,9 @@
 // step, the single-purpose reads, the start and the one-time save offer.
 #include "tests/app/read_all_rig.h"
 
+#include "archive/archive_check.h"
+#include "archive/archive_zip.h"
+
 using namespace readalltest;
 
 TEST(ReadAllStages, Adjustment) {
@@ -88,9 +91,10 @@ TEST(ReadAllStages, ProgressAndStageTextsOfTx70) {
 }
 
 // A read-all whose archive cannot be made (packing fails, or what was
-// written does not open again) ends visibly: a box naming the step and the
-// reason, the label and bar reset, and the half-made folder gone.
-TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndLeavesNothing) {
+// written does not open again) ends visibly: a box naming the step, the
+// reason and the folder kept with every file read, the label and bar reset,
+// and no archive that does not open.
+TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndKeepsTheFolder) {
   struct Case {
     const char* name;
     bool packOk;
@@ -109,7 +113,8 @@ TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndLeavesNothing) {
     r.run();
     EXPECT_FALSE(packedSignal) << c.name;
     EXPECT_EQ(r.view.status[1], QStringLiteral("Ошибка ZIP файла")) << c.name;
-    EXPECT_FALSE(QFileInfo::exists(r.folder())) << c.name;
+    EXPECT_TRUE(QFileInfo(r.folder()).isDir()) << c.name << ": what was read stays";
+    EXPECT_FALSE(r.log.contains(QStringLiteral("remove"))) << c.name;
     EXPECT_FALSE(QFileInfo::exists(r.packed.value(0))) << c.name << ": no archive that does not open";
     EXPECT_FALSE(r.store.FLAG_SAVE_ALL);
     EXPECT_FALSE(r.view.wait);
@@ -117,9 +122,142 @@ TEST(ReadAllStages, ArchiveThatCannotBeMadeEndsVisiblyAndLeavesNothing) {
     EXPECT_EQ(r.view.labels.last(), QString());
     r.settle();
     ASSERT_EQ(r.prompt.errors.size(), 1) << c.name;
-    EXPECT_TRUE(r.prompt.errors[0].startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Сохранение\": Ошибка ZIP файла")))
-        << r.prompt.errors[0].toStdString();
-    EXPECT_FALSE(r.prompt.errors[0].contains(QStringLiteral("Окончена запись")));
+    const QString box = r.prompt.errors[0];
+    EXPECT_TRUE(box.startsWith(QStringLiteral("Чтение из аппарата прервано на этапе \"Сохранение\": Ошибка ZIP файла")))
+        << box.toStdString();
+    QString folder = r.folder();
+    folder.chop(1);
+    EXPECT_TRUE(box.endsWith(QStringLiteral("\rВсе прочитанные файлы сохранены в папке\r") + folder))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("Окончена запись")));
+  }
+}
+
+// A save that fails inside a read-all: the read goes on to its end, then
+// the failure box names the file and the folder kept; no archive is made
+// and "Окончена запись файла" is never said.
+TEST(ReadAllStages, FailedSaveEndsWithTheFailureBoxAndKeepsTheFolder) {
+  struct Case {
+    const char* name;
+    int ver;
+    std::function<void(Rig&)> breakSave;
+    const char* named;
+  };
+  auto failing = [](const char* step, const char* what) {
+    return [step, what](Rig& r) {
+      std::function<void()>* f = nullptr;
+      ReadAllSteps& s = r.ra.steps;
+      const QString st = QLatin1String(step);
+      if (st == QLatin1String("params")) f = &s.saveParams;
+      else if (st == QLatin1String("event")) f = &s.saveOldJournal;
+      else if (st == QLatin1String("ev7")) f = &s.saveJournalsV7;
+      else f = &s.savePix;
+      const std::function<void()> good = *f;
+      *f = [&r, good, what] {
+        good();  // the folder is there, the file is not
+        r.ra.saveFailed(QLatin1String(what));
+      };
+    };
+  };
+  const Case cases[] = {
+      {"parameters", 50, failing("params", "файлы параметров (tx)"), "файлы параметров (tx)"},
+      {"old journal", 50, failing("event", "журнал событий"), "журнал событий"},
+      {"journals v7", 70, failing("ev7", "журналы вер.7"), "журналы вер.7"},
+      {"measurements", 70, failing("pix", "файлы измерений"), "файлы измерений"},
+  };
+  for (const Case& c : cases) {
+    Rig r(true, c.ver);
+    c.breakSave(r);
+    bool packedSignal = true;
+    QObject::connect(&r.ra, &ReadAllController::finished, [&](bool p) { packedSignal = p; });
+    r.ra.aReadAll();
+    r.run();
+    EXPECT_FALSE(r.ra.running()) << c.name;
+    EXPECT_FALSE(packedSignal) << c.name;
+    EXPECT_TRUE(r.packed.isEmpty()) << c.name << ": no archive with a file missing";
+    EXPECT_TRUE(QFileInfo(r.folder()).isDir()) << c.name;
+    EXPECT_TRUE(r.log.contains(c.ver >= 70 ? QStringLiteral("savePix") : QStringLiteral("saveEvent")))
+        << c.name << ": the read went on to its end";
+    r.settle();
+    EXPECT_TRUE(r.prompt.messages.isEmpty()) << c.name;
+    ASSERT_EQ(r.prompt.errors.size(), 1) << c.name;
+    const QString box = r.prompt.errors[0];
+    EXPECT_TRUE(box.contains(QStringLiteral("не записаны файлы: ") + QLatin1String(c.named))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("Записанные файлы сохранены в папке\r"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("Окончена запись"))) << c.name;
+  }
+  // The next read-all starts clean.
+  Rig r(true, 70);
+  failing("params", "файлы параметров")(r);
+  r.ra.aReadAll();
+  r.run();
+  r.ra.steps.saveParams = [&r] { QDir().mkpath(r.folder()); };
+  QDir(r.folder()).removeRecursively();
+  r.ra.aReadAll();
+  r.run();
+  EXPECT_EQ(r.packed.size(), 2);
+}
+
+// The archive's name is taken by a folder: the real packing fails, the
+// read-all's folder stays with every byte written, and what stood under the
+// name is untouched.
+TEST(ReadAllStages, ArchiveNameTakenByAFolderKeepsEverythingRead) {
+  Rig r(true, 70);
+  r.ra.steps.pack = [&r](const QString& zip, const QString& folder) {
+    r.packed << zip << folder;
+    return archive::ZIPFOLDERONLY(zip, folder);
+  };
+  r.ra.steps.checkArchive = [](const QString& zip, QString* why) { return archive::checkArchive(zip, why); };
+  const QByteArray tx("\x01\x02\x00\xff param", 11);
+  r.ra.steps.saveParams = [&] {
+    QDir().mkpath(r.folder());
+    QFile f(r.folder() + QStringLiteral("Param_tx.br"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tx);
+  };
+  QString zip = r.folder();
+  zip.chop(1);
+  zip += QStringLiteral(".zip");
+  ASSERT_TRUE(QDir().mkpath(zip));
+  QFile other(zip + QStringLiteral("/other"));
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("other");
+  other.close();
+  r.ra.aReadAll();
+  r.run();
+  ASSERT_EQ(r.packed.value(0), zip);
+  EXPECT_FALSE(r.ra.running());
+  QFile kept(r.folder() + QStringLiteral("Param_tx.br"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), tx);
+  EXPECT_TRUE(QFileInfo(zip).isDir());
+  QFile o(zip + QStringLiteral("/other"));
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  EXPECT_EQ(o.readAll(), QByteArray("other"));
+  r.settle();
+  ASSERT_EQ(r.prompt.errors.size(), 1);
+  EXPECT_TRUE(r.prompt.errors[0].contains(QStringLiteral("Все прочитанные файлы сохранены в папке\r") +
+                                          r.folder().chopped(1)))
+      << r.prompt.errors[0].toStdString();
+  EXPECT_TRUE(r.prompt.messages.isEmpty());
+}
+
+// Only a folder this read-all made is removed: one that was there before
+// (written by an earlier save of the same moment) stays, packed or not.
+TEST(ReadAllStages, FolderThatWasThereBeforeIsNeverRemoved) {
+  for (const bool packOk : {true, false}) {
+    Rig r(true, 70);
+    r.packOk = packOk;
+    r.ra.steps.checkArchive = [](const QString&, QString*) { return true; };
+    ASSERT_TRUE(QDir().mkpath(r.folder()));
+    QFile mine(r.folder() + QStringLiteral("mine.txt"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("kept");
+    mine.close();
+    r.ra.aReadAll();
+    r.run();
+    EXPECT_FALSE(r.log.contains(QStringLiteral("remove"))) << packOk;
+    EXPECT_TRUE(QFileInfo::exists(r.folder() + QStringLiteral("mine.txt"))) << packOk;
   }
 }
 

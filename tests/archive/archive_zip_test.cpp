@@ -2,7 +2,11 @@
 // read by an independent reader (unzip), foreign archives with CP866 names
 // are converted, and no entry may land outside the target folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -18,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include "archive/archive_zip.h"
+#include "common/private_files.h"
 #include "support/zip_files.h"
 #include "zip_fixture.h"
 
@@ -142,6 +147,60 @@ TEST_F(ArchiveZip, PackingIntoUnwritablePlaceFails) {
   EXPECT_FALSE(r.error.isEmpty());
 }
 
+// The disk fills while the archive is written (a file-size limit stands in
+// for a full disk: it holds for root too): packing fails with the reason, an
+// older archive of the same name keeps every byte, no half-written file stays.
+TEST_F(ArchiveZip, FullDiskLeavesAnOlderArchiveWhole) {
+  QByteArray noise(256 * 1024, '\0');
+  quint32 x = 12345;
+  for (char& c : noise) {
+    x = x * 1664525u + 1013904223u;
+    c = char(x >> 24);
+  }
+  ASSERT_TRUE(writeFile(path(QStringLiteral("src/Param_tx.br")), noise));
+  const QByteArray older("PK\x05\x06 an older archive of this name");
+  const QString zip = path(QStringLiteral("src.zip"));
+  ASSERT_TRUE(writeFile(zip, older));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    const PackResult r = packFolder(zip, path(QStringLiteral("src/")));
+    ::_exit(r.ok ? 0 : r.error.isEmpty() ? 2 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, 0), child);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1) << "packing fails and says why";
+  QFile f(zip);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), older);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("src.zip")});
+}
+
+// A new archive is its user's alone from its first byte, whatever the umask;
+// one written over keeps its mode.
+TEST_F(ArchiveZip, NewArchiveIsPrivateOldKeepsItsMode) {
+  ASSERT_TRUE(writeFile(path(QStringLiteral("src/a.br")), "abc"));
+  const mode_t saved = ::umask(022);
+  const QString fresh = path(QStringLiteral("fresh.zip"));
+  const QString old = path(QStringLiteral("old.zip"));
+  ASSERT_TRUE(writeFile(old, "x"));
+  ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0640), 0);
+  const bool a = packFolder(fresh, path(QStringLiteral("src/"))).ok;
+  const bool b = packFolder(old, path(QStringLiteral("src/"))).ok;
+  const mode_t after = ::umask(saved);
+  EXPECT_TRUE(a && b);
+  EXPECT_EQ(after, mode_t(022)) << "the umask is given back";
+  struct stat s1, s2;
+  ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &s1), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(old).constData(), &s2), 0);
+  EXPECT_EQ(s1.st_mode & 0777, mode_t(0600));
+  EXPECT_EQ(s2.st_mode & 0777, mode_t(0640));
+}
+
 TEST_F(ArchiveZip, ForeignCp866NamesAreConverted) {
   const QByteArray dir = cp866(QStringLiteral("Архив"));
   const QByteArray file = cp866(QStringLiteral("Журнал.br"));
@@ -216,6 +275,94 @@ TEST_F(ArchiveZip, ZipSlipEntriesAreSkipped) {
   EXPECT_FALSE(QFileInfo(target + QStringLiteral("/good/link")).isSymLink());
   // Only the temporary folder's own entries exist outside the target.
   EXPECT_EQ(QDir(path(QStringLiteral("t"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"target"});
+}
+
+// Folder entries count as entries and make no folder of their own; a name
+// longer than 1024 bytes or deeper than 32 levels refuses the archive with
+// its reason before anything is written.
+TEST_F(ArchiveZip, LongAndDeepNamesAreRefusedFoldersOnlyForFiles) {
+  struct Case {
+    const char* name;
+    QByteArray entry;
+    const char* says;  // empty: unpacked
+  };
+  const Case cases[] = {
+      {"32 levels", QByteArray("a/").repeated(31) + "f.br", ""},
+      {"33 levels", QByteArray("a/").repeated(32) + "f.br", "вложена глубже 32 папок (33 уровней)"},
+      {"deep folder entry", QByteArray("a/").repeated(40), "вложена глубже 32 папок (40 уровней)"},
+      {"long deep chain", QByteArray("a/").repeated(4000), "длиннее 1024 байт (8000 байт)"},
+      {"1024 bytes", (QByteArray(99, 'd') + "/").repeated(10) + QByteArray(21, 'n') + ".br", ""},
+      {"1025 bytes", (QByteArray(99, 'd') + "/").repeated(10) + QByteArray(22, 'n') + ".br",
+       "длиннее 1024 байт (1025 байт)"},
+      {"long folder entry", QByteArray(5000, 'd') + "/", "длиннее 1024 байт (5001 байт)"},
+  };
+  for (const Case& c : cases) {
+    const QString zip = path(QStringLiteral("names.zip"));
+    QFile::remove(zip);
+    ASSERT_TRUE(zipfix::write(zip, {{"ok/Param_tx.br", "tx"}, {c.entry, c.entry.endsWith('/') ? "" : "x"}}));
+    const QString out = path(QStringLiteral("out_") + QString::fromLatin1(c.name).replace(' ', '_'));
+    QDir().mkpath(out);
+    const UnpackResult r = unpackArchive(zip, out);
+    if (*c.says == 0) {
+      EXPECT_TRUE(r.ok) << c.name << " " << r.error.toStdString();
+      EXPECT_EQ(r.files, 2) << c.name;
+    } else {
+      EXPECT_FALSE(r.ok) << c.name;
+      EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << c.name << " " << r.error.toStdString();
+      EXPECT_LT(r.error.size(), 200) << c.name << ": the name is cut in the message";
+      EXPECT_TRUE(QDir(out).isEmpty()) << c.name << ": nothing written";
+    }
+  }
+  // Folder entries alone make nothing; a filter that takes one file makes
+  // only that file's folder.
+  const QString zip = path(QStringLiteral("dirs.zip"));
+  ASSERT_TRUE(zipfix::write(zip, {{"empty/", {}, false, 040755},
+                                  {"x/y/z/", {}, false, 040755},
+                                  {"keep/Param_tx.br", "tx"},
+                                  {"skip/notes.txt", "n"}}));
+  const QString out = path(QStringLiteral("dirs"));
+  QDir().mkpath(out);
+  const UnpackResult r =
+      unpackArchive(zip, out, kMaxEntrySize, [](const QByteArray& raw) { return raw.endsWith(".br"); });
+  ASSERT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep")});
+  EXPECT_EQ(tree(out), (QMap<QString, QByteArray>{{QStringLiteral("keep/Param_tx.br"), "tx"}}));
+}
+
+// Private folders a killed run left behind go after a day; fresh ones, other
+// folders and links stay.
+TEST_F(ArchiveZip, StalePrivateFoldersGoAfterADay) {
+  auto age = [](const QString& p, qint64 secs) {
+    struct timeval tv[2];
+    tv[0].tv_sec = tv[1].tv_sec = time(nullptr) - secs;
+    tv[0].tv_usec = tv[1].tv_usec = 0;
+    return ::lutimes(QFile::encodeName(p).constData(), tv) == 0;
+  };
+  const qint64 day = 24 * 3600;
+  struct Item {
+    const char* name;
+    qint64 ageSecs;
+    bool goes;
+  };
+  const Item items[] = {
+      {"zarniklinux-load-old111", day + 60, true}, {"zarnik-cli-old222", 3 * day, true},
+      {"zarniklinux-load-new333", day - 60, false}, {"zarnik-cli-new444", 0, false},
+      {"other-old555", 3 * day, false},
+  };
+  for (const Item& i : items) {
+    const QString p = path(QString::fromLatin1(i.name));
+    ASSERT_TRUE(writeFile(p + QStringLiteral("/sub/a.br"), "a"));
+    ASSERT_TRUE(age(p, i.ageSecs));
+  }
+  const QString target = path(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(writeFile(target + QStringLiteral("/keep.br"), "k"));
+  const QString link = path(QStringLiteral("zarnik-cli-link666"));
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_TRUE(age(link, 3 * day));
+  EXPECT_EQ(privatefiles::removeStaleRunFolders(tmp.path()), 2);
+  for (const Item& i : items) EXPECT_EQ(QFileInfo::exists(path(QString::fromLatin1(i.name))), !i.goes) << i.name;
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/keep.br")));
 }
 
 TEST_F(ArchiveZip, UnreadableArchivesAreReported) {

@@ -231,8 +231,66 @@ TEST(CliUnits, SeveralUnitsAtOnceWithASummaryTable) {
   EXPECT_EQ(r.out.count(QStringLiteral("kind:")), 3);
   EXPECT_TRUE(r.out.contains(QStringLiteral("(58)")) && r.out.contains(QStringLiteral("(63)")));
   EXPECT_TRUE(r.err.contains(d.address() + QStringLiteral(": context failed")));
-  // One exchange log per unit.
-  for (const QString& f : {log, log + ".2", log + ".3", log + ".4"}) EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+  // One exchange log per unit, named by its address or port.
+  auto named = [&](const Unit& u) {
+    QString tag = u.address();
+    if (tag.startsWith('/')) tag.remove(0, 1);
+    return log + "." + tag.replace(':', '_').replace('/', '_');
+  };
+  for (const Unit* u : {&a, &b, &c, &d}) EXPECT_TRUE(QFile::exists(named(*u))) << named(*u).toStdString();
+  EXPECT_FALSE(QFile::exists(log));
+  EXPECT_FALSE(QFile::exists(log + ".2"));
+}
+
+// Five units, each with its exchange log already at the rotation size: each
+// rotates only its own file, and what was in it is kept whole in its own
+// older files; a file of another name (the plain FILE, FILE.1, FILE.2) is
+// never touched.
+TEST(CliUnits, FiveUnitsRotateOnlyTheirOwnExchangeLogs) {
+  std::vector<std::unique_ptr<Unit>> units;
+  for (int i = 0; i < 5; ++i) {
+    units.push_back(std::make_unique<Unit>(SimKind::Tx, "7.0", Wire::Tcp));
+    ASSERT_TRUE(units.back()->ok());
+  }
+  QTemporaryDir tmp;
+  const QString log = tmp.filePath("x.log");
+  const qint64 size = 64 * 1024;
+  auto write = [](const QString& path, const QByteArray& b) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+  };
+  auto full = [&](const QByteArray& line) {
+    QByteArray b;
+    while (b.size() + line.size() <= size) b += line;
+    return b;
+  };
+  QStringList args{"info", "--data-dir", tmp.path(), "--exchange-log", log, "--exchange-log-size", "64K"};
+  std::vector<QString> own;
+  std::vector<QByteArray> before;
+  for (int i = 0; i < 5; ++i) {
+    own.push_back(log + "." + units[size_t(i)]->address().replace(':', '_'));
+    before.push_back(full("earlier line of unit " + QByteArray::number(i) + "\n"));
+    ASSERT_TRUE(write(own.back(), before.back()));
+    args += units[size_t(i)]->args();
+  }
+  const QByteArray bystander = full("not a unit's\n");
+  for (const QString& f : {log, log + ".1", log + ".2"}) ASSERT_TRUE(write(f, bystander));
+  const CliRun r = runCli(args);
+  ASSERT_FALSE(r.crashed);
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  for (int i = 0; i < 5; ++i) {
+    // Oldest first: the unit's earlier lines, then this run's.
+    QByteArray all;
+    for (int n = 4; n >= 1; --n) all += clirun::readAll(own[size_t(i)] + "." + QString::number(n));
+    const QByteArray now = clirun::readAll(own[size_t(i)]);
+    all += now;
+    EXPECT_TRUE(all.startsWith(before[size_t(i)])) << i << ": nothing earlier is lost";
+    EXPECT_FALSE(now.isEmpty()) << i;
+    EXPECT_FALSE(now.contains("earlier line")) << i;
+    EXPECT_EQ(all.count("earlier line of unit "), before[size_t(i)].count("earlier line of unit ")) << i;
+  }
+  for (const QString& f : {log, log + ".1", log + ".2"}) EXPECT_EQ(clirun::readAll(f), bystander) << f.toStdString();
+  EXPECT_FALSE(QFile::exists(log + ".3"));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class CliHostile : public ::testing::Test {
     clirun::SimOnWire unit(SimKind::Tx, "7.0", clirun::Wire::Tcp);
     ASSERT_TRUE(unit.ok());
     const clirun::CliResult r =
-        clirun::runLooping(QStringList{"read-all", "--data-dir", dir_->filePath("data")} + unit.args());
+        clirun::runLooping(QStringList{"read-all", "--serial", "1", "--data-dir", dir_->filePath("data")} + unit.args());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString zip = QRegularExpression("archive:\\s+(\\S+)").match(r.out).captured(1);
     sound_ = new Entries(readZip(zip));
@@ -161,6 +161,14 @@ TEST_F(CliHostile, DamagedAndHostileFilesAreRefusedWithTheirReason) {
          for (int i = 0; i <= archive::kMaxEntries; ++i) e.emplace_back("x/" + QByteArray::number(i), "");
        },
        nullptr, nullptr, 2, "записей, больше 10000"},
+      {"folder entries deeper than any archive of a unit",
+       [](Entries& e) {
+         for (int i = 0; i < 20; ++i) e.emplace_back(QByteArray("a/").repeated(100) + QByteArray::number(i) + "/", "");
+       },
+       nullptr, nullptr, 2, "вложена глубже 32 папок"},
+      {"a folder entry with a name longer than any archive of a unit",
+       [](Entries& e) { e.emplace_back("Read_x/" + QByteArray(3000, 'l') + "/", ""); }, nullptr, nullptr, 2,
+       "длиннее 1024 байт"},
       {"a large entry nothing reads is not unpacked",
        [](Entries& e) { e.emplace_back("Read_x/notes.csv", QByteArray(archive::kMaxEntrySize + 1, '\0')); },
        nullptr, nullptr, 0, "measurements: "},
@@ -178,7 +186,7 @@ TEST_F(CliHostile, DamagedAndHostileFilesAreRefusedWithTheirReason) {
        "big.xml: файл 16777248 байт больше наибольшего допустимого"},
       {"XML naming firmware 9.9", nullptr, "v99.xml",
        [&xml] { return QByteArray(xml).replace("version=\"84;120;32;55;46;48;", "version=\"84;120;32;57;46;57;"); },
-       2, "v99.xml: версия ПО 9.9 неизвестна программе"},
+       0, "warning:      версия ПО 9.9 неизвестна программе: записи прочитаны в формате вер.7.1"},
       {"BIN naming firmware 999", nullptr, "v999.bin", [] { return binNaming(999); }, 2,
        "v999.bin: версия ПО 999 неизвестна программе"},
       {"BIN naming firmware -5", nullptr, "minus5.bin", [] { return binNaming(-5); }, 2,

@@ -284,7 +284,7 @@ TEST(CliReadAllFailures, SilentUnitEndsWithExitOneNamingTheStage) {
     }
     QTemporaryDir tmp;
     // The stage guard is far away: the link's own retries end the run.
-    const CliRun r = runCli(QStringList{"read-all", "--timeout", "600", "--data-dir", tmp.path()} + unit);
+    const CliRun r = runCli(QStringList{"read-all", "--serial", "1", "--timeout", "600", "--data-dir", tmp.path()} + unit);
     ASSERT_FALSE(r.crashed);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
     if (relay) {
@@ -320,7 +320,7 @@ TEST(CliReadAllFailures, SerialUnitSilentInTheOldJournal) {
   bool silenced = false;
   QElapsedTimer every;
   every.start();
-  const CliRun r = runCli(QStringList{"read-all", "--timeout", "600", "--data-dir", tmp.path(), "--exchange-log", log} +
+  const CliRun r = runCli(QStringList{"read-all", "--serial", "1", "--timeout", "600", "--data-dir", tmp.path(), "--exchange-log", log} +
                               u.args(),
                           {}, [&] {
                             if (silenced || every.elapsed() < 3) return;
@@ -374,6 +374,10 @@ TEST(CliReadAllFailures, MalformedPassportEndsWithExitTwoAndNothingSent) {
       {{}, {"--passport", tmp.path()}, "cannot read"},
       {{}, {"--passport"}, "--passport needs a file"},
       {{}, {"--passport", good, "--passport", good, "--passport", good}, "3 passport files for 2 units"},
+      // No serial number: the archives of different units could not be told apart.
+      {{}, {}, "no serial number for "},
+      {"USER=Иванов И.И.\n", {}, "give --serial N or DEVNUM in the --passport file (nothing was read)"},
+      {{}, {"--serial", "1"}, "1 serial numbers for 2 units"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -457,7 +461,7 @@ TEST(CliReadAllProgress, StagesAndPercentagesOnATerminal) {
   QTemporaryDir tmp;
   QProcess p;
   p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-  p.start(cliProgram(), QStringList{"read-all", "--data-dir", tmp.path()} + u.args());
+  p.start(cliProgram(), QStringList{"read-all", "--serial", "1", "--data-dir", tmp.path()} + u.args());
   QByteArray seen;
   char buf[4096];
   ASSERT_TRUE(zltest::waitFor(
@@ -525,7 +529,7 @@ TEST(CliReadAllUnits, EveryJournalWholeOnEveryUnitAndLine) {
     pacing.baud = c.baud;
     u.server().setPacing(pacing);
     QTemporaryDir tmp;
-    const CliRun r = runCli(QStringList{"read-all", "--json", "--timeout", "300", "--data-dir", tmp.path()} + u.args());
+    const CliRun r = runCli(QStringList{"read-all", "--serial", "1", "--json", "--timeout", "300", "--data-dir", tmp.path()} + u.args());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QString zip = QJsonDocument::fromJson(r.out.toUtf8()).object().value("archive").toString();
     ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
@@ -571,7 +575,7 @@ TEST(CliReadAllFailures, ConnectionDroppedMidReadAllIsRetriedWithTheSameUnit) {
     return false;  // refuses nothing
   });
   QTemporaryDir tmp;
-  const CliRun r = runCli(QStringList{"read-all", "--timeout", "120", "--data-dir", tmp.path()} + u.args());
+  const CliRun r = runCli(QStringList{"read-all", "--serial", "1", "--timeout", "120", "--data-dir", tmp.path()} + u.args());
   ASSERT_TRUE(dropped);
   ASSERT_FALSE(r.crashed);
   EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
@@ -582,3 +586,32 @@ TEST(CliReadAllFailures, ConnectionDroppedMidReadAllIsRetriedWithTheSameUnit) {
   EXPECT_TRUE(QDir(tmp.filePath("Files")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   u.unit().setRefusal(nullptr);
 }
+
+namespace {
+
+// A serial number holding DEL and C1 controls: read-all --json and show
+// --json both parse, every value back as the unit's passport holds it, and
+// the archive path printed is the file on disk (the controls mapped in its
+// name as all controls are).
+TEST(CliReadAllJson, ControlCharactersInThePassportStillGiveJsonThatParses) {
+  Unit u(simOptions(SimKind::Tx, "7.0", 3), Wire::Tcp);
+  ASSERT_TRUE(u.ok());
+  QTemporaryDir tmp;
+  const QString serial = QStringLiteral("12") + QChar(0x7f) + QStringLiteral("34") + QChar(0x85) + QStringLiteral("56");
+  const CliRun r = runCli(QStringList{"read-all", "--serial", serial, "--json", "--data-dir", tmp.path()} + u.args());
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QJsonParseError err;
+  const QJsonObject j = QJsonDocument::fromJson(r.out.toUtf8(), &err).object();
+  ASSERT_EQ(err.error, QJsonParseError::NoError) << err.errorString().toStdString() << r.out.toStdString();
+  EXPECT_FALSE(r.out.contains(QChar(0x7f)) || r.out.contains(QChar(0x85))) << "written as \\u escapes";
+  const QString zip = j.value("archive").toString();
+  ASSERT_TRUE(QFile::exists(zip)) << r.out.toStdString();
+  EXPECT_TRUE(QFileInfo(zip).fileName().startsWith(QStringLiteral("12_34_56_"))) << zip.toStdString();
+  const CliRun s = runCli({"show", "--json", zip});
+  ASSERT_EQ(s.code, 0) << s.err.toStdString();
+  const QJsonObject shown = QJsonDocument::fromJson(s.out.toUtf8(), &err).object();
+  ASSERT_EQ(err.error, QJsonParseError::NoError) << err.errorString().toStdString() << s.out.toStdString();
+  EXPECT_EQ(shown.value("serial_number").toString(), serial);
+}
+
+}  // namespace

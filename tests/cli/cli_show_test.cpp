@@ -1,6 +1,8 @@
 // zarnik-cli show of archives and files the window loads, what it refuses,
 // and the help of the read-all commands.
 #include "archive/archive_zip.h"
+#include "archive/archive_names.h"
+#include "cli/cli_text.h"
 #include "params/config_xml.h"
 #include "tests/cli/cli_read_all_rig.h"
 
@@ -168,3 +170,49 @@ TEST(CliReadAllUsage, TheNewCommandsHaveTheirHelp) {
 }
 
 }  // namespace
+
+// The JSON text is written from its values: every control character (C0,
+// DEL, C1) and a lone surrogate is a \u escape, so the text parses and
+// gives the values back; file names map the same characters.
+TEST(CliJson, ValuesWithAnyCharactersAreEscapedAndParse) {
+  struct Case {
+    const char* name;
+    QString value;
+    const char* json;  // the value as written
+  };
+  const Case cases[] = {
+      {"plain", QStringLiteral("12-34"), "\"12-34\""},
+      {"DEL and NEL", QStringLiteral("12") + QChar(0x7f) + QStringLiteral("34") + QChar(0x85) + QStringLiteral("56"),
+       "\"12\\u007f34\\u008556\""},
+      {"C0", QString(QChar(0)) + QChar(0x1b) + QStringLiteral("\r\n\t"), "\"\\u0000\\u001b\\r\\n\\t\""},
+      {"quote and backslash", QStringLiteral("a\"b\\c"), "\"a\\\"b\\\\c\""},
+      {"Cyrillic and beyond the BMP", QStringLiteral("Иванов \U0001F600"), "\"Иванов \U0001F600\""},
+      {"C1 edge", QString(QChar(0x9f)) + QChar(0xa0), "\"\\u009f\u00a0\""},
+      {"lone surrogate", QString(QChar(0xd800)) + QStringLiteral("x"), "\"\\ud800x\""},
+  };
+  for (const Case& c : cases) {
+    const QString t = cli::jsonText(QJsonObject{{QStringLiteral("v"), c.value}, {QStringLiteral("n"), 7}});
+    EXPECT_TRUE(t.contains(QStringLiteral("\"v\": ") + QString::fromUtf8(c.json))) << c.name << ": " << t.toStdString();
+    for (const QChar ch : t)
+      EXPECT_TRUE(ch == QLatin1Char('\n') || !(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)))
+          << c.name;
+    QJsonParseError err;
+    const QJsonDocument d = QJsonDocument::fromJson(t.toUtf8(), &err);
+    ASSERT_EQ(err.error, QJsonParseError::NoError) << c.name << ": " << err.errorString().toStdString();
+    EXPECT_EQ(d.object().value(QStringLiteral("n")).toInt(), 7) << c.name;
+    if (QLatin1String(c.name) != QLatin1String("lone surrogate")) {
+      EXPECT_EQ(d.object().value(QStringLiteral("v")).toString(), c.value) << c.name;
+    }
+    // A file name keeps none of them either.
+    const QString name = archive::safeNamePart(c.value);
+    for (const QChar ch : name) EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7f && ch.unicode() <= 0x9f)) << c.name;
+  }
+  // Nesting, empty lists and objects, numbers.
+  const QJsonObject o{{QStringLiteral("a"), QJsonArray{1, 2.5, true, QJsonValue()}},
+                      {QStringLiteral("e"), QJsonArray{}},
+                      {QStringLiteral("o"), QJsonObject{}},
+                      {QStringLiteral("big"), 4294967296.0}};
+  const QString t = cli::jsonText(o);
+  EXPECT_EQ(QJsonDocument::fromJson(t.toUtf8()).object(), o) << t.toStdString();
+  EXPECT_TRUE(t.contains(QStringLiteral("\"big\": 4294967296"))) << t.toStdString();
+}

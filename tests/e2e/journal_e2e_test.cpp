@@ -99,6 +99,9 @@ TEST(JournalE2E, TransmitterSevenReadsAllThreeJournalsOnce) {
   EXPECT_EQ(j.EVENTS[1].size(), 90u);
   EXPECT_EQ(j.EVENTS[2].size(), 40u);
   EXPECT_EQ(j.EVENTS_ALL.size(), 280);
+  // Every journal's source selection was acknowledged in the parameter editor.
+  EXPECT_EQ(m.binding->windowStatus(QStringLiteral("Tparam_form"), 1),
+            QStringLiteral("Записана в ПРЦ установка хвоста событий"));
   // The window shows the combined journal with the transmitter texts.
   Tevent_form_v7& w = m.windows->v7();
   EXPECT_TRUE(m.journal->chkAnyEv);

@@ -48,10 +48,7 @@ inline void expectPixArchive(Program& pr, int samples) {
   EXPECT_EQ(entry("Param_tcp.br").toHex(), QByteArray(reinterpret_cast<const char*>(&tcp), sizeof tcp).toHex());
   EXPECT_EQ(entry("Zarnik_context.br").size(), 44);
   // The version-7 journal file holds the three journals the unit keeps.
-  const QByteArray ev = entry("events_v7_tx.br");
-  EXPECT_NE(ev, QByteArray("<missing>"));
-  for (int page = 0; page < 3; ++page)
-    EXPECT_EQ(int(pr.store.JOURNAL.EVENTS[page].size()), int(pr.unit().journal(page).size())) << page;
+  EXPECT_EQ(zltest::journalV7Mismatch(entry("events_v7_tx.br"), pr.unit(), 70), QString());
   bool csv = false;
   for (const auto& [name, bytes] : e)
     if (name.startsWith(folder + QStringLiteral("/izm_tx_")) && name.endsWith(QStringLiteral(".csv"))) {
@@ -95,8 +92,8 @@ inline void expectSerialArchive(Program& pr, int samples) {
   EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_tx.br"), QString()).toHex(),
             (block.left(28) + block.mid(32, 113)).toHex());
   EXPECT_EQ(fileStartingWith(files, QStringLiteral("Param_ln.br"), QString()).toHex(), pr.unit().hostRam(592, 13).toHex());
-  for (int page = 0; page < 3; ++page)
-    EXPECT_EQ(eventBytes(pr.store.JOURNAL.EVENTS[page]).toHex(), eventBytes(pr.unit().journal(page)).toHex()) << page;
+  EXPECT_EQ(zltest::journalV7Mismatch(fileStartingWith(files, QStringLiteral("events_v7_tx.br"), QString()), pr.unit(), 70),
+            QString());
   const QByteArray izm = fileStartingWith(files, QStringLiteral("izm_tx.br"), QString());
   ASSERT_EQ(izm.size(), 12 + 16 * samples);
   EXPECT_EQ(izm.mid(12), expectedSamples(pr.unit(), samples));

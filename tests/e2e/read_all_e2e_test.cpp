@@ -60,7 +60,9 @@ namespace {
 void expectEntries(Program& pr, const char* kindVersion, const QStringList& present, const QStringList& absent) {
   const QStringList zips = pr.archives();
   ASSERT_EQ(zips.size(), 1);
-  EXPECT_TRUE(zips[0].startsWith(QStringLiteral("77_"))) << zips[0].toStdString();
+  // Named by the serial number of the unit's passport (not by a number the
+  // serial-number box was given earlier): the archive and the XML agree.
+  EXPECT_TRUE(zips[0].startsWith(QStringLiteral("1234_"))) << zips[0].toStdString();
   EXPECT_TRUE(zips[0].endsWith(QString::fromUtf8(kindVersion) + QStringLiteral(".zip"))) << zips[0].toStdString();
   const QString d = zips[0].chopped(4) + QLatin1Char('/');
   const std::map<QString, QByteArray> e = zipEntries(pr.files() + zips[0]);

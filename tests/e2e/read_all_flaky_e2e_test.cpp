@@ -69,6 +69,10 @@ TEST_P(ReadAllLossyLine, StillGivesAByteExactArchive) {
   EXPECT_EQ(archiveMismatch(pr, kSamples), QString());
   EXPECT_TRUE(pr.folders().isEmpty());
   const int retries = pr.wiring->readAll.retries();
+  // A line that loses almost a third of the replies costs stage retries.
+  if (c.rate >= 0.3) {
+    EXPECT_GT(retries, 0) << "the stages were tried again";
+  }
   ASSERT_FALSE(pr.prompt.messages.isEmpty());
   EXPECT_EQ(pr.prompt.messages.last().endsWith(QLatin1Char('\r') + readall::retriesLine(retries)), retries > 0)
       << pr.prompt.messages.last().toStdString();

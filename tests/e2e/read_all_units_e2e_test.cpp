@@ -4,6 +4,8 @@
 // line at 9600 baud, and a reconnect that keeps the session only for the
 // same unit.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <zip.h>
 
 #include <QApplication>
@@ -159,6 +161,51 @@ TEST(ReadAllE2E, SecondUnitInOneWindowSessionGetsOnlyItsOwnData) {
   sb.stop();
 }
 
+// A second unit in one window session, the engineer's name and the unit's
+// serial number typed in the passport before "Сохранить всё": nothing asks
+// for the number again, the archive is named by it, its passport file holds
+// what was typed, and the next XML is proposed under the same number.
+TEST(ReadAllE2E, TypedPassportNamesTheSecondUnitsArchiveAndItsXml) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 0);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+
+  SimOptions ob = Program::options(SimKind::Rx, "7.0", 0);
+  ob.historyEvents = 0;
+  SimUnit b(ob);
+  SimServer sb(b);
+  ASSERT_TRUE(sb.startTcp(0));
+  pr.form->actionList().execute(QStringLiteral("aLink"));  // off
+  pr.form->edTcpPort->setText(QString::number(sb.port()));
+  pr.form->actionList().execute(QStringLiteral("aLink"));  // on, to unit B
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.BRX && pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  // Typed in the passport window and taken with "Далее".
+  passport::setFieldText(pr.store.PASSPORT.INFO, IF_USER, QStringLiteral("Иванов И.И."));
+  passport::setFieldText(pr.store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("SN-7001"));
+  const int inputsBefore = int(pr.prompt.inputCaptions.size());
+  pr.form->actionList().execute(QStringLiteral("aReadAll"));
+  ASSERT_TRUE(pr.finished(60000));
+  EXPECT_EQ(int(pr.prompt.inputCaptions.size()), inputsBefore) << "the typed number is not asked for";
+  QString zip;
+  for (const QString& z : pr.archives())
+    if (z.endsWith(QStringLiteral("_zarnik-rx_70.zip"))) zip = z;
+  ASSERT_FALSE(zip.isEmpty()) << pr.archives().join(' ').toStdString();
+  EXPECT_TRUE(zip.startsWith(QStringLiteral("SN-7001_"))) << zip.toStdString();
+  const QByteArray info = fileStartingWith(archiveFiles(pr, zip), QStringLiteral("Info_rx.br"), QString());
+  EXPECT_TRUE(info.contains(QStringLiteral("Иванов И.И.").toUtf8()));
+  EXPECT_TRUE(info.contains("SN-7001"));
+  EXPECT_FALSE(info.contains(QStringLiteral("Неавторизованный").toUtf8()));
+  EXPECT_EQ(passport::fieldText(pr.store.PASSPORT.INFO, IF_USER), QStringLiteral("Иванов И.И."));
+  // The next XML of the visit carries the same number.
+  pr.form->actionList().execute(QStringLiteral("aFileSaveXml"));
+  ASSERT_FALSE(pr.prompt.saveProposals.isEmpty());
+  EXPECT_TRUE(QFileInfo(pr.prompt.saveProposals.last()).fileName().startsWith(QStringLiteral("SN-7001_")))
+      << pr.prompt.saveProposals.last().toStdString();
+  sb.stop();
+}
+
 // The unit is killed in the middle of a read-all and another unit starts on
 // the same port: the read-all waits for the unit, then ends with a box naming
 // the stage and the other unit, nothing is packed and no folder is left; the
@@ -271,6 +318,34 @@ TEST(ReadAllE2E, TransmitterSevenOverASerialLineAt9600Baud) {
   ASSERT_EQ(pr.archives().size(), 1) << pr.prompt.messages.join(QLatin1Char('|')).toStdString()
                                      << linkLog.mid(std::max<qsizetype>(0, linkLog.size() - 60)).join(QLatin1Char('\n')).toStdString();
   expectSerialArchive(pr, 40);
+  // The board was not asked: no file of it, and the closing box says why.
+  const auto files = archiveFiles(pr, pr.archives()[0]);
+  EXPECT_EQ(files.count(QStringLiteral("Param_tcp.br")), 0u);
+  EXPECT_EQ(files.count(QStringLiteral("Param_tx.br")), 1u);
+  ASSERT_FALSE(pr.prompt.messages.isEmpty());
+  EXPECT_TRUE(pr.prompt.messages.last().startsWith(QStringLiteral("Окончена запись файла\r")));
+  EXPECT_TRUE(pr.prompt.messages.last().contains(
+      QStringLiteral("Плата ПКД не прочитана (по последовательной линии она не отвечает): файл Param_tcp.br не записан")))
+      << pr.prompt.messages.last().toStdString();
+
+  // The archive loads into a fresh program, which names the absent file.
+  Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
+  ASSERT_TRUE(fresh.started());
+  const QString zip = pr.archives()[0];
+  ASSERT_TRUE(QFile::copy(pr.files() + zip, fresh.files() + zip));
+  fresh.prompt.openFiles.push_back(fresh.files() + zip);
+  fresh.form->actionList().execute(QStringLiteral("aFileLoadAll"));
+  EXPECT_EQ(fresh.form->statusText(1), QStringLiteral("Загружены все файлы"));
+  EXPECT_TRUE(fresh.prompt.errors.isEmpty()) << fresh.prompt.errors.join(QLatin1Char('|')).toStdString();
+  ASSERT_FALSE(fresh.prompt.messages.isEmpty());
+  EXPECT_TRUE(fresh.prompt.messages.last().startsWith(QStringLiteral("Окончена загрузка файла\r") + zip));
+  EXPECT_TRUE(fresh.prompt.messages.last().endsWith(
+      QStringLiteral("\rВ архиве нет файлов:\rParam_tcp.br: параметры ПКД не прочитаны из аппарата")))
+      << fresh.prompt.messages.last().toStdString();
+  const QByteArray block = pr.unit().hostRam(144, 145);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&fresh.store.params.PARAMCONFTX), 28).toHex(), block.left(28).toHex());
+  const TPARAMTCP zero{};
+  EXPECT_EQ(std::memcmp(&fresh.store.params.PARAMTCP, &zero, sizeof zero), 0);
 }
 
 namespace {

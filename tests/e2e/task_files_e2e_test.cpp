@@ -2,6 +2,7 @@
 // offline dialog offers, the start panel ends in the parameter editor with
 // that kind of unit and channel, from a task file made in the archive root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -70,6 +71,9 @@ TEST(TaskFilesE2E, EveryOfflineVersionEndsInTheEditorWithItsKindAndChannel) {
 
     ASSERT_TRUE(p.store.FLAG_LOAD_XML) << p.prompt.messages.join(" | ").toStdString();
     EXPECT_TRUE(QFileInfo(p.filesDir + version + ".xml").isFile());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(p.filesDir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0700)) << "Files/ is its user's alone";
     EXPECT_FALSE(p.store.FLAG_MIN_VIEW);
     EXPECT_EQ(p.store.BTX, tx);
     EXPECT_EQ(p.store.BRX, !tx);
@@ -81,7 +85,12 @@ TEST(TaskFilesE2E, EveryOfflineVersionEndsInTheEditorWithItsKindAndChannel) {
     EXPECT_EQ(mode->currentText(), QString::fromUtf8(channels[i / 2]));
     const auto* rejm = qobject_cast<QComboBox*>(w.control(tx ? QStringLiteral("cbTx_Rejm64K") : QStringLiteral("cbRx_Rejm64K")));
     EXPECT_EQ(rejm->currentIndex(), i / 2 == 3 ? (tx ? 1 : 2) : 0) << "the extension section works in 64-command mode";
-    EXPECT_TRUE(w.statusText(0).isEmpty()) << "every default within its range: " << w.statusText(0).toStdString();
+    // The task is a template, and says so; every default is within its range.
+    EXPECT_EQ(w.statusText(0), QStringLiteral("Шаблон: значения по умолчанию, проверьте адреса"))
+        << w.statusText(0).toStdString();
+    QFile made(p.filesDir + version + ".xml");
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll().contains("<!-- Шаблон: значения по умолчанию, проверьте адреса -->"));
     // A second use loads the same file, as edited and saved by the user.
     EXPECT_EQ(p.prompt.messages.last(), QStringLiteral("Окончена загрузка файла\r") + version +
                                             QStringLiteral(".xml\rиз папки\r") + p.filesDir + QStringLiteral("\rв окна ППО."));

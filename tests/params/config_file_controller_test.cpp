@@ -127,6 +127,47 @@ TEST_F(ConfigFileControllerTest, SaveReportTellsTheSourceAndLoadsClearTheAutomat
   EXPECT_EQ(int(prompt.fileDialogs.size()), dialogs + 1);
 }
 
+// An XML the program wrote for firmware newer than it knows (7.2) loads
+// back: its records are the current layout whatever the firmware, and the
+// editor's panel 0 says the version is unknown. Below the known range and
+// unreadable versions are still refused.
+TEST_F(ConfigFileControllerTest, NewerFirmwareLoadsWithAWarningInTheEditor) {
+  struct Case {
+    const char* version;
+    bool loads;
+    const char* panel0;
+  };
+  const Case cases[] = {
+      {"Tx 7.2", true, "версия ПО 7.2 неизвестна программе: записи прочитаны в формате вер.7.1, проверьте значения"},
+      {"Tx 9.9", true, "версия ПО 9.9 неизвестна программе"},
+      {"Tx 7.1", true, ""},
+      {"Tx 3.9", false, ""},
+  };
+  for (const Case& c : cases) {
+    const TConfigRecords src = cfgtest::sampleRecords(true, c.version);
+    const QString file = path(QStringLiteral("v.xml"));
+    ASSERT_TRUE(configxml::WRITEXMLCFG(file, src).ok) << c.version;
+    TStore fresh;
+    RecordingView v;
+    ConfigFileController load(fresh, prompt, files);
+    load.setView(&v);
+    EXPECT_EQ(load.loadXmlFile(file), c.loads) << c.version;
+    if (!c.loads) continue;
+    EXPECT_TRUE(v.param[0].startsWith(QString::fromUtf8(c.panel0))) << c.version << ": " << v.param[0].toStdString();
+    if (!*c.panel0) {
+      EXPECT_FALSE(v.param[0].contains(QStringLiteral("неизвестна"))) << c.version;
+    }
+    // Every record byte as written.
+    const TConfigRecords back = configfile::configFromStore(fresh, false);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&back.PARAMCONFTX), sizeof back.PARAMCONFTX),
+              QByteArray(reinterpret_cast<const char*>(&src.PARAMCONFTX), sizeof src.PARAMCONFTX))
+        << c.version;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&back.PARAMTCP), sizeof back.PARAMTCP),
+              QByteArray(reinterpret_cast<const char*>(&src.PARAMTCP), sizeof src.PARAMTCP))
+        << c.version;
+  }
+}
+
 TEST_F(ConfigFileControllerTest, SaveThroughTheDialog) {
   store.BTX = true;
   store.VER_PO = 70;

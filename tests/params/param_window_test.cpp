@@ -241,6 +241,28 @@ TEST_F(Fixture, EthernetPageIsNeverTracked) {
   EXPECT_FALSE(store.params.FLAGS_EDIT[PAGE_TCP]);
 }
 
+// The board record of a task template (the editor's defaults) is written
+// only when the engineer confirms, and asked for once.
+TEST_F(Fixture, TemplateBoardRecordIsWrittenOnlyWhenConfirmed) {
+  unit(true, 70);
+  store.params.boardFromTemplate = true;
+  prompt.questions.push_back(false);
+  EXPECT_FALSE(params->aWriteParamTcp());
+  EXPECT_TRUE(queued().isEmpty());
+  ASSERT_EQ(prompt.asked.size(), 1);
+  EXPECT_TRUE(prompt.asked[0].startsWith(QStringLiteral("Параметры ПКД взяты из шаблона")));
+  prompt.questions.push_back(true);
+  EXPECT_TRUE(params->aWriteParamTcp());
+  EXPECT_EQ(queued(), (QStringList{QStringLiteral("wrParamTcp"), QStringLiteral("rdParamTcp")}));
+  ctl->link().CLEARREQ();
+  EXPECT_TRUE(params->aWriteParamTcp());
+  EXPECT_EQ(prompt.asked.size(), 2) << "asked once";
+  // A record the board answered is its own: nothing is asked.
+  store.params.boardFromTemplate = false;
+  EXPECT_TRUE(params->aWriteParamTcp());
+  EXPECT_EQ(prompt.asked.size(), 2);
+}
+
 TEST_F(Fixture, WritesThatCannotBeSent) {
   // Firmware outside the known table: a transmitter write is refused.
   unit(true, 77);

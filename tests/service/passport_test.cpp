@@ -127,6 +127,31 @@ TEST(Passport, DefaultsForConnectedUnit) {
   EXPECT_EQ(p2.inputDefaults.value(1), QStringLiteral("A-17"));
 }
 
+// What the engineer typed in the passport stands: a fill from the context
+// (the read-all's, the save offer's) touches only blank fields, and the
+// serial number typed is the one that names the archive.
+TEST(Passport, TypedFieldsStandAndTheTypedSerialNamesTheArchive) {
+  TStore store;
+  ScriptedPrompt prompt;
+  PassportController ctl(store, prompt, [] { return QString(); });
+  store.LINKED = true;
+  store.S_USER = QStringLiteral("Неавторизованный пользователь");
+  passport::setFieldText(store.PASSPORT.INFO, IF_USER, QStringLiteral("Иванов И.И."));
+  passport::setFieldText(store.PASSPORT.INFO, IF_DEVNUM, QStringLiteral("SN-7001"));
+  passport::setFieldText(store.PASSPORT.INFO, IF_COMPLECT, QStringLiteral("свой комплект"));
+  for (int run = 0; run < 2; ++run) {
+    ctl.INFO_FROM_CONTEXT(QStringLiteral("Тх 7.0"), QStringLiteral("Передатчик"));
+    const TINFO& i = store.PASSPORT.INFO;
+    EXPECT_EQ(passport::fieldText(i, IF_USER), QStringLiteral("Иванов И.И.")) << run;
+    EXPECT_EQ(passport::fieldText(i, IF_DEVNUM), QStringLiteral("SN-7001")) << run;
+    EXPECT_EQ(passport::fieldText(i, IF_COMPLECT), QStringLiteral("свой комплект")) << run;
+    EXPECT_EQ(passport::fieldText(i, IF_VENDOR), QStringLiteral("ЗОЛОТНИКПРОМ")) << run;  // blank: filled
+    EXPECT_EQ(store.PASSPORT.S_NUM, QStringLiteral("SN-7001")) << run;
+    EXPECT_EQ(store.PASSPORT.nameSerial(true), QStringLiteral("SN-7001")) << run;
+  }
+  EXPECT_TRUE(prompt.inputCaptions.isEmpty()) << "a typed number is not asked for";
+}
+
 TEST(Passport, PassportFileOfExactSizeOnly) {
   QTemporaryDir tmp;
   const QString files = tmp.filePath(QStringLiteral("Files/"));

@@ -2,11 +2,12 @@
 // What a read-all archive of a simulated transmitter 7.0 must hold, byte for
 // byte: its transfer block, local network and Ethernet board records, every
 // event of its three journals, and its measurement samples. The archive is
-// read with libzip; the journal file is read back by the program's loader.
+// read with libzip; the journal file by a reader of this file's own.
 // Shared by the end-to-end tests and the benchmarks.
 #include <zip.h>
 
 #include <QByteArray>
+#include <QtEndian>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
@@ -66,6 +67,32 @@ QByteArray eventBytes(const List& v) {
   return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(TEVENT_V7)));
 }
 
+// The version-7 journal file read here, not by the program: a size word,
+// then for journals 0, 1 and 2 its number, its event count and its 12-byte
+// events as the unit keeps them, then the firmware version and the moment
+// of saving (a double). Empty when every event is the unit's own, byte for
+// byte, and the file ends where it should; else what differs.
+inline QString journalV7Mismatch(const QByteArray& f, SimUnit& u, int version) {
+  auto i32 = [&](qsizetype at) {
+    return at >= 0 && at + 4 <= f.size() ? qFromLittleEndian<qint32>(f.constData() + at) : qint32(-1);
+  };
+  QString why;
+  if (i32(0) < f.size()) why += QStringLiteral("size word %1 below the length %2; ").arg(i32(0)).arg(f.size());
+  qsizetype pos = 4;
+  for (int page = 0; page < 3; ++page) {
+    if (i32(pos) != page) return why + QStringLiteral("journal %1 numbered %2; ").arg(page).arg(i32(pos));
+    const qint32 n = i32(pos + 4);
+    const QByteArray want = eventBytes(u.journal(page));
+    if (n < 0 || qint64(n) * 12 != want.size() || f.mid(pos + 8, qsizetype(n) * 12) != want)
+      why += QStringLiteral("journal %1 differs (%2 events, the unit %3); ").arg(page).arg(n).arg(want.size() / 12);
+    if (n < 0) return why;
+    pos += 8 + qsizetype(n) * 12;
+  }
+  if (i32(pos) != version) why += QStringLiteral("version %1 instead of %2; ").arg(i32(pos)).arg(version);
+  if (f.size() != pos + 4 + 8) why += QStringLiteral("%1 bytes instead of %2; ").arg(f.size()).arg(pos + 12);
+  return why;
+}
+
 // Empty when the archive at zipPath holds exactly what the transmitter 7.0
 // `u` keeps (with `samples` good samples); else what differs.
 inline QString txArchiveMismatch(const QString& zipPath, SimUnit& u, int samples) {
@@ -93,21 +120,9 @@ inline QString txArchiveMismatch(const QString& zipPath, SimUnit& u, int samples
   izm[8] = char(samples & 0xFF);
   izm[9] = char(samples >> 8);
   expect(QStringLiteral("izm_tx.br"), entry(QStringLiteral("izm_tx.br")), izm + expectedSamples(u, samples));
-  // The journals, read back as the program loads them.
-  QTemporaryDir tmp;
-  QFile f(tmp.filePath(QStringLiteral("events_v7_tx.br")));
-  if (!f.open(QIODevice::WriteOnly) || f.write(entry(QStringLiteral("events_v7_tx.br"))) < 0) return why + "no journal";
-  f.close();
-  TJournalStore j;
-  int32_t ver = 0;
-  QDateTime dt;
-  if (READEVENTSFROMFILE_V7(j, f.fileName(), ver, dt) != TJournalLoad::Ok) return why + QStringLiteral("journal refused");
-  for (int page = 0; page < MAX_PAGE_EV; ++page)
-    if (eventBytes(j.EVENTSREAD[page]) != eventBytes(u.journal(page)))
-      why += QStringLiteral("journal %1 differs (%2 events, the unit %3); ")
-                 .arg(page)
-                 .arg(j.EVENTSREAD[page].size())
-                 .arg(u.journal(page).size());
+  // The journals, by the reader above.
+  const QString journal = journalV7Mismatch(entry(QStringLiteral("events_v7_tx.br")), u, 70);
+  if (!journal.isEmpty()) why += QStringLiteral("events_v7_tx.br: ") + journal;
   return why;
 }
 

@@ -171,8 +171,8 @@ TEST_F(MainFormTest, PortListsReadThePortsWhenOpened) {
 }
 
 TEST_F(MainFormTest, SettingsAppliedAndWrittenBack) {
-  writeIni("[main_form]\nsinc_mode=1\nethernet=1\ntcp_addr=10.1.2.3\ntcp_port=502\ns_user=Петров\n"
-           "[access]\nservice_code=4321\n");
+  writeIni("[main_form]\nsinc_mode=1\nethernet=1\ntcp_addr=10.1.2.3\ntcp_port=502\ns_user=Петров\nlater_key=7\n"
+           "[access]\nservice_code=4321\n[my_notes]\nunit=ПС Северная\n");
   create();
   EXPECT_TRUE(a("aLinkModeAsync")->isChecked());
   EXPECT_EQ(mnemonic::plain(a("aLinkModeAsync")->text()), QStringLiteral("Вкл.Синхр.COM"));
@@ -194,6 +194,9 @@ TEST_F(MainFormTest, SettingsAppliedAndWrittenBack) {
   EXPECT_EQ(ini.readString("main_form", "tcp_addr", ""), "10.1.2.3");
   EXPECT_EQ(ini.readString("main_form", "s_user", ""), QStringLiteral("Петров"));
   EXPECT_EQ(ini.readString("access", "service_code", ""), "4321");
+  // What the program does not know survives the start and the quit.
+  EXPECT_EQ(ini.readString("my_notes", "unit", ""), QStringLiteral("ПС Северная"));
+  EXPECT_EQ(ini.readString("main_form", "later_key", ""), "7");
 }
 
 TEST_F(MainFormTest, LinkHooksTakeTheTcpAddress) {

@@ -56,6 +56,8 @@ class MainBinding : public QObject, public MainView {
   void fillWindowsList(bool flag) override;
   void showExchangeLog(const QStringList& lines) override;
   void hideExchangeLog() override;
+  // The last text said to a panel of another window (empty when none).
+  QString windowStatus(const QString& window, int panel) const { return windowStatus_.value(window).value(panel); }
 
  private:
   QStringList listPorts() const;

@@ -2,8 +2,9 @@
 // or many at once, for scripts.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/private_files.h"
 #include "core/app_paths.h"
 #include "cli/cli_diff.h"
 #include "cli/cli_options.h"
@@ -50,11 +52,13 @@ int main(int argc, char** argv) {
     return p.exitCode;
   }
   const cli::CliOptions& o = p.options;
+  // What a killed run left in the temporary folder goes after a day.
+  privatefiles::removeStaleRunFolders(QDir::tempPath());
   if (o.command == cli::Command::Show) {  // no unit, no data folder
     const cli::ShowResult s = cli::showFile(o.file);
     // What was loaded is shown also when some file was refused.
     if (!s.text.isEmpty())
-      put(stdout, o.json ? QString::fromUtf8(QJsonDocument(s.json).toJson(QJsonDocument::Indented)) : s.text);
+      put(stdout, o.json ? cli::jsonText(s.json) : s.text);
     if (s.exitCode != cli::ExitOk) {
       put(stderr, QStringLiteral("zarnik-cli: show: %1\n").arg(s.error));
       return s.exitCode;
@@ -104,7 +108,7 @@ int main(int argc, char** argv) {
   for (const cli::UnitResult& r : results) code = std::max(code, r.exitCode);
 
   if (o.json) {
-    QJsonDocument doc;
+    QJsonObject doc;
     if (!many) {
       QJsonObject j = results[0].json;
       j.insert(QStringLiteral("unit"), results[0].unit.label);
@@ -113,7 +117,7 @@ int main(int argc, char** argv) {
         j.insert(QStringLiteral("stage"), results[0].stage);
         j.insert(QStringLiteral("error"), results[0].message);
       }
-      doc.setObject(j);
+      doc = j;
     } else {
       QJsonArray a;
       for (const cli::UnitResult& r : results) {
@@ -126,9 +130,9 @@ int main(int argc, char** argv) {
         }
         a.append(j);
       }
-      doc.setObject(QJsonObject{{QStringLiteral("units"), a}});
+      doc = QJsonObject{{QStringLiteral("units"), a}};
     }
-    put(stdout, QString::fromUtf8(doc.toJson(QJsonDocument::Indented)));
+    put(stdout, cli::jsonText(doc));
   } else {
     for (const cli::UnitResult& r : results) {
       if (r.exitCode == cli::ExitOk) {
