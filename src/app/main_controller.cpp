@@ -37,5 +37,10 @@ void MainController::bindLink() {
   link.isIdlePolling = [this] {
     return !store_.FLAG_SAVE_ALL && !store_.FLAG_SAVE_EVENT_V7 && !(hooks.journalsReading && hooks.journalsReading());
   };
+  // The unit did not keep up with the fast exchange: the status tells that
+  // the connection now runs on the polling ticks.
+  link.onPaceFallback = [this](TLink_mb*) {
+    if (view_) view_->setStatusText(0, TLink_mb::kPaceFallbackText);
+  };
   session_.applyPollingPeriod();
 }
