@@ -135,8 +135,8 @@ class TLink_mb : public QObject {
   // The pace adapts: a unit that leaves two requests in a row unanswered at
   // the fast pace while it answers at the tick pace (one that needs a pause
   // between exchanges) puts the connection on the tick pace for good; the
-  // exchange log says so and onPaceFallback is told. Opening a connection
-  // again (restorePace) goes back to the pace set.
+  // exchange log says so and onPaceFallback is told. restorePace (the
+  // owner's new unit session) goes back to the pace set.
   bool paceFellBack() const { return fFellBack; }
   void restorePace();
   std::function<void(TLink_mb*)> onPaceFallback;

@@ -89,8 +89,6 @@ bool LinkPorts::saveSettings() {
 }
 
 bool LinkPorts::SETUP_COM(const QString& PORT, bool, bool) {
-  // A new connection starts at the pace set, whatever the last one fell back to.
-  link_.restorePace();
   switch (link_.Mode_io) {
     case TLink_mb::ioEvents: {
       if (COM.isActive()) COM.CLOSE();

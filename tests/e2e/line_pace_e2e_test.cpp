@@ -28,7 +28,8 @@ struct LogWatch {
     link.onLogLine = [this, previous](const QString& l) {
       if (previous) previous(l);
       if (l.contains(QStringLiteral("Ошибка приема"))) ++rejected;
-      if (l.contains(TLink_mb::kPaceFallbackText)) ++fallbacks;
+      // The engine's own line (the status panel's text is mirrored too).
+      if (l.startsWith(QStringLiteral("!!!")) && l.contains(TLink_mb::kPaceFallbackText)) ++fallbacks;
     };
   }
 };
@@ -81,10 +82,11 @@ TEST(LinePaceE2E, UnitNeedingAPauseBetweenExchangesPutsTheConnectionOnTheTicks) 
   EXPECT_EQ(pr.form->statusText(0), TLink_mb::kPaceFallbackText);
   EXPECT_EQ(log.fallbacks, 1);
   EXPECT_TRUE(link.tickExchange());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 60000));
   ASSERT_TRUE(pr.finished(180000));
   expectPixArchive(pr, 20);
   EXPECT_GT(pr.server().requestsIgnored(), 0);
-  EXPECT_EQ(log.fallbacks, 1) << "once for the connection";
+  EXPECT_EQ(log.fallbacks, 1) << "once for the session, the program's reconnections included";
 }
 
 // A unit that keeps up is never put on the ticks, also when it stays silent
@@ -97,6 +99,7 @@ TEST(LinePaceE2E, UnitThatKeepsUpStaysAtTheFastPace) {
   pr.server().setFaults(f);
   pr.prompt.questions.push_back(true);
   ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 20000));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 30000));
   ASSERT_TRUE(pr.finished(60000));
   expectPixArchive(pr, 20);
   EXPECT_FALSE(pr.app->controller->link().paceFellBack());

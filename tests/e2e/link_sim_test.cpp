@@ -480,9 +480,8 @@ TEST(LinkSimLine, UnitNeedingAPauseBetweenExchangesPutsTheLinkOnTheTicks) {
   // On the ticks the unit keeps up: no request is ignored any more.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(b.read(1, 73, 144, 145, "rdParamTx").has_value());
   EXPECT_EQ(b.server().requestsIgnored(), ignored);
-  // A new connection starts at the pace set again.
-  b.ports().CLOSE_COM();
-  ASSERT_TRUE(b.ports().SETUP_COM(QString()));
+  // A new unit session starts at the pace set again.
+  b.link().restorePace();
   EXPECT_FALSE(b.link().tickExchange());
   EXPECT_FALSE(b.link().paceFellBack());
 }
