@@ -130,8 +130,11 @@ int main(int argc, char** argv) {
     const double span = double(sv.lastFrameMicros() - sv.firstFrameMicros()) / 1000.0;
     const double each = requests > 1 ? span / (requests - 1) : 0.0;
     perRequest.push_back(each);
-    std::printf("unit answering in 5 ms: run %d: %.0f ms in all, %d requests in %.0f ms: %.2f ms a request\n", run + 1,
+    std::printf("unit answering in 5 ms: run %d: %.0f ms in all, %d requests in %.1f ms: %.2f ms a request\n", run + 1,
                 wall, requests, span, each);
+    if (qEnvironmentVariableIsSet("ZL_BENCH_DEBUG"))
+      std::printf("  first %lld last %lld\n", static_cast<long long>(sv.firstFrameMicros()),
+                  static_cast<long long>(sv.lastFrameMicros()));
   }
   std::sort(perRequest.begin(), perRequest.end());
   std::printf("unit answering in 5 ms: median %.2f ms a request (target <= 7)\n", perRequest[perRequest.size() / 2]);
