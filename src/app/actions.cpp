@@ -23,6 +23,7 @@ ActionState ActionState::fromStore(const TStore& st) {
   s.FLAG_LOAD_XML = st.FLAG_LOAD_XML;
   s.FLAG_LOAD_BIN = st.FLAG_LOAD_BIN;
   s.loadedJournals = st.ARCHIVE.loadedJournals;
+  s.job = st.jobs.name();
   return s;
 }
 
@@ -181,7 +182,25 @@ std::vector<const ActionDef*> toolBarRows() {
   return r;
 }
 
-bool enabledBy(const ActionDef& d, const ActionState& s) { return d.enabled ? d.enabled(s) : true; }
+bool startsJob(const QString& name) {
+  static const char* const kStarters[] = {
+      "aFileLoadAll",  "aFileSaveParam", "aFileLoadParam",   "aFileSaveEvent",   "aFileLoadEvent",
+      "aFileSaveEvent_v7", "aFileLoadEvent_v7", "aFileSavePix", "aFileLoadPix",   "aFileSaveXml",
+      "aFileLoadXml",  "aLoadBin",       "aReadParam",       "aReadParamLn",     "aReadParamTcp",
+      "aWriteParam",   "aWriteParamLn",  "aWriteParamTcp",   "aReadParamAll",    "aReadAll",
+      "aReadEvent",    "aReadEventAll",  "aReadEvent_v7",    "aReadEventAll_v7", "aRefreshEvent_v7",
+      "aWriteTailEvent", "aReadPix",     "aReadPixAll",      "aWriteClock",      "aVivod",
+      "aTest",         "aCalibr",        "aLenStruct",       "aReadTest",        "aWriteTest",
+      "aReadCalibr",   "aWriteCalibr"};
+  for (const char* k : kStarters)
+    if (name == QLatin1String(k)) return true;
+  return false;
+}
+
+bool enabledBy(const ActionDef& d, const ActionState& s) {
+  if (!s.job.isEmpty() && startsJob(QLatin1String(d.name))) return false;
+  return d.enabled ? d.enabled(s) : true;
+}
 
 bool visibleBy(const ActionDef& d, const ActionState& s) {
   switch (d.visOwner) {

@@ -40,6 +40,7 @@ struct ActionState {
   int oldJournalRows = 0;  // rows of the old-format journal grid
   bool v7Events = false;   // a version-7 journal read from the unit holds an event
   TLoadedJournals loadedJournals = TLoadedJournals::None;  // what the last file load filled
+  QString job;             // the long job running now ("Сохранить всё"); empty when none
 
   // Fills the store-held fields; ethernet, developer and oldJournalRows
   // are left as they are.
@@ -101,6 +102,9 @@ std::vector<const ActionDef*> toolBarRows();
 // What the periodic refresh sets: enabled for rows with an enable rule,
 // visible for VisOwner::Table rows.
 bool enabledBy(const ActionDef& d, const ActionState& s);
+// Commands that start a long job (or send a request of their own to the
+// unit, or load records a job is filling): refused while a job runs.
+bool startsJob(const QString& name);
 bool visibleBy(const ActionDef& d, const ActionState& s);
 
 // REFRESH_VIS, the part that is not widgets: the visibilities it sets (rows

@@ -16,6 +16,13 @@
 
 using namespace mainctl_detail;
 
+namespace {
+// Why the requests of a connection end.
+const QString kLinkOff = QStringLiteral("связь отключена");
+const QString kLinkLost = QStringLiteral("связь прервана");
+const QString kOtherUnit = QStringLiteral("на линии другой аппарат");
+}  // namespace
+
 // ====================================================================== life
 
 ConnectionSession::ConnectionSession(TStore& store, Prompt& prompt, const MainControllerHooks& hooks,
@@ -42,6 +49,7 @@ void ConnectionSession::detach() {
   link_.OnEmptyReq = nullptr;
   link_.OnFullReq = nullptr;
   link_.OnTicket = nullptr;
+  link_.onRequestEnded = nullptr;
   link_.onLogLine = nullptr;
   link_.isIdlePolling = nullptr;
   ports_.S_RSV.ONREADINGPROCESS = nullptr;
@@ -177,15 +185,11 @@ void ConnectionSession::showNoLink(int serLamp) {
   setLamp(LinkLamp::Write, kGray);
   if (view_) {
     view_->setDisplayTone(DisplayTone::Dark);
+    // Nothing of the last unit stays on screen as if it were connected.
+    view_->applyContext(monitor::noUnitView());
     view_->syncStartPanel();
     view_->refreshVis();
   }
-}
-
-// Writes still queued when the connection goes are not sent on a later
-// connect: the user asked for them against the unit that was there then.
-void ConnectionSession::dropQueuedWrites() {
-  dropQueued([](const TRequest_bus& r) { return r.MODE == moWrite; });
 }
 
 void ConnectionSession::dropQueued(const std::function<bool(const TRequest_bus&)>& drop) {
@@ -209,7 +213,9 @@ void ConnectionSession::linkClosed(const QString& status, const QString& hint) {
   setStatus(0, status);
   setLinkLook(QStringLiteral("Подключить"), hint);
   showNoLink(kGray);
-  dropQueuedWrites();
+  // Nothing asked of this connection goes out on the next one.
+  link_.endSession(kLinkOff);
+  link_.setAccepting(false, kLinkOff);
   emit linkDown(QStringLiteral("связь отключена"));
 }
 
@@ -237,6 +243,8 @@ void ConnectionSession::newSession() {
 
 void ConnectionSession::otherUnitOnLine() {
   link_.WRITE_STR(QStringLiteral("!!!  Другой аппарат на линии: начат новый сеанс"));
+  // What was asked of the last unit is never sent to this one.
+  link_.endSession(kOtherUnit);
   newSession();
 }
 
@@ -326,6 +334,7 @@ bool ConnectionSession::openTcp(bool reconnect) {
   link_.ModeByteAddress = 2;
   link_.ModeByteCount = 2;
   link_.SETTIMERPOLLING(pollPeriod_);
+  link_.setAccepting(true);
   link_.SET_LINK(true);
   setLamp(LinkLamp::Ser, 2);
   state_ = LinkState::Open;
@@ -338,6 +347,7 @@ void ConnectionSession::serialOpened(const QString& summary, uint8_t mode) {
   link_.ModeByteAddress = 2;
   link_.ModeByteCount = 2;
   link_.SETMODE_IO_SER(mode);
+  link_.setAccepting(true);
   link_.SET_LINK(true);
   setLamp(LinkLamp::Ser, 2);
   state_ = LinkState::Open;
@@ -437,6 +447,8 @@ void ConnectionSession::checkTransport() {
 
 void ConnectionSession::connectionLost(int error, const QString& systemText) {
   link_.SET_LINK(false);
+  link_.endSession(kLinkLost);
+  link_.setAccepting(false, kLinkLost);
   const QString target = targetText();
   lostText_ = linkerr::connectionLost(target, error, systemText);
   if (link_.Mode_io == TLink_mb::ioTcp) ports_.freeClient();

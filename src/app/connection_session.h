@@ -120,7 +120,6 @@ class ConnectionSession : public QObject {
   void serialOpened(const QString& summary, uint8_t mode);
   void linkClosed(const QString& status, const QString& hint);
   void showNoLink(int serLamp);
-  void dropQueuedWrites();
   void checkTransport();
   void connectionLost(int error, const QString& systemText);
   void tryReconnect();

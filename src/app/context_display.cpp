@@ -67,6 +67,22 @@ QString formatFixed(double value, int decimals, const QLocale& locale) {
   return text;
 }
 
+ContextView noUnitView() {
+  ContextView v;
+  v.lblStr1 = QString();
+  v.lblStr2 = QString();
+  v.contextShown = true;
+  v.lblDataTime = QString();
+  v.lblVerPo = QString();
+  v.lblRegime = QStringLiteral("Режим : нет связи");
+  v.lblDeviceHeader = QStringLiteral("ZOD \"Зарник\"");
+  v.lbl_U1 = QString();
+  v.lbl_I1 = QString();
+  v.lbl_I2 = QString();
+  v.ledPa.fill(LampGray);
+  return v;
+}
+
 }  // namespace monitor
 
 using namespace monitor;

@@ -107,6 +107,10 @@ struct ContextView {
   bool rxPagesEnabled = false;   // the two receiver pages
 };
 
+// What the display shows with no unit connected: no clock, no firmware, the
+// mode "нет связи", blank display lines and measurements, every lamp grey.
+ContextView noUnitView();
+
 // Text of a display line: the bytes other than 0, converted from code page 1251.
 QString decodeDisplayLine(const uint8_t* bytes, int count);
 // Firmware version text of a context: VERSION up to its first 0 byte, from code page 1251.

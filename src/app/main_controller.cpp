@@ -1,4 +1,5 @@
 #include "app/main_controller.h"
+#include "core/queued_prompt.h"
 
 MainController::MainController(TStore& store, Prompt& prompt, const QString& serialIniPath, QObject* parent)
     : QObject(parent),
@@ -32,9 +33,12 @@ void MainController::bindLink() {
   link.OnTicket = [this](TLink_mb*) { router_.ONWRTICKET(); };
   link.OnEmptyReq = [this](TLink_mb*) { monitor_.EMPTYREQ(); };
   link.OnFullReq = [](TLink_mb*) {};
+  link.onRequestEnded = [this](const TRequest_bus& r, const QString& reason) { router_.requestEnded(r, reason); };
   // Rounds queued while the queue runs dry are the idle polling, except while
   // a read-all or a journal read takes its blocks through them.
   link.isIdlePolling = [this] {
+    // While the engineer is asked something, nothing goes faster than the idle pace.
+    if (prompt::answersAwaited() > 0) return true;
     return !store_.FLAG_SAVE_ALL && !store_.FLAG_SAVE_EVENT_V7 && !(hooks.journalsReading && hooks.journalsReading());
   };
   // The unit did not keep up with the fast exchange: the status tells that

@@ -113,6 +113,10 @@ struct MainControllerHooks {
   // A request the link gave up on (no valid answer), by identifier; called
   // after the main window's own no-answer reaction.
   std::function<void(const QString& id)> onNoAnswer;
+  // A request that never got its answer because the connection it was
+  // queued on ended (or there was none): it was not sent, or its reply is
+  // not taken. Nothing of it goes out on a later connection.
+  std::function<void(const QString& id, const QString& reason)> onRequestEnded;
 
   // --- read-all sequence: the one-second save offer after a structure
   // read, and aReadAll when the accepted offer comes due.

@@ -45,6 +45,11 @@ void attach(MainController& main, ParamController* c) {
     if (before) before(id);
     if (qc && id.startsWith(QLatin1String("wrParam"))) qc->onParamWriteFailed(id);
   };
+  h.onRequestEnded = [qc, before = h.onRequestEnded](const QString& id, const QString& reason) {
+    if (before) before(id, reason);
+    if (qc && (id.startsWith(QLatin1String("rdParam")) || id.startsWith(QLatin1String("wrParam"))))
+      qc->onParamRequestEnded(id, reason);
+  };
   h.refillParamEditor = [c] { c->refillParamEditor(); };
   h.setParamKindPages = [c](bool tx, bool rx) { c->setParamKindPages(tx, rx); };
   h.setPkdPageEnabled = [c](bool on) { c->setPkdPageEnabled(on); };
@@ -80,6 +85,7 @@ TParamPort paramPort(MainController& main) {
     if (m->view()) m->view()->setStatusText(panel, text);
   };
   p.aVivod = [m] { m->aVivod(); };
+  p.session = [m] { return m->link().session(); };
   p.attach = [m](ParamController* c) { attach(*m, c); };
   return p;
 }

@@ -149,8 +149,32 @@ void ReadAllController::progress(int percent) {
 
 // ---------------------------------------------------------------- commands
 
+bool ReadAllController::takeJob(const QString& name) {
+  if (jobOwned_ || running()) return true;  // a stage of the sequence that runs
+  if (!store_.jobs.begin(name, [this] { cancel(); })) {
+    status(1, store_.jobs.busyText());
+    return false;
+  }
+  jobOwned_ = true;
+  return true;
+}
+
+void ReadAllController::releaseJob() {
+  if (!jobOwned_ || running()) return;
+  jobOwned_ = false;
+  store_.jobs.end();
+}
+
+void ReadAllController::cancel() {
+  if (!running()) return;
+  // What the stages queued goes (the request in flight ends with it).
+  call(steps.holdReads);
+  stageFailed(ST_NONE, QStringLiteral("прервано пользователем"));
+}
+
 void ReadAllController::aReadAll() {
   if (Timer2.isActive() || store_.FLAG_SAVE_ALL) return;
+  if (store_.LINKED && !takeJob(QStringLiteral("Сохранить всё"))) return;
   store_.FLAG_SAVE_ALL = true;
   retries_ = 0;
   stageRetries_ = 0;
@@ -182,6 +206,7 @@ void ReadAllController::aReadAll() {
 }
 
 void ReadAllController::aReadParamAll() {
+  if (!takeJob(QStringLiteral("Сохранить параметры в файл"))) return;
   if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
   call(steps.leaveStartView);
   if (view_) view_->setWaitCursor(true);
@@ -197,6 +222,7 @@ void ReadAllController::aReadParamAll() {
 }
 
 void ReadAllController::readFromStage(int stage) {
+  if (!takeJob(QStringLiteral("Сохранить параметры в файл"))) return;
   if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PARAM = true;
   if (view_) view_->setWaitCursor(true);
   setStage(TSTAGE_REQ(stage));
@@ -209,6 +235,7 @@ void ReadAllController::readFromStage(int stage) {
 }
 
 void ReadAllController::aReadEventAll() {
+  if (!takeJob(QStringLiteral("Сохранить файл событий"))) return;
   store_.FLAG_SAVE_EVENT = true;
   if (view_) view_->setWaitCursor(true);
   setStage(ST_EV);
@@ -216,6 +243,7 @@ void ReadAllController::aReadEventAll() {
 }
 
 void ReadAllController::aReadEventAll_v7() {
+  if (!takeJob(QStringLiteral("Сохранить все события вер.7"))) return;
   store_.FLAG_SAVE_EVENT_V7 = true;
   if (view_) view_->setWaitCursor(true);
   setStage(ST_EV7_0);
@@ -223,6 +251,7 @@ void ReadAllController::aReadEventAll_v7() {
 }
 
 void ReadAllController::aReadPixAll() {
+  if (!takeJob(QStringLiteral("Читать измерения и сохранить"))) return;
   if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_PIX = true;
   if (view_) view_->setWaitCursor(true);
   setStage(ST_PIX);
@@ -383,6 +412,7 @@ void ReadAllController::finishReadAll() {
   if (retries_ > 0) box += QLatin1Char('\r') + readall::retriesLine(retries_);
   notify(box);
   call(steps.fillWindowsList);
+  releaseJob();
   emit finished(true);
 }
 
@@ -431,6 +461,10 @@ void ReadAllController::linkDown(const QString& reason) { stageFailed(ST_NONE, r
 void ReadAllController::sessionStarted() {
   awaitingSession_ = false;
   resumeTimer_.stop();
+  // An offer made for the last unit is never taken for this one.
+  ++sessionSerial_;
+  Timer2.stop();
+  store_.FLAG_NEED_SAVE_ALL = false;
   if (running()) fail(STAGE_REQ, QStringLiteral("на линии другой аппарат"));
 }
 
@@ -445,6 +479,7 @@ void ReadAllController::endSequence() {
   store_.FLAG_SAVE_EVENT_V7 = false;
   store_.FLAG_SAVE_PIX = false;
   setStage(ST_NONE);
+  releaseJob();
   if (view_) {
     view_->setWaitCursor(false);
     view_->hideProgress();
@@ -545,8 +580,8 @@ void ReadAllController::Timer2Timer() {
   if (!store_.LINKED) return;
   // Asked from the event loop, not from the timer's slot: the link goes on
   // polling while the question is open.
-  boxes_.post([self = QPointer<ReadAllController>(this)] {
-    if (self) self->askSaveOffer();
+  boxes_.post([self = QPointer<ReadAllController>(this), serial = sessionSerial_] {
+    if (self && self->sessionSerial_ == serial) self->askSaveOffer();
   });
 }
 
@@ -554,6 +589,9 @@ void ReadAllController::askSaveOffer() {
   if (!store_.LINKED) return;
   if (steps.passportVendorBlank && steps.passportVendorBlank()) call(steps.fillPassportFromContext);
   const QString caption = steps.deviceNumber ? steps.deviceNumber() : QString();
-  store_.FLAG_NEED_SAVE_ALL = prompt_.question(readall::kOfferText, caption);
+  const int serial = sessionSerial_;
+  const bool accepted = prompt_.question(readall::kOfferText, caption);
+  // Answered after another unit came on the line: the answer was for the last one.
+  store_.FLAG_NEED_SAVE_ALL = accepted && serial == sessionSerial_;
   if (steps.startViewOn && steps.startViewOn()) call(steps.leaveStartView);
 }

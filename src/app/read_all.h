@@ -190,6 +190,9 @@ class ReadAllController : public QObject {
   void sessionResumed();
   // A new unit session began: a running sequence ends.
   void sessionStarted();
+  // The engineer cancels the running sequence: it stops after the request
+  // in flight, keeps nothing half-made and says so.
+  void cancel();
   // A reading stage could not go on (no answer after the link's resends, or
   // a reply that cannot be used): it is tried again unless its retries are
   // used up, then the sequence ends with the reason.
@@ -223,7 +226,12 @@ class ReadAllController : public QObject {
   void setStage(TSTAGE_REQ s) {
     if (s != STAGE_REQ) stageRetries_ = 0;
     STAGE_REQ = s;
+    releaseJob();
   }
+  // A sequence started by a command owns the job runner until it ends;
+  // false (nothing starts) while another job runs.
+  bool takeJob(const QString& name);
+  void releaseJob();
   // Tries the stage again when retries are left (true).
   bool retryStage(TSTAGE_REQ at, const QString& reason);
   void rerunStage(TSTAGE_REQ at);
@@ -258,6 +266,8 @@ class ReadAllController : public QObject {
   ReadAllView* view_ = nullptr;
   QString folder_;
   bool folderPreexisted_ = false;
+  bool jobOwned_ = false;
+  int sessionSerial_ = 0;  // new unit sessions seen: an offer of an older one is not asked
   int stageRetries_ = 0;  // of the running stage
   int retries_ = 0;       // of the whole read
   bool awaitingSession_ = false;

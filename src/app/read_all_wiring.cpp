@@ -44,6 +44,19 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       journalFailed(QStringLiteral("блок журнала не получен"));
   };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
+  // A journal or measurement read whose connection ended. A read-all takes
+  // its stage again when the same unit is back (or ends with the reason).
+  h.onRequestEnded = [this, before = h.onRequestEnded](const QString& id, const QString& reason) {
+    if (before) before(id, reason);
+    if (readAll.running()) return;
+    if (id == QLatin1String("rdEventBuf") || id == QLatin1String("wrEventTail")) {
+      if (journalFailed) journalFailed(reason);
+    } else if (id == QLatin1String("rdEvent")) {
+      if (main_.hooks.onEventReadFailed) main_.hooks.onEventReadFailed();
+    } else if (id == QLatin1String("rdPix")) {
+      pix.readEnded(reason);
+    }
+  };
   // Until a parameter controller takes the replies, a read block only advances the sequence.
   if (!h.onParamRead) h.onParamRead = [this](const QString& id, const QByteArray&) { readAll.paramRead(id); };
 
@@ -115,6 +128,7 @@ ReadAllWiring::~ReadAllWiring() {
   h.startSaveOffer = nullptr;
   h.onRequestFailed = nullptr;
   h.onRequestRefused = nullptr;
+  h.onRequestEnded = nullptr;
 }
 
 void ReadAllWiring::attachParams(ParamController& params) {

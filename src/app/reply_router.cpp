@@ -148,6 +148,11 @@ void ReplyRouter::ONWRTICKET() {
   }
 }
 
+void ReplyRouter::requestEnded(const TRequest_bus& req, const QString& reason) {
+  if (req.MODE == moWrite) setLamp(LinkLamp::Write, kGray);
+  if (hooks_.onRequestEnded) hooks_.onRequestEnded(req.ID, reason);
+}
+
 void ReplyRouter::ONEVENT_ERR(bool&) {
   const QString failed = session_.link().READ_REQ().ID;
   store_.LINKED = false;

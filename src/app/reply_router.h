@@ -25,6 +25,9 @@ class ReplyRouter : public QObject {
   void ONWRPARAM(bool& send);
   void ONWRTICKET();
   void ONEVENT_ERR(bool& cancel);
+  // A request of a connection that ended (or that found none): told to
+  // whoever asked for it; nothing is retried.
+  void requestEnded(const TRequest_bus& req, const QString& reason);
 
  private:
   void setStatus(int panel, const QString& text);

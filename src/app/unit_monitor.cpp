@@ -93,8 +93,14 @@ void UnitMonitor::aVivod() {
     prompt_.message(store_.SERVICE_CODE_PROBLEM);
     return;
   }
+  const int session = session_.link().session();
   const PasswordAnswer a = prompt_.password(accessctl::passwordDialogName(store_.passportUser()));
   store_.setPassportUser(a.userName);
+  if (session_.link().session() != session) {
+    // The unit went while the box was open: never sent to whatever answers now.
+    setStatus(1, QStringLiteral("Связь с аппаратом прервана: команда \"Вывести\" не отправлена"));
+    return;
+  }
   const accessctl::VivodDecision d = accessctl::decideVivod(a, store_.DEF_PAROLE);
   if (!d.send) {
     if (!d.message.isEmpty()) prompt_.message(d.message);
@@ -166,11 +172,12 @@ void UnitMonitor::routeContext(const QByteArray& reply) {
   if (!v.contextShown) return;
 
   if (v.versionChanged) {
-    // A new unit (or new firmware): its structure lengths and parameters,
-    // then the transport its firmware speaks.
+    // A new unit (or new firmware): the transport its firmware speaks, then
+    // its structure lengths and parameters, asked on the connection that
+    // reads them (a switch of transport ends what the last one was asked).
+    session_.followFirmwareTransport(v.ethernetWanted);
     aLenStruct();
     queueParamRead();
-    session_.followFirmwareTransport(v.ethernetWanted);
   }
   if (view_) {
     if (v.refillFileTree) view_->fillWindowsList(false);

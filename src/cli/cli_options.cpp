@@ -8,6 +8,8 @@
 #include "cli/cli_command.h"
 #include "cli/cli_params_xml.h"
 #include "cli/cli_read_all.h"
+#include "cli/cli_diff.h"
+#include "cli/cli_report.h"
 #include "cli/cli_show.h"
 #include "link/link_settings.h"
 
@@ -52,7 +54,11 @@ QString mainHelp() {
       "  read-all      read everything the unit holds into the window's read-all archive\n"
       "                (ZIP) in Files/ of the data folder\n"
       "  show ARCHIVE  what a read-all or parameter archive (or an XML/BIN file) holds,\n"
-      "                loaded as \"Загрузить всё\" loads it; no unit needed\n\n"
+      "                loaded as \"Загрузить всё\" loads it; no unit needed\n"
+      "  diff A B      the parameters of two archives or files, or of a file and the unit\n"
+      "                (\"unit\" with --tcp or --port), page by page; exit 1 when they differ\n"
+      "  report ARCHIVE -o FILE.pdf|FILE.html\n"
+      "                the service report of an archive\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
          QString::fromUtf8(kCommon);
 }
@@ -98,6 +104,8 @@ QString commandHelp(Command c) {
     case Command::PixExport: return commandHelpText(c) + QString::fromUtf8(kCommon);
     case Command::ReadAll: return readAllHelp() + QString::fromUtf8(kCommon);
     case Command::Show: return showHelp();
+    case Command::Diff: return diffHelp();
+    case Command::Report: return reportHelp();
     case Command::None: break;
   }
   return mainHelp();
@@ -114,6 +122,8 @@ QString commandWords(Command c) {
     case Command::PixExport: return QStringLiteral("pix export");
     case Command::ReadAll: return QStringLiteral("read-all");
     case Command::Show: return QStringLiteral("show");
+    case Command::Diff: return QStringLiteral("diff");
+    case Command::Report: return QStringLiteral("report");
     case Command::None: break;
   }
   return QString();
@@ -199,6 +209,8 @@ ParseResult parseCli(const QStringList& arguments) {
       else if (w == QLatin1String("pix")) r.output = commandHelp(Command::PixExport);
       else if (w == QLatin1String("read-all")) r.output = commandHelp(Command::ReadAll);
       else if (w == QLatin1String("show")) r.output = commandHelp(Command::Show);
+      else if (w == QLatin1String("diff")) r.output = commandHelp(Command::Diff);
+      else if (w == QLatin1String("report")) r.output = commandHelp(Command::Report);
     }
     return r;
   }
@@ -208,6 +220,10 @@ ParseResult parseCli(const QStringList& arguments) {
     o.command = Command::ReadAll;
   } else if (first == QLatin1String("show")) {
     o.command = Command::Show;
+  } else if (first == QLatin1String("diff")) {
+    o.command = Command::Diff;
+  } else if (first == QLatin1String("report")) {
+    o.command = Command::Report;
   } else if (first == QLatin1String("clock")) {
     o.command = Command::ClockSync;
     if (!a.isEmpty() && (a.first() == QLatin1String("--help") || a.first() == QLatin1String("-h"))) {
@@ -275,8 +291,14 @@ ParseResult parseCli(const QStringList& arguments) {
     if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
       help = true;
     } else if (arg == QLatin1String("--json") &&
-               (o.command == Command::Info || o.command == Command::ReadAll || o.command == Command::Show)) {
+               (o.command == Command::Info || o.command == Command::ReadAll || o.command == Command::Show ||
+                o.command == Command::Diff)) {
       o.json = true;
+    } else if (arg == QLatin1String("--all") && o.command == Command::Diff) {
+      o.allRows = true;
+    } else if (o.command == Command::Diff && !arg.startsWith(QLatin1Char('-'))) {
+      if (o.sides.size() == 2) return usage(QStringLiteral("diff compares two sides"), o.command);
+      o.sides << (arg == QLatin1String("unit") ? arg : QFileInfo(arg).absoluteFilePath());
     } else if ((arg == QLatin1String("--all") || arg == QLatin1String("--new")) && o.command == Command::JournalExport) {
       o.journalNew = arg == QLatin1String("--new");
     } else if (arg == QLatin1String("--yes") &&
@@ -285,7 +307,10 @@ ParseResult parseCli(const QStringList& arguments) {
     } else if (takesFile && !arg.startsWith(QLatin1Char('-'))) {
       if (!o.file.isEmpty()) return usage(QStringLiteral("one output file only"), o.command);
       o.file = QFileInfo(arg).absoluteFilePath();
-    } else if (o.command == Command::Show && !arg.startsWith(QLatin1Char('-'))) {
+    } else if (o.command == Command::Report && (name == QLatin1String("-o") || name == QLatin1String("--output"))) {
+      if (!value(i, &v) || v.isEmpty()) return usage(QStringLiteral("-o needs a file"), o.command);
+      o.output = QFileInfo(v).absoluteFilePath();
+    } else if ((o.command == Command::Show || o.command == Command::Report) && !arg.startsWith(QLatin1Char('-'))) {
       if (!o.file.isEmpty()) return usage(QStringLiteral("one file only"), o.command);
       o.file = QFileInfo(arg).absoluteFilePath();
     } else if (name == QLatin1String("--passport") && o.command == Command::ReadAll) {
@@ -341,6 +366,26 @@ ParseResult parseCli(const QStringList& arguments) {
   if (o.command == Command::Show) {
     if (!o.units.empty()) return usage(QStringLiteral("show needs no unit"), o.command);
     if (o.file.isEmpty()) return usage(QStringLiteral("no archive given"), o.command);
+    return r;
+  }
+  if (o.command == Command::Report) {
+    if (!o.units.empty()) return usage(QStringLiteral("report needs no unit"), o.command);
+    if (o.file.isEmpty()) return usage(QStringLiteral("no archive given"), o.command);
+    if (o.output.isEmpty()) return usage(QStringLiteral("no report file given (-o FILE.pdf or FILE.html)"), o.command);
+    const QString suffix = QFileInfo(o.output).suffix().toLower();
+    if (suffix != QLatin1String("pdf") && suffix != QLatin1String("html") && suffix != QLatin1String("htm"))
+      return usage(QStringLiteral("the report is a .pdf or an .html file"), o.command);
+    if (!QFileInfo(QFileInfo(o.output).absolutePath()).isDir())
+      return usage(QStringLiteral("no folder %1 for the report").arg(QFileInfo(o.output).absolutePath()), o.command);
+    return r;
+  }
+  if (o.command == Command::Diff) {
+    if (o.sides.size() != 2) return usage(QStringLiteral("diff needs two sides: A B"), o.command);
+    const bool unitSide = o.sides.contains(QStringLiteral("unit"));
+    if (unitSide && o.units.size() != 1)
+      return usage(QStringLiteral("the side \"unit\" needs one unit (--tcp or --port)"), o.command);
+    if (!unitSide && !o.units.empty())
+      return usage(QStringLiteral("a unit is given but no side is \"unit\""), o.command);
     return r;
   }
   if (o.units.empty()) return usage(QStringLiteral("no unit given (--tcp, --port or --units)"), o.command);

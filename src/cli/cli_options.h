@@ -14,7 +14,7 @@ namespace cli {
 enum ExitCode : int { ExitOk = 0, ExitUnit = 1, ExitUsage = 2 };
 
 enum class Command {
-  None, Info, ClockSync, JournalExport, ParamsSave, ParamsExport, ParamsImport, PixExport, ReadAll, Show
+  None, Info, ClockSync, JournalExport, ParamsSave, ParamsExport, ParamsImport, PixExport, ReadAll, Show, Diff, Report
 };
 
 // One unit to serve: over TCP (host, port) or a serial device.
@@ -41,6 +41,9 @@ struct CliOptions {
   bool yes = false;         // params import --yes; params export --yes: update an existing file
   // read-all: the passports given (--passport); one for every unit, or one for all.
   std::vector<PassportFields> passports;
+  QStringList sides;     // diff: the two sides (paths, or "unit")
+  bool allRows = false;  // diff --all: every row, not only the differences
+  QString output;        // report -o: the report written (absolute)
 };
 
 struct ParseResult {

@@ -2,6 +2,20 @@
 
 #include <QTimer>
 
+namespace {
+int gAwaited = 0;
+
+// Counts one dialog waiting for its answer while it lives.
+struct Awaiting {
+  Awaiting() { ++gAwaited; }
+  ~Awaiting() { --gAwaited; }
+  Awaiting(const Awaiting&) = delete;
+  Awaiting& operator=(const Awaiting&) = delete;
+};
+}  // namespace
+
+int prompt::answersAwaited() { return gAwaited; }
+
 QueuedPrompt::QueuedPrompt(Prompt& shown, QObject* parent) : QObject(parent), shown_(shown) {}
 
 void QueuedPrompt::message(const QString& text, const QString& caption) { enqueue({text, caption, false, {}}); }
@@ -42,23 +56,35 @@ void QueuedPrompt::showWaiting() {
 
 void QueuedPrompt::flush() { showWaiting(); }
 
-bool QueuedPrompt::question(const QString& text, const QString& caption) { return shown_.question(text, caption); }
+bool QueuedPrompt::question(const QString& text, const QString& caption) {
+  const Awaiting awaiting;
+  return shown_.question(text, caption);
+}
 
-PasswordAnswer QueuedPrompt::password(const QString& userName) { return shown_.password(userName); }
+PasswordAnswer QueuedPrompt::password(const QString& userName) {
+  const Awaiting awaiting;
+  return shown_.password(userName);
+}
 
 void QueuedPrompt::about(const QString& text) { shown_.about(text); }
 
-TextAnswer QueuedPrompt::offline(const QString& caption) { return shown_.offline(caption); }
+TextAnswer QueuedPrompt::offline(const QString& caption) {
+  const Awaiting awaiting;
+  return shown_.offline(caption);
+}
 
 QString QueuedPrompt::openFile(const QString& caption, const QString& dir, const QString& filter) {
+  const Awaiting awaiting;
   return shown_.openFile(caption, dir, filter);
 }
 
 QString QueuedPrompt::saveFile(const QString& caption, const QString& dir, const QString& filter) {
+  const Awaiting awaiting;
   return shown_.saveFile(caption, dir, filter);
 }
 
 TextAnswer QueuedPrompt::inputText(const QString& caption, const QString& label, const QString& defaultText) {
+  const Awaiting awaiting;
   return shown_.inputText(caption, label, defaultText);
 }
 

@@ -54,6 +54,13 @@ class QueuedPrompt : public QObject, public Prompt {
   bool scheduled_ = false;
 };
 
+namespace prompt {
+// Dialogs that wait for an answer (question, password, input, file) open
+// now through the program's prompt. While one is open, nothing the program
+// does by itself goes faster than the idle polling.
+int answersAwaited();
+}  // namespace prompt
+
 // Shows a message (error: an error box) once the caller has returned to the
 // event loop, through whatever Prompt it is given: the end of a long piece
 // of work is found in a reply handler or a timer slot, where a box must not

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include "core/archive_state.h"
+#include "core/job_runner.h"
 #include "common/records.h"
 #include "core/journal_store.h"
 #include "core/pix_store.h"
@@ -75,6 +76,9 @@ struct TStore {
   // --- passport (INFO, S_NUM) and the archive folder of the current save or load
   TPassportState PASSPORT;
   TArchiveState ARCHIVE;
+
+  // The long job running now, if any: the one owner of "busy".
+  JobRunner jobs;
 
   // The passport user name (USER of the passport record); the password dialog sets it.
   QString passportUser() const { return passport::fieldText(PASSPORT.INFO, IF_USER); }

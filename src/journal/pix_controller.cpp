@@ -141,6 +141,14 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
   return true;
 }
 
+void PixController::readEnded(const QString& reason) {
+  if (!reading_) return;
+  reading_ = false;
+  if (view_) view_->hideProgress();
+  status(1, QStringLiteral("Чтение измерений прервано: ") + reason);
+  if (store_.FLAG_SAVE_PIX && onReadFailed) onReadFailed(reason);
+}
+
 void PixController::sessionStarted() {
   reading_ = false;
   model_.setSamples(QVector<TPIX>());

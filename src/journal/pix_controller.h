@@ -89,6 +89,8 @@ class PixController : public QObject {
   void REFRESHPIX(const QVector<TPIX>& list);
   // A new unit session: the list shows no samples.
   void sessionStarted();
+  // The connection of a running read ended: the read stops with the reason.
+  void readEnded(const QString& reason);
   // Saves PIXLIST; true when both files were written.
   bool aFileSavePix();
   // Loads a sample file (from the load-all folder or a chosen archive).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "common/bytes.h"
 #include "common/crc16.h"
@@ -182,6 +183,14 @@ int TLink_mb::transportReceive(uint8_t* dst, int n) {
 // ------------------------------------------------------------------ queue
 
 void TLink_mb::WRITE_REQ(const TRequest_bus& req) {
+  if (!accepting_) {
+    if (logging()) {
+      WRITE_STR(QStringLiteral("!!!  Запрос не принят (") + refusal_ + QStringLiteral("): Идент. № ") + req.ID);
+      WRITE_STR(QString());
+    }
+    endLater(req, refusal_);
+    return;
+  }
   if (NUM_REQ >= MAX_REQ) {
     fire(OnFullReq, this);
     WRITE_STR(QStringLiteral("!!!  Отказ в регистрации запроса"));
@@ -189,6 +198,7 @@ void TLink_mb::WRITE_REQ(const TRequest_bus& req) {
     return;
   }
   FREQ[N_REQ_LOAD % MAX_REQ] = req;
+  FREQ[N_REQ_LOAD % MAX_REQ].session = session_;
   N_REQ_LOAD = uint16_t((N_REQ_LOAD + 1) % MAX_REQ);
   ++NUM_REQ;
   // Work queued from outside the engine starts without waiting for a tick.
@@ -215,6 +225,56 @@ void TLink_mb::COPY_REQ(TRequest_bus& req) const {
   req.AUTO_REPEAT = d->Auto_repeat;
 }
 
+// ------------------------------------------------------------------ sessions
+
+void TLink_mb::endLater(const TRequest_bus& req, const QString& reason) {
+  if (!onRequestEnded) return;
+  // Told after the caller has returned: whoever queued it may not be ready
+  // for its own result yet.
+  QTimer::singleShot(0, this, [this, req, reason] { fire(onRequestEnded, req, reason); });
+}
+
+void TLink_mb::setAccepting(bool on, const QString& reasonWhenNot) {
+  accepting_ = on;
+  refusal_ = on ? QString() : reasonWhenNot;
+}
+
+void TLink_mb::endSession(const QString& reason) {
+  std::vector<TRequest_bus> ended;
+  ended.reserve(NUM_REQ);
+  for (int i = 0; i < NUM_REQ; ++i) ended.push_back(FREQ[(N_REQ + i) % MAX_REQ]);
+  if (!ended.empty() && logging()) {
+    WRITE_STR(QStringLiteral("!!!  Сеанс связи окончен (") + reason + QStringLiteral("): снято запросов ") +
+              QString::number(ended.size()));
+    WRITE_STR(QString());
+  }
+  CLEARREQ();
+  PHASE_OPERATE = no_operate;
+  FPRIORITY = false;
+  COUNT_WAITE = 0;
+  COUNT_ARRIVING = 0;
+  fArrived = false;
+  fKick.stop();
+  disarmReceive();
+  fRoundHeld = false;
+  fIdleRound = false;
+  SET_PHASE(IN_ADRESS);
+  ++session_;
+  for (const TRequest_bus& r : ended) fire(onRequestEnded, r, reason);
+}
+
+// A request of an ended session at the head (it cannot be queued there,
+// but nothing of one is ever sent or taken): dropped with a log line.
+bool TLink_mb::staleHead() {
+  const TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
+  if (r.session == session_) return false;
+  if (logging()) {
+    WRITE_STR(QStringLiteral("!!!  Запрос другого сеанса снят: Идент. № ") + r.ID);
+    WRITE_STR(QString());
+  }
+  return true;
+}
+
 void TLink_mb::CLEARREQ() {
   NUM_REQ = 0;
   N_REQ = 0;
@@ -228,6 +288,7 @@ void TLink_mb::CLEARREQ() {
     r.COUNT_IN_WAITE = 2;
     r.AUTO_REPEAT = false;
     r.FREQ_MB.clear();
+    r.session = 0;
   }
 }
 
@@ -276,10 +337,10 @@ void TLink_mb::tick() {
 
     case begin_operate: {
       TRequest_bus& r = FREQ[N_REQ];
-      if (r.ADRESS == 0) {
-        // Station 0 is never transmitted: the request completes at once,
-        // without its handler.
-        OUT_KADR();
+      if (r.ADRESS == 0 || staleHead()) {
+        // Station 0 is never transmitted (nor a request of another
+        // session): the request completes at once, without its handler.
+        if (r.ADRESS == 0) OUT_KADR();
         SET_PHASE(IN_ADRESS);
         PHASE_OPERATE = end_operate;
         OPERATE_MODBUS();
@@ -290,10 +351,12 @@ void TLink_mb::tick() {
         transmitHead(r);
       } else {
         bool OpSys = true;
+        const int session = session_;
         if (r.ONEVENT_REQ)
           fire(r.ONEVENT_REQ, OpSys);
         else
           OpSys = false;
+        if (session != session_) return;  // the handler ended the session: nothing of it goes out
         if (OpSys) {
           LENGTH_DATA_PRD = r.COUNT_BYTE;
           transmitHead(r);
@@ -369,7 +432,9 @@ void TLink_mb::tick() {
         WRITE_STR(QStringLiteral("!!!"));
         bool Cancel = false;
         PHASE_OPERATE = end_operate;
+        const int session = session_;
         fire(OnEvent_Err, Cancel);
+        if (session != session_) return;  // the owner ended the session meanwhile
         PHASE_OPERATE = Cancel ? repeat_operate : end_operate;
       }
       return;
@@ -409,10 +474,13 @@ void TLink_mb::replyComplete() {
   STATE_LINK = Link_Ok;
   TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   PHASE_OPERATE = end_operate;
+  if (staleHead()) return;  // the reply is not handed to another session's owner
   if (r.MODE == moRead || r.MODE == moSys) {
     bool OpSys = false;
+    const int session = session_;
     fire(r.ONEVENT_REQ, OpSys);
-    FPRIORITY = OpSys;
+    // A handler that ended the session (another unit answered) asks nothing more of it.
+    FPRIORITY = OpSys && session == session_;
   } else {
     fire(OnTicket, this);
   }

@@ -199,6 +199,22 @@ class TLink_mb : public QObject {
   // Data offset of a reply: 2 + ModeByteCount for codes above 50, else 3.
   int replyDataOffset() const;
 
+  // ------------------------------------------------------------ sessions
+  // Every request is queued for the link's current session and stamped with
+  // its number. When the connection a session ran on ends (lost, switched
+  // off, switched by the program), endSession() ends every request of it,
+  // the one under way included: each is told to onRequestEnded with the
+  // reason (head first), the receive machine starts afresh and a new session
+  // begins, so nothing of the old one is sent on the next connection, even
+  // to the same unit. While not accepting (no connection to send on), a
+  // request queued ends at once with the reason given, told after the caller
+  // has returned.
+  int session() const { return session_; }
+  void endSession(const QString& reason);
+  void setAccepting(bool on, const QString& reasonWhenNot = QString());
+  bool accepting() const { return accepting_; }
+  std::function<void(const TRequest_bus& req, const QString& reason)> onRequestEnded;
+
   // ------------------------------------------------------------ queue
   void WRITE_REQ(const TRequest_bus& req);
   TRequest_bus READ_REQ() const;
@@ -247,6 +263,13 @@ class TLink_mb : public QObject {
   void receiveNow();
   void noteAnswered();
   void noteUnanswered();
+
+  bool staleHead();
+  void endLater(const TRequest_bus& req, const QString& reason);
+
+  int session_ = 1;
+  bool accepting_ = true;
+  QString refusal_;
 
   bool fWork = false;
   int32_t fTimePolling = 50;

@@ -140,6 +140,9 @@ struct TRequest_bus {
   int32_t COUNT_IN_WAITE = 2;    // ticks to wait for the reply after each send
   bool AUTO_REPEAT = false;      // re-queue a fresh copy when completed
   QPointer<TReq_mb> FREQ_MB;     // descriptor it was made from (null when gone)
+  // The link session that queued it (stamped by the link). A request never
+  // outlives its session: nothing of it reaches the next connection.
+  int session = 0;
 };
 
 // ---------------------------------------------------------------- descriptor

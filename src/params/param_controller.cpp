@@ -143,6 +143,22 @@ void ParamController::onParamWriteFailed(const QString& id) {
   showLater(this, prompt_, writeFailedBox(block, false));
 }
 
+void ParamController::onParamRequestEnded(const QString& id, const QString& reason) {
+  ParamBlock block;
+  if (!blockOfRequest(id, &block)) return;
+  if (view_) view_->hideProgress();
+  // A read-back of a write that did not get through stays dropped: the
+  // next reply of that block (the check of a unit that came back) does not
+  // replace the edits that were never written.
+  if (!id.startsWith(QLatin1String("wr"))) return;
+  const QString text = QStringLiteral("Запись параметров не выполнена: ") + reason;
+  setStatus(1, text);
+  // The edits stand whether or not the read-back was asked for yet.
+  readBackOf_ = id;
+  keepEdits(id, block);
+  showLater(this, prompt_, text + QStringLiteral(".\rИзменения остались в окне параметров."));
+}
+
 void ParamController::onParamWriteRefused(const QString& id) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
@@ -472,7 +488,15 @@ void ParamController::pageChanged(bool byUser) {
   // until a write, a read or a load replaces them.
   if (!store_.LINKED) return;
   store_.params.FLAGS_EDIT[p] = false;
+  const int session = port_.session ? port_.session() : 0;
   const bool write = prompt_.question(QStringLiteral("Параметры в окне изменены. Сохранить параметры в блок ПРЦ?"));
+  if (port_.session && port_.session() != session) {
+    // The unit went while the question was open: cancelled, the edits stay
+    // marked, and nothing is written to or read from whatever answers now.
+    COMPEDIT(p);
+    setStatus(1, QStringLiteral("Запись параметров отменена: связь с аппаратом прервана"));
+    return;
+  }
   if (write) {
     if (store_.REGIME() != 0 && port_.aVivod) port_.aVivod();
     // The write queues the read-back of its block.

@@ -32,6 +32,9 @@ struct TParamPort {
   std::function<void()> aVivod;
   // Fills the main controller's parameter hooks with the controller (nullptr: clears them).
   std::function<void(ParamController*)> attach;
+  // Number of the link session now: a question answered after it changed
+  // (the unit went, another came) was asked of a unit no longer there.
+  std::function<int()> session;
 };
 
 // What the controller needs from the parameter window.
@@ -93,6 +96,9 @@ class ParamController : public QObject {
   // says what to do.
   void onParamWriteRefused(const QString& id);
   void onParamWriteFailed(const QString& id);
+  // A parameter request whose connection ended before its answer: a write
+  // says it was not done and its edits stay marked for a new write.
+  void onParamRequestEnded(const QString& id, const QString& reason);
   static QString writeFailedBox(params::ParamBlock block, bool refused);
   void onParamReadFailed(const QString& id);
   // Refills every page from the records in memory (no link needed).

@@ -224,6 +224,11 @@ void CalibrProcedure::ANSWERCALIBR(uint8_t answer) {
   if (view_) view_->setStatusText(calibr::textBadAnswer());
 }
 
+void CalibrProcedure::onNotSent(const QString& reason) {
+  onNoAnswer();
+  if (view_) view_->setStatusText(QStringLiteral("Нажатие не передано аппарату: ") + reason);
+}
+
 void CalibrProcedure::onNoAnswer() {
   if (view_) view_->setStatusText(calibr::textNoAnswer());
   if (!running()) return;

@@ -123,6 +123,9 @@ class CalibrProcedure {
   // "wrCalibr" or "rdCalibr" got no answer: the phase stays and ENTER may
   // be pressed again.
   void onNoAnswer();
+  // The press never reached the unit: the connection it was asked on ended
+  // (or there was none).
+  void onNotSent(const QString& reason);
 
   void OPERATECALIBR();
 

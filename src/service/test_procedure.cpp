@@ -164,3 +164,7 @@ void TestProcedure::ANSWERTEST(uint8_t answer) {
 void TestProcedure::onNoAnswer() {
   if (view_) view_->setResultText(testproc::textNoAnswer());
 }
+
+void TestProcedure::onNotSent(const QString& reason) {
+  if (view_) view_->setResultText(QStringLiteral("Нажатие не передано аппарату: ") + reason);
+}

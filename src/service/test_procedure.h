@@ -110,6 +110,9 @@ class TestProcedure {
   // "wrTest" or "rdTest" got no answer: the phase stays, the key may be
   // pressed again.
   void onNoAnswer();
+  // The press never reached the unit: the connection it was asked on ended
+  // (or there was none).
+  void onNotSent(const QString& reason);
 
   void OPERATETEST();
 

@@ -2,6 +2,7 @@
 // A Prompt that answers from a script and records what it was asked.
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 #include "core/prompt.h"
 
@@ -11,10 +12,14 @@ class ScriptedPrompt : public Prompt {
   std::deque<TextAnswer> offlines;       // answers of offline(); cancelled when empty
   std::deque<bool> questions;            // answers of question(); false when empty
   QStringList messages, asked, abouts, passwordNames, offlineCaptions;
+  // When set, answers question() instead of the queue (while the question
+  // is open, the test may change the world around it).
+  std::function<bool(const QString&)> onQuestion;
 
   void message(const QString& text, const QString& = QString()) override { messages << text; }
   bool question(const QString& text, const QString& = QString()) override {
     asked << text;
+    if (onQuestion) return onQuestion(text);
     if (questions.empty()) return false;
     const bool a = questions.front();
     questions.pop_front();

@@ -1,4 +1,4 @@
-// zarnik-cli show against damaged and hostile files: each is refused with
+// zarnik-cli show (and diff) against damaged and hostile files: each is refused with
 // exit code 2 and names the file and the reason, what is sound in the
 // archive is still shown, and nothing a file holds reaches the terminal as
 // a control character. The files are made here, from one sound read-all
@@ -206,6 +206,20 @@ TEST_F(CliHostile, DamagedAndHostileFilesAreRefusedWithTheirReason) {
       EXPECT_TRUE(r.err.startsWith(QStringLiteral("zarnik-cli: show: ") + path)) << r.err.toStdString();
     }
     // The private folder goes, also after a refusal.
+    EXPECT_TRUE(QDir(showTmp.path()).isEmpty()) << QDir(showTmp.path()).entryList().join(' ').toStdString();
+
+    // diff reads the parameters only: a file of them that cannot be read, or
+    // an archive refused as a whole, ends with 2; damaged journals and
+    // measurements leave the parameters to compare (equal with themselves).
+    const QString says = QString::fromUtf8(c.says);
+    const bool paramsHit = c.file || says.contains(QLatin1String("Param_")) || says.contains(QStringLiteral("МиБ")) ||
+                           says.contains(QStringLiteral("записей"));
+    const clirun::CliResult d = clirun::run({"diff", path, path}, {QStringLiteral("TMPDIR=") + showTmp.path()});
+    ASSERT_FALSE(d.crashed);
+    EXPECT_EQ(d.code, paramsHit ? 2 : 0) << d.out.toStdString() << d.err.toStdString();
+    if (paramsHit) {
+      EXPECT_TRUE(d.err.startsWith(QStringLiteral("zarnik-cli: diff: "))) << d.err.toStdString();
+    }
     EXPECT_TRUE(QDir(showTmp.path()).isEmpty()) << QDir(showTmp.path()).entryList().join(' ').toStdString();
   }
 }

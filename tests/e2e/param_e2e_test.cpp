@@ -32,6 +32,9 @@ class Editor : public MainRig {
     if (!started()) return;
     buildMain(wireOptions());
     params = installParamWindow(*form, *ctl, store, prompt, lazy);
+    // As the program wires it: a new unit session refills the editor.
+    QObject::connect(ctl.get(), &MainController::sessionStarted, params->controller.get(),
+                     [c = params->controller.get()] { c->sessionStarted(); });
     start();
   }
   ~Editor() override {
@@ -456,6 +459,131 @@ TEST(ParamLazyE2E, WindowMadeLaterFillsItselfFromTheRecords) {
   Tparam_form& again = e.params->ensureForm();
   EXPECT_EQ(again.statusText(1), status);
   for (const auto& [name, value] : shown) EXPECT_TRUE(again.controlValue(name) == value) << name.toStdString();
+}
+
+
+// The unit is swapped under a parameter write: unit A leaves the page's write
+// queued (or in flight) when it is killed, and unit B — another transmitter
+// 7.0 with other parameters — starts on the same port. The reconnect reaches
+// B as a new session: B receives no write and no out-of-service command
+// (counted at B), the window says the write was not done, and B's own
+// values are shown. The same when the connection drops while the leave-page
+// question is open: the question closes as cancelled and B gets nothing.
+TEST(ParamSwapE2E, AWriteForOneUnitNeverReachesTheNext) {
+  enum class When { Queued, InFlight, QuestionOpen };
+  struct Case {
+    const char* name;
+    When when;
+  };
+  const Case cases[] = {
+      {"the write queued", When::Queued},
+      {"the write in flight", When::InFlight},
+      {"the leave-page question open", When::QuestionOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+    ASSERT_TRUE(e.started());
+    e.ctl->setReconnectInterval(200);
+    e.unit().setRegime(0);  // out of service: the write goes at once
+    ASSERT_TRUE(e.ready(70));
+    const int session = e.ctl->sessionNumber();
+
+    // Unit B: in service, its own parameters.
+    SimOptions ob = MainRig::unitOptions(SimKind::Tx, "7.0");
+    SimUnit b(ob);
+    QByteArray block = b.hostRam(RAM_PARAM_BLOCK, 145);
+    block[27] = char(uint8_t(block[27]) ^ 0x01);
+    b.setHostRam(RAM_PARAM_BLOCK, block);
+    ASSERT_NE(b.regime(), 0);
+    const int bWritesBefore = b.ramWrites().size();
+
+    Tparam_form& w = e.window();
+    w.pages()->setCurrentIndex(0);
+    ASSERT_TRUE(changeControl(w, QStringLiteral("spnTx_avtoreg")));
+    const uint16_t port = e.server().port();
+    if (c.when == When::QuestionOpen) {
+      // The question is answered "yes" only after the unit has changed.
+      e.prompt.onQuestion = [&](const QString&) {
+        e.server().stop();
+        EXPECT_TRUE(zltest::waitFor(
+            [&] { return e.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+        return true;
+      };
+      w.pages()->setCurrentIndex(1);
+      e.prompt.onQuestion = nullptr;
+    } else {
+      if (c.when == When::InFlight) {
+        SimFaults silentWrites;
+        silentWrites.onlyFunction = FN_WRITE_DATA_HOST_RAM;
+        silentWrites.silence.rate = 1.0;
+        e.server().setFaults(silentWrites);
+      }
+      const int mark = e.sent.size();
+      e.prompt.questions.push_back(true);
+      w.pages()->setCurrentIndex(1);  // leave the page: the write is queued
+      if (c.when == When::InFlight) {
+        ASSERT_TRUE(zltest::waitFor([&] { return e.sentIndex(QStringLiteral("wrParamTx"), mark) >= 0; }, 8000));
+      }
+      e.server().stop();  // unit A is gone
+    }
+    SimServer sb(b);
+    ASSERT_TRUE(sb.startTcp(port));
+    ASSERT_TRUE(zltest::waitFor([&] { return e.ctl->sessionNumber() > session && e.store.LINKED; }, 15000))
+        << "B answers as a new session";
+    EXPECT_TRUE(e.moreContexts(10, 15000));
+    EXPECT_EQ(b.ramWrites().size(), bWritesBefore) << "B received no write of any kind";
+    EXPECT_NE(b.regime(), 0) << "B stays in service";
+    EXPECT_EQ(b.hostRam(RAM_PARAM_BLOCK, 145), block) << "B's parameters are its own";
+    // The new session shows B's own values: an edit of A kept marked would
+    // invite writing A's values into B.
+    EXPECT_TRUE(zltest::waitFor([&] {
+      return QByteArray(reinterpret_cast<const char*>(&e.store.params.PARAMCONFTX), 28) == block.left(28);
+    }, 10000));
+    EXPECT_FALSE(w.statusText(1).startsWith(QStringLiteral("Записаны")));
+    if (c.when != When::QuestionOpen) {
+      EXPECT_TRUE(zltest::waitFor([&] {
+        return e.prompt.errors.join(QLatin1Char('|')).contains(QStringLiteral("Запись параметров не выполнена"));
+      })) << e.prompt.errors.join(QLatin1Char('|')).toStdString();
+    }
+    e.form.reset();
+    e.params.reset();
+    sb.stop();
+  }
+}
+
+// The same unit comes back after its connection dropped with a write
+// queued: the session goes on, the write is never sent on the new
+// connection (counted at the unit), the window says it was not done, and the
+// edit stays marked for a new write.
+TEST(ParamSwapE2E, AWriteCutByALostConnectionIsNotSentAgainToTheSameUnit) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(e.started());
+  e.ctl->setReconnectInterval(200);
+  e.unit().setRegime(0);
+  ASSERT_TRUE(e.ready(70));
+  const int session = e.ctl->sessionNumber();
+  const int writesBefore = e.unit().ramWrites().size();
+
+  Tparam_form& w = e.window();
+  w.pages()->setCurrentIndex(0);
+  ASSERT_TRUE(changeControl(w, QStringLiteral("spnTx_avtoreg")));
+  const int mark = e.sent.size();
+  e.prompt.questions.push_back(true);
+  w.pages()->setCurrentIndex(1);  // the write is queued
+  const uint16_t port = e.server().port();
+  e.server().stop();  // before it goes out
+  ASSERT_TRUE(zltest::waitFor([&] { return e.ctl->linkState() == MainController::LinkState::Lost; }, 8000));
+  ASSERT_TRUE(e.server().startTcp(port));
+  ASSERT_TRUE(zltest::waitFor([&] { return e.store.LINKED && !e.ctl->sessionCheckPending(); }, 15000));
+  EXPECT_TRUE(e.moreContexts(10, 15000));
+  EXPECT_EQ(e.ctl->sessionNumber(), session) << "the same unit: the session goes on";
+  EXPECT_EQ(e.unit().ramWrites().size(), writesBefore) << "the unit received no write";
+  (void)mark;
+  EXPECT_TRUE(w.controlMarked(QStringLiteral("spnTx_avtoreg"))) << "the edit stays marked for a new write";
+  EXPECT_TRUE(zltest::waitFor([&] {
+    return e.prompt.errors.join(QLatin1Char('|')).contains(QStringLiteral("Запись параметров не выполнена: связь прервана"));
+  })) << e.prompt.errors.join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -251,6 +251,31 @@ TEST_P(ServiceE2E, UnansweredKeyCanBePressedAgain) {
   EXPECT_EQ(s.testForm().statusText(1), QStringLiteral("Тест аппарата успешно завершён"));
 }
 
+// Keys pressed while the link is switched off are refused on the spot: the
+// window says the press did not reach the unit, and nothing of it is sent
+// when the link is switched on again (counted at the unit).
+TEST_P(ServiceE2E, KeysWhileTheLinkIsOffNeverReachTheUnit) {
+  const WireCase c = GetParam();
+  Service s(c.kind, c.version, c.wire);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.takeOut());
+  s.run("aViewTest");
+  s.run("aTest");
+  ASSERT_TRUE(zltest::waitFor([&] { return s.writesTo(864).size() == 1 && s.store.TEST_ANSWER == 8; }, 8000));
+  s.run("aLink");  // "Отключить"
+  ASSERT_EQ(s.ctl->linkState(), MainController::LinkState::Off);
+  for (const char* key : {"aRight", "aLeft"}) {
+    SCOPED_TRACE(key);
+    s.run(key);
+    ASSERT_TRUE(zltest::waitFor([&] {
+      return s.testForm().statusText(1) == QStringLiteral("Нажатие не передано аппарату: связь отключена");
+    }, 8000)) << s.testForm().statusText(1).toStdString();
+  }
+  s.run("aLink");  // "Подключить"
+  ASSERT_TRUE(s.linked());
+  EXPECT_EQ(s.writesTo(864).size(), 1) << "only the test's start reached the unit";
+}
+
 // Neither window exists until it is first needed; its command makes it once,
 // hands it to onBuilt once and shows it, and closing leaves it for the next
 // opening.

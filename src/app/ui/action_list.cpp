@@ -84,6 +84,9 @@ void ActionList::setHandler(const QString& name, std::function<void()> handler) 
 }
 
 void ActionList::execute(const QString& name) {
+  // A command that would start a job while another runs is refused, however
+  // it was given (menu, key, button, the program itself).
+  if (mayRun && !mayRun(name)) return;
   const auto it = handlers_.constFind(name);
   if (it != handlers_.constEnd() && *it) {
     const auto h = *it;  // the handler may replace itself
@@ -95,9 +98,15 @@ void ActionList::execute(const QString& name) {
 void ActionList::refresh(const ActionState& s) {
   for (const ActionDef& d : actions::table()) {
     QAction* a = actions_.value(QString::fromLatin1(d.name));
-    if (d.enabled) {
-      const bool e = d.enabled(s);
+    const bool starter = actions::startsJob(QLatin1String(d.name));
+    if (d.enabled || starter) {
+      const bool e = actions::enabledBy(d, s);
       if (a->isEnabled() != e) a->setEnabled(e);
+    }
+    if (starter) {
+      // The tool tip of a command held back names the job that holds it.
+      const QString tip = s.job.isEmpty() ? d.hintText() : d.hintText() + QStringLiteral(" (выполняется: ") + s.job + QLatin1Char(')');
+      if (a->toolTip() != tip) a->setToolTip(tip);
     }
     if (d.visOwner == VisOwner::Table) {
       const bool v = actions::visibleBy(d, s);

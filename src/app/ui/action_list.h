@@ -29,6 +29,8 @@ class ActionList : public QObject {
   bool hasHandler(const QString& name) const { return handlers_.contains(name); }
   // Runs the command as a trigger would (whether or not the action is enabled).
   void execute(const QString& name);
+  // Asked before a command runs; false refuses it (the asker tells why).
+  std::function<bool(const QString& name)> mayRun;
 
   // Periodic refresh: enabled from the enable rules, visible for the rows
   // whose visibility the table owns. Rows owned by REFRESH_VIS or by a window

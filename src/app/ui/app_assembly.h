@@ -15,6 +15,7 @@
 
 #include "app/app_options.h"
 
+class CompareBinding;
 class ConfigFileBinding;
 class FileTreeBinding;
 class JournalController;
@@ -74,4 +75,5 @@ class AppAssembly {
   std::unique_ptr<ReadAllBinding> readAllBinding;
   std::unique_ptr<FileTreeBinding> fileTree;
   std::unique_ptr<ServiceWindows> service;
+  std::unique_ptr<CompareBinding> compare;  // "Сравнить с…" of the file tree and the parameter window
 };

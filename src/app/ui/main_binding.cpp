@@ -32,6 +32,8 @@ void setLed(TZlpLed* led, int state) { led->SetLed(static_cast<TLED_SOST>(state)
 
 MainBinding::MainBinding(Tmain_form& form, MainController& controller, const StartOptions& options, QObject* parent)
     : QObject(parent), form_(&form), ctl_(controller), options_(options) {
+  // What was said to windows not made yet belongs to the unit it was said of.
+  connect(&ctl_, &MainController::sessionStarted, this, [this] { windowStatus_.clear(); });
   portScan = [] { return RS232PORTLIST(true); };
 
   Tmain_form::Hooks& h = form.hooks;

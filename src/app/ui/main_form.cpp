@@ -69,6 +69,15 @@ Tmain_form::Tmain_form(TStore& store, Prompt& prompt, QWidget* parent)
     if (!hooks.linkActive || !hooks.linkActive()) refreshTimer_.stop();
   });
   connect(actions_, &ActionList::executed, this, [this] { wake(); });
+  actions_->mayRun = [this](const QString& name) {
+    if (!store_.jobs.busy() || !actions::startsJob(name)) return true;
+    setStatusText(1, store_.jobs.busyText());
+    return false;
+  };
+  store_.jobs.onChanged = [this] { jobChanged(); };
+  auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  cancelKey->setContext(Qt::WindowShortcut);
+  connect(cancelKey, &QShortcut::activated, this, [this] { store_.jobs.cancel(); });
   qApp->installEventFilter(this);
   fitDisplayPanel();
   resize(1059, 570);
@@ -109,6 +118,7 @@ void Tmain_form::updateMinimumSize() {
 
 Tmain_form::~Tmain_form() {
   qApp->removeEventFilter(this);
+  store_.jobs.onChanged = nullptr;
   FormDestroy();
 }
 
@@ -274,6 +284,12 @@ ActionState Tmain_form::actionState() const {
 }
 
 void Tmain_form::refreshActions() { actions_->refresh(actionState()); }
+
+void Tmain_form::jobChanged() {
+  if (destroyed_) return;
+  btnCancelJob->setVisible(store_.jobs.cancellable());
+  refreshActions();
+}
 
 void Tmain_form::wake() {
   if (!created_ || destroyed_ || refreshTimer_.isActive()) return;

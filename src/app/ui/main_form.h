@@ -178,6 +178,9 @@ class Tmain_form : public QMainWindow, public TShell {
   QToolBar* ToolBar1 = nullptr;
   QLabel* lblProgress = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* btnCancelJob = nullptr;  // "Прервать": shown while a job that can be cancelled runs
+  // A job began or ended: commands and "Прервать" follow at once.
+  void jobChanged();
   QGroupBox* gbLamp = nullptr;
   TZlpLed* led_ser = nullptr;
   TZlpLed* led_link = nullptr;

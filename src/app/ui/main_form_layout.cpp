@@ -142,8 +142,15 @@ void Tmain_form::buildMenusAndToolBar() {
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setFixedWidth(260);
   ProgressBar1->setTextVisible(true);
+  // "Прервать" beside the progress of a job that can be cancelled (Escape does the same).
+  btnCancelJob = new QPushButton(QStringLiteral("Прерва&ть"), holder);
+  btnCancelJob->setObjectName(QStringLiteral("btnCancelJob"));
+  btnCancelJob->setToolTip(QStringLiteral("Прервать выполняемую работу"));
+  btnCancelJob->setVisible(false);
+  connect(btnCancelJob, &QPushButton::clicked, this, [this] { store_.jobs.cancel(); });
   h->addWidget(lblProgress);
   h->addWidget(ProgressBar1);
+  h->addWidget(btnCancelJob);
   h->addStretch(1);
   ToolBar1->addWidget(holder);
 }

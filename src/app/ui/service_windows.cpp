@@ -100,6 +100,12 @@ ServiceWindows::ServiceWindows(Tmain_form& form, MainController& controller, Pro
     if (isTestRequest(id)) test_->onNoAnswer();
     else if (isCalibrRequest(id)) calibr_->onNoAnswer();
   };
+  endedBefore_ = h.onRequestEnded;
+  h.onRequestEnded = [this, before = endedBefore_](const QString& id, const QString& reason) {
+    if (before) before(id, reason);
+    if (isTestRequest(id)) test_->onNotSent(reason);
+    else if (isCalibrRequest(id)) calibr_->onNotSent(reason);
+  };
 }
 
 ServiceWindows::~ServiceWindows() {
@@ -109,6 +115,7 @@ ServiceWindows::~ServiceWindows() {
   h.testCommand = nullptr;
   h.calibrCommand = nullptr;
   h.onNoAnswer = noAnswerBefore_;
+  h.onRequestEnded = endedBefore_;
   if (form_) {
     ActionList& a = form_->actionList();
     for (const char* n : {"aViewTest", "aTest", "aLeft", "aUp", "aRight", "aReadTest", "aWriteTest", "aCloseTest",

@@ -58,4 +58,5 @@ class ServiceWindows : public QObject {
   std::unique_ptr<TestWindowView> testView_;
   std::unique_ptr<CalibrWindowView> calibrView_;
   std::function<void(const QString&)> noAnswerBefore_;
+  std::function<void(const QString&, const QString&)> endedBefore_;
 };

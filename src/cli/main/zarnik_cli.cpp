@@ -1,15 +1,20 @@
 // zarnik-cli: the service of the window from the command line, for one unit
 // or many at once, for scripts.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "cli/cli_diff.h"
 #include "cli/cli_options.h"
+#include "cli/cli_report.h"
 #include "cli/cli_show.h"
 #include "cli/cli_text.h"
 #include "cli/cli_unit.h"
@@ -26,7 +31,15 @@ void put(FILE* f, const QString& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The report sets text and paints its plot: fonts need a GUI application,
+  // which runs offscreen (no display is needed or used).
+  std::unique_ptr<QCoreApplication> app;
+  if (argc > 1 && std::strcmp(argv[1], "report") == 0) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   QCoreApplication::setApplicationName(QStringLiteral("zarnik-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
@@ -48,6 +61,12 @@ int main(int argc, char** argv) {
     }
     return cli::ExitOk;
   }
+  if (o.command == cli::Command::Report) {  // no unit, no data folder
+    const cli::ReportResult r = cli::runReport(o);
+    if (!r.text.isEmpty()) put(stdout, r.text);
+    if (!r.error.isEmpty()) put(stderr, QStringLiteral("zarnik-cli: report: %1\n").arg(r.error));
+    return r.exitCode;
+  }
   if (!o.dataDir.isEmpty()) {
     QString why;
     if (!AppPaths::setDataDir(o.dataDir, &why)) {
@@ -56,6 +75,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (o.command == cli::Command::Diff) {  // two files, or a file and the unit
+    const cli::DiffResult d = cli::runDiff(o);
+    if (o.json) {
+      put(stdout, QString::fromUtf8(QJsonDocument(d.json).toJson(QJsonDocument::Indented)));
+    } else {
+      // Tab-separated columns, each already shown as printable text.
+      const QByteArray b = d.text.toUtf8();
+      std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+      std::fflush(stdout);
+    }
+    if (!d.error.isEmpty()) put(stderr, QStringLiteral("zarnik-cli: diff: %1\n").arg(d.error));
+    return d.exitCode;
+  }
   // Progress on standard error only when it is a terminal.
   cli::ProgressHook progress;
   QMutex mu;
