@@ -8,11 +8,12 @@
 // process's CPU time per unit in each run (the simulated units' share
 // included: with N units on C cores the N-unit run cannot take less than
 // N x that / C). Each
-// run includes the window's one-second save offer. Each run is done once to
+// run makes the save offer as soon as the unit is known. Each run is done once to
 // warm up and then at least three times measured (ZL_BENCH_RUNS); the
 // figures are medians with their spread, the ratio taken run by run. Exits
 // with 1 when any unit of any run failed. The simulated units serve from
-// threads of this process.
+// threads of this process. Last, a unit that answers in 5 ms: the time per
+// request of one read-all, from the first request to the last.
 //
 //   cli_readall_bench [units] [samples]
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -102,5 +104,39 @@ int main(int argc, char** argv) {
   std::printf("CPU per unit    %s\n", m.cpuText(n).c_str());
   std::printf("failed units: %d of %d unit runs (warm-up included); %d archives in all\n", m.failedUnits, m.unitRuns,
               archives);
-  return m.failedUnits == 0 ? 0 : 1;
+
+  // One unit that answers every request 5 ms after it came: the time per
+  // request of the whole run, counted from the first request the unit saw to
+  // the last (target: no more than 7 ms, the answer's 5 ms and the line).
+  int latencyFailed = 0;
+  std::vector<double> perRequest;
+  for (int run = 0; run < 3; ++run) {
+    SimOptions o;
+    o.kind = SimKind::Tx;
+    o.version = QStringLiteral("7.0");
+    o.eventIntervalMs = 0;
+    o.framSamples = 200;
+    std::vector<std::unique_ptr<Sim>> slow;
+    slow.push_back(std::make_unique<Sim>(o));
+    SimPacing pace;
+    pace.latencyMs = 5;
+    slow.back()->server.setPacing(pace);
+    if (!slow.back()->server.startTcp(0)) return 1;
+    int failed = 0;
+    const double wall = runMs(slow, 1, &failed);
+    latencyFailed += failed;
+    const SimServer& sv = slow.back()->server;
+    const int requests = sv.framesReceived();
+    const double span = double(sv.lastFrameMicros() - sv.firstFrameMicros()) / 1000.0;
+    const double each = requests > 1 ? span / (requests - 1) : 0.0;
+    perRequest.push_back(each);
+    std::printf("unit answering in 5 ms: run %d: %.0f ms in all, %d requests in %.1f ms: %.2f ms a request\n", run + 1,
+                wall, requests, span, each);
+    if (qEnvironmentVariableIsSet("ZL_BENCH_DEBUG"))
+      std::printf("  first %lld last %lld\n", static_cast<long long>(sv.firstFrameMicros()),
+                  static_cast<long long>(sv.lastFrameMicros()));
+  }
+  std::sort(perRequest.begin(), perRequest.end());
+  std::printf("unit answering in 5 ms: median %.2f ms a request (target <= 7)\n", perRequest[perRequest.size() / 2]);
+  return m.failedUnits == 0 && latencyFailed == 0 ? 0 : 1;
 }

@@ -8,6 +8,9 @@
 //    transfer bound (requests x (5 ms + the round trip of one request)).
 //  - An Rx 5.8 on a pseudo-terminal paced as a 9600 bit/s line (8E2, 12 bits
 //    a byte): total time against the time its bytes take on the line.
+//  - A Tx 7.0 over TCP whose replies come one byte a millisecond (a slow
+//    serial-to-Ethernet converter), with a tenth of the pages and happenings:
+//    total time against the time its reply bytes take.
 //
 //   readall_bench [fram pages (default 100)] [happenings in the unit's history (default 300)] [polling ms (default 30)]
 #include <poll.h>
@@ -34,6 +37,7 @@ struct Way {
   const char* version;
   bool pty;
   bool tickExchange;
+  int trickleMs = 0;  // > 0: replies go out one byte every trickleMs (over TCP)
 };
 
 struct Outcome {
@@ -60,6 +64,7 @@ Outcome readAllOnce(const Way& w, int pages, int history, int period) {
   SimServer server(unit);
   SimPacing pace;
   if (w.pty) pace.baud = kBaud;
+  else if (w.trickleMs > 0) pace.trickleMs = w.trickleMs;
   else pace.latencyMs = kLatencyMs;
   server.setPacing(pace);
   if (!(w.pty ? server.startPty() : server.startTcp(0))) return out;
@@ -170,5 +175,19 @@ int main(int argc, char** argv) {
               wireAll > 0 ? line.ms / wireAll : 0.0);
   std::printf("    total / line time of the replies alone (%.0f ms; the simulated line paces only them): %.3f\n",
               wireReplies, wireReplies > 0 ? line.ms / wireReplies : 0.0);
+
+  // A unit behind a converter that hands its replies on one byte a
+  // millisecond (smaller: a tenth of the pages and happenings).
+  const int tricklePages = std::max(1, pages / 10), trickleHistory = std::max(1, history / 10);
+  const Outcome drip = readAllOnce({SimKind::Tx, "7.0", false, false, 1}, tricklePages, trickleHistory, period);
+  allOk = allOk && drip.ok;
+  const double dripBytesMs = double(drip.bytesOut) * 1.0;
+  std::printf("read-all of Tx 7.0 over TCP, the replies one byte a millisecond, %d FRAM pages, %d happenings, "
+              "fast exchange\n",
+              tricklePages, trickleHistory);
+  std::printf("  %s: total %.0f ms, %d requests, %lld reply bytes\n", drip.ok ? "archive made" : "FAILED", drip.ms,
+              drip.requests, static_cast<long long>(drip.bytesOut));
+  std::printf("    total / the bytes' own time (%.0f ms at 1 ms a byte): %.3f (target <= 1.1)\n", dripBytesMs,
+              dripBytesMs > 0 ? drip.ms / dripBytesMs : 0.0);
   return allOk ? 0 : 1;
 }

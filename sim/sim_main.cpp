@@ -46,6 +46,10 @@ const char kUsage[] =
     "  --baud N                replies take the time of a serial line of N bit/s, 8E2\n"
     "                          (12 bits a byte), arriving piece by piece (default: at once)\n"
     "  --latency MS            wait before each reply starts (default 0)\n"
+    "  --trickle MS            replies go out one byte every MS ms, as a slow serial-to-Ethernet\n"
+    "                          converter hands them on (default: off)\n"
+    "  --min-gap MS            a request that comes sooner than MS after the last reply is\n"
+    "                          ignored, as by a unit that needs a pause between exchanges (default 0)\n"
     "Faults (SPEC is a rate such as 0.2 or 20%, or a count N of the next replies):\n"
     "  --silence SPEC  --bad-crc SPEC  --split SPEC  --garbage SPEC  --slow SPEC  --drop SPEC\n"
     "  --split-chunks N (3)  --split-pause MS (40)  --garbage-bytes N (5)  --slow-ms MS (400)\n"
@@ -179,6 +183,12 @@ int main(int argc, char** argv) {
     } else if (a == QLatin1String("--latency")) {
       if (!number(0, 60000, n)) return fail(QStringLiteral("--latency takes milliseconds, 0..60000"));
       pacing.latencyMs = int(n);
+    } else if (a == QLatin1String("--trickle")) {
+      if (!number(0, 1000, n)) return fail(QStringLiteral("--trickle takes milliseconds, 0..1000"));
+      pacing.trickleMs = int(n);
+    } else if (a == QLatin1String("--min-gap")) {
+      if (!number(0, 60000, n)) return fail(QStringLiteral("--min-gap takes milliseconds, 0..60000"));
+      pacing.minGapMs = int(n);
     } else if (a.startsWith(QLatin1String("--")) && value(v) && setFault(faults, a.mid(2), v)) {
       // a fault option
     } else {

@@ -192,7 +192,16 @@ void SimServer::serveBytes(const QByteArray& bytes) {
   QByteArray frame;
   while (clientFd_ >= 0 && framer_.next(frame)) {
     ++frames_;
+    const qint64 us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (firstFrameUs_ == 0) firstFrameUs_ = us;
+    lastFrameUs_ = us;
     if (isContextRead(frame)) ++contextReads_;
+    const int minGap = pacing().minGapMs;
+    if (minGap > 0 && std::chrono::steady_clock::now() - lastReplyEnd_ < std::chrono::milliseconds(minGap)) {
+      ++ignored_;  // too soon after the last reply: the unit is not listening yet
+      continue;
+    }
     const QByteArray reply = unit_.handleFrame(frame);
     if (!reply.isEmpty()) deliver(reply, uint8_t(reply[0]));
   }
@@ -226,7 +235,10 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   if (plan.badCrc) out[out.size() - 1] = char(out[out.size() - 1] ^ 0x5A);
   if (!pause(pace.latencyMs)) return;
   if (plan.slow && !pause(f.slowMs)) return;
-  auto send = [&](const char* p, int n) { return pace.baud > 0 ? writePaced(p, n, pace.baud) : writeAll(p, n); };
+  auto send = [&](const char* p, int n) {
+    if (pace.trickleMs > 0) return writeTrickled(p, n, pace.trickleMs);
+    return pace.baud > 0 ? writePaced(p, n, pace.baud) : writeAll(p, n);
+  };
   if (plan.split && out.size() > 2) {
     const int chunks = std::clamp(f.splitChunks, 2, int(out.size()) - 1);
     // The first chunk carries at least the station address and function code.
@@ -243,6 +255,7 @@ void SimServer::deliver(const QByteArray& reply, uint8_t station) {
   }
   bytesOut_ += out.size();
   ++replies_;
+  lastReplyEnd_ = std::chrono::steady_clock::now();
 }
 
 bool SimServer::pause(int ms) {
@@ -275,6 +288,16 @@ bool SimServer::writePaced(const char* p, int n, int baud) {
     if (!pauseUntil(begin + microseconds(line.wireMicros(end)))) return false;
     if (!writeAll(p + pos, end - pos)) return false;
     pos = end;
+  }
+  return true;
+}
+
+bool SimServer::writeTrickled(const char* p, int n, int ms) {
+  using namespace std::chrono;
+  const auto begin = steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && !pauseUntil(begin + milliseconds(qint64(ms) * i))) return false;
+    if (!writeAll(p + i, 1)) return false;
   }
   return true;
 }

@@ -20,6 +20,8 @@ class SimUnit;
 struct SimPacing {
   int baud = 0;       // bit/s of the line, 8E2 framing (12 bits a character); 0 = at once
   int latencyMs = 0;  // wait before each reply starts
+  int trickleMs = 0;  // > 0: the reply goes out one byte every trickleMs (a slow serial-to-Ethernet converter)
+  int minGapMs = 0;   // > 0: a request sooner than this after the last reply is ignored
   // Time the k bytes of a reply take on the line, in microseconds (0 unpaced).
   qint64 wireMicros(qint64 bytes) const { return baud > 0 ? bytes * BITS_PER_CHAR * 1000000 / baud : 0; }
   static constexpr int BITS_PER_CHAR = 12;  // start, 8 data, parity, 2 stop
@@ -59,6 +61,12 @@ class SimServer {
   int repliesSent() const { return replies_; }
   // Reads of the context block (display lines and context) that arrived.
   int contextReadsReceived() const { return contextReads_; }
+  // Microseconds on the steady clock at which the first and the latest
+  // request frame arrived (0 before any).
+  qint64 firstFrameMicros() const { return firstFrameUs_; }
+  qint64 lastFrameMicros() const { return lastFrameUs_; }
+  // Requests ignored because they came sooner than the minimum gap allows.
+  int requestsIgnored() const { return ignored_; }
   // Bytes taken from the client and bytes of the replies written to it.
   qint64 bytesReceived() const { return bytesIn_; }
   qint64 bytesSent() const { return bytesOut_; }
@@ -73,6 +81,8 @@ class SimServer {
   // Writes at the line speed: each piece leaves when its last byte would have
   // crossed the line, counted from the first byte.
   bool writePaced(const char* p, int n, int baud);
+  // Writes one byte every ms milliseconds.
+  bool writeTrickled(const char* p, int n, int ms);
   bool pause(int ms);  // false when stopping
   bool pauseUntil(std::chrono::steady_clock::time_point when);  // false when stopping
 
@@ -87,8 +97,9 @@ class SimServer {
   std::thread thread_;
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
-  std::atomic<int> connections_{0}, frames_{0}, replies_{0}, contextReads_{0};
-  std::atomic<qint64> bytesIn_{0}, bytesOut_{0};
+  std::atomic<int> connections_{0}, frames_{0}, replies_{0}, contextReads_{0}, ignored_{0};
+  std::chrono::steady_clock::time_point lastReplyEnd_{};
+  std::atomic<qint64> bytesIn_{0}, bytesOut_{0}, firstFrameUs_{0}, lastFrameUs_{0};
 
   mutable std::mutex mu_;
   SimFaults faults_;

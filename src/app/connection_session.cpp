@@ -237,6 +237,7 @@ void ConnectionSession::newSession() {
   verifyPending_ = paramCheckPending_ = false;
   identity_ = session::Identity{};
   ++sessionNumber_;
+  link_.restorePace();  // a new unit is given the fast pace again
   if (store_.UNIT_DATA) session::clearUnitData(store_);
   emit sessionStarted();
 }

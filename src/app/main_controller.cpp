@@ -41,5 +41,10 @@ void MainController::bindLink() {
     if (prompt::answersAwaited() > 0) return true;
     return !store_.FLAG_SAVE_ALL && !store_.FLAG_SAVE_EVENT_V7 && !(hooks.journalsReading && hooks.journalsReading());
   };
+  // The unit did not keep up with the fast exchange: the status tells that
+  // the connection now runs on the polling ticks.
+  link.onPaceFallback = [this](TLink_mb*) {
+    if (view_) view_->setStatusText(0, TLink_mb::kPaceFallbackText);
+  };
   session_.applyPollingPeriod();
 }

@@ -106,6 +106,11 @@ ReadAllRun::ReadAllRun(TStore& store, Prompt& prompt, MainController& main, Setu
   });
   // The accepted offer runs the read-all when the link's queue runs empty.
   main_.hooks.readAll = [this] { startReadAll(); };
+  // Nobody is asked here: the offer is made as soon as the structure
+  // lengths are in, not after the window's one-second timer.
+  main_.hooks.startSaveOffer = [this] {
+    if (!store_.FLAG_CANCELED_SAVE_ALL) wiring_->readAll.Timer2Timer();
+  };
 
   // The passport as the engineer would have filled it; the serial number
   // waits for its question.

@@ -1,6 +1,7 @@
 #include "cli/cli_unit.h"
 
 #include <QAbstractEventDispatcher>
+#include <cerrno>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -181,11 +182,16 @@ class UnitJob : public QObject {
       QString why = view_->statusText(0);
       if (!r.unit.tcp && !ctl_->ports().SER.lastErrorText().isEmpty())
         why = r.unit.device + QStringLiteral(": ") + ctl_->ports().SER.lastErrorText();
+      if (!r.unit.tcp && ctl_->ports().SER.lastError() == EBUSY)
+        why = QStringLiteral("%1: the line is in use by another program (%2)")
+                  .arg(r.unit.device, ctl_->ports().SER.lastErrorText());
       if (!prompt_.messages.isEmpty()) why = prompt_.messages.join(QStringLiteral("; "));
       if (why.isEmpty()) why = QStringLiteral("the connection could not be opened");
       return fail(ExitUnit, why);
     }
     setStage(QStringLiteral("context"), 20);
+    // The first context goes out now, not on the first tick of the idle polling.
+    if (ctl_->link().NUM_REQ == 0) ctl_->aRead();
     // The unit's state is looked at whenever its thread has handled what
     // came in (a reply, a tick of the link) and is about to sleep, so a stage
     // goes on at once; the ticker only watches the time limits, and many

@@ -87,6 +87,7 @@ void TLink_mb::SET_LINK(bool value) {
   if (!value) {
     fKick.stop();
     disarmReceive();
+    fCarry.clear();
   }
   PHASE_PRM = IN_ADRESS;
   if (!value) STATE_LINK = Link_err;
@@ -313,6 +314,7 @@ void TLink_mb::transmitHead(const TRequest_bus& r) {
   COUNT_WAITE = r.COUNT_IN_WAITE;
   COUNT_ARRIVING = 0;
   fArrived = false;
+  fSentFast = !fTickExchange && fSinceReply.isValid() && fSinceReply.elapsed() < std::max(fTimePolling, 1);
   if (fIdleRound) ++fRoundRequests;
   OUT_KADR();
   REINITTIMER();
@@ -371,8 +373,30 @@ void TLink_mb::tick() {
       fArrived = false;
       if (RESIVKADR()) {
         replyComplete();
-      } else if ((LENGTH_IN_BYTE > 0 || arrived) && CURRENT_COUNT > 0 && COUNT_WAITE > 0 &&
-                 COUNT_ARRIVING < FREQ[N_REQ].COUNT_IN_WAITE) {
+        return;
+      }
+      // Bytes came in this tick (or between the ticks): the line is not silent.
+      const bool fresh = fFreshBytes > 0 || arrived;
+      if (fresh)
+        fQuietTicks = 0;
+      else
+        ++fQuietTicks;
+      const bool silent = fQuietTicks >= silentTicks();
+      const int wait = FREQ[N_REQ].COUNT_IN_WAITE;
+      if (PHASE_PRM == IN_ERROR || (silent && judgeSilence())) {
+        // A rejected reply: resent once the line is silent, so that the
+        // resend does not run into the rest of it; a peer that never falls
+        // silent is resent to after as long again as the wait.
+        if (silent || COUNT_ARRIVING >= wait) {
+          noteUnanswered();
+          PHASE_OPERATE = repeat_operate;
+          OPERATE_MODBUS();
+        } else {
+          ++COUNT_ARRIVING;
+        }
+        return;
+      }
+      if (fresh && (CURRENT_COUNT > 0 || fPendingReject != 0) && COUNT_WAITE > 0 && COUNT_ARRIVING < wait) {
         // The reply is still coming in: this tick is not one of silence.
         ++COUNT_ARRIVING;
       } else if (COUNT_WAITE > 0) {
@@ -381,6 +405,7 @@ void TLink_mb::tick() {
           WRITE_STR(QStringLiteral("Ожидание приема ответного кадра: ") + QString::number(COUNT_WAITE) +
                     QStringLiteral("  ") + REGISTER_TIME());
       } else {
+        noteUnanswered();
         PHASE_OPERATE = repeat_operate;
         OPERATE_MODBUS();
       }
@@ -445,6 +470,7 @@ void TLink_mb::tick() {
 // A whole valid reply: the handler reads it (a read) or the owner is told (a write).
 void TLink_mb::replyComplete() {
   disarmReceive();
+  noteAnswered();
   STATE_LINK = Link_Ok;
   TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   PHASE_OPERATE = end_operate;
@@ -494,6 +520,8 @@ void TLink_mb::OUT_KADR() {
 void TLink_mb::SET_PHASE(TPhase_prm_modbus phase) {
   switch (phase) {
     case IN_ERROR:
+      fPendingReject = 0;
+      fPassedOver.clear();
       WRITE_STR(QStringLiteral("!!!  Ошибка приема: < ") + QString::fromUtf8(ERRORSTRMODBUS[PHASE_PRM % 13]) +
                 QStringLiteral(" >"));
       REGISTERRESIVEKADR();
@@ -511,20 +539,14 @@ void TLink_mb::SET_PHASE(TPhase_prm_modbus phase) {
     case IN_ADRESS:
       CURRENT_COUNT = 0;
       PHASE_PRM = IN_ADRESS;
+      fPendingReject = 0;
+      fPassedOver.clear();
+      fQuietTicks = 0;
       break;
     default:
       PHASE_PRM = phase;
       break;
   }
-}
-
-// 1-based position of the first byte equal to value in [CURRENT_COUNT, end),
-// 0 when none matches or fewer than two bytes came in this tick.
-int TLink_mb::searchByte(uint8_t value, int end) const {
-  if (LENGTH_IN_BYTE < 2) return 0;
-  for (int i = CURRENT_COUNT; i < end; ++i)
-    if (KADR_PRM[i] == value) return i - CURRENT_COUNT + 1;
-  return 0;
 }
 
 // Removes count received bytes at position at; later bytes move down.
@@ -534,20 +556,40 @@ void TLink_mb::dropBytes(int at, int count, int& end) {
   end -= count;
 }
 
+namespace {
+constexpr int kPassedOverKept = 64;  // bytes passed over that the log shows
+}
+
+// The receive machine. Bytes come in whatever chunks the transport hands
+// over, one at a time included: each is taken where the previous one left
+// off. Bytes before the station address are passed over; an address byte
+// followed by another function code was not the start of a reply, and the
+// search goes on after it. A reply is judged when it is complete (its CRC),
+// or, when nothing that came can form one, once the line is silent
+// (judgeSilence). Bytes after a complete reply are kept for the next one.
 bool TLink_mb::RESIVKADR() {
-  int waiting = std::max(transportWaiting(), 0);
+  const int waiting = std::max(transportWaiting(), 0);
   // Never take more than the reply buffer holds; a valid reply is never longer.
   const int space = KADR_SIZE - std::min<int>(CURRENT_COUNT, KADR_SIZE);
-  const int n = std::min(waiting, space);
-  LENGTH_IN_BYTE = uint16_t(n);
-  if (n > 0 && transportReceive(KADR_PRM + CURRENT_COUNT, n) != n) return false;
+  const int carried = std::min<int>(int(fCarry.size()), space);
+  const int wanted = std::min(waiting, space - carried);
+  int taken = 0;
+  if (wanted > 0) taken = std::clamp(transportReceive(KADR_PRM + CURRENT_COUNT + carried, wanted), 0, wanted);
+  if (carried > 0) std::memcpy(KADR_PRM + CURRENT_COUNT, fCarry.constData(), size_t(carried));
+  fCarry.clear();
+  int got = taken;
   // Bytes beyond the buffer cannot belong to a valid reply: drop them.
-  for (int excess = waiting - n; excess > 0;) {
+  for (int excess = waiting - wanted; excess > 0;) {
     uint8_t scratch[512];
-    const int got = transportReceive(scratch, std::min<int>(excess, sizeof scratch));
-    if (got <= 0) break;
-    excess -= got;
+    const int n = transportReceive(scratch, std::min<int>(excess, sizeof scratch));
+    if (n <= 0) break;
+    got += n;
+    excess -= n;
   }
+  fFreshBytes = got;
+  if (got > 0) fQuietTicks = 0;
+  const int n = carried + taken;
+  LENGTH_IN_BYTE = uint16_t(n);
 
   TRequest_bus& r = FREQ[N_REQ % MAX_REQ];
   const int wa = clampWidth(ModeByteAddress);
@@ -555,6 +597,12 @@ bool TLink_mb::RESIVKADR() {
   const int dataOffset = 2 + wc;
   int end = CURRENT_COUNT + n;
   bool complete = false;
+
+  auto passOver = [&](int at, int count, uint8_t why) {
+    const int keep = std::min<int>(count, kPassedOverKept - int(fPassedOver.size()));
+    if (keep > 0) fPassedOver.append(reinterpret_cast<const char*>(KADR_PRM + at), keep);
+    if (why > fPendingReject) fPendingReject = why;
+  };
 
   // After the announced length: the CRC next, or the data (if they can fit).
   auto lengthTaken = [&]() -> bool {
@@ -571,41 +619,42 @@ bool TLink_mb::RESIVKADR() {
   };
 
   while (CURRENT_COUNT < end && !complete && PHASE_PRM != IN_ERROR) {
-    uint8_t b = KADR_PRM[CURRENT_COUNT];
+    if (PHASE_PRM == IN_ADRESS) {
+      // The reply starts at the address byte: bring it to the start of the
+      // buffer so that the data offsets hold.
+      const uint8_t* at = static_cast<const uint8_t*>(
+          std::memchr(KADR_PRM + CURRENT_COUNT, r.ADRESS, size_t(end - CURRENT_COUNT)));
+      if (!at) {
+        passOver(CURRENT_COUNT, end - CURRENT_COUNT, IN_ADRESS);
+        end = CURRENT_COUNT;
+        break;
+      }
+      const int k = int(at - KADR_PRM);
+      passOver(CURRENT_COUNT, k - CURRENT_COUNT, k > CURRENT_COUNT ? IN_ADRESS : 0);
+      dropBytes(0, k, end);
+      CURRENT_COUNT = 0;
+      CRC_PRM = crc16Step(0xFFFF, KADR_PRM[0]);
+      PHASE_PRM = IN_FUNC;
+      ++CURRENT_COUNT;
+      continue;
+    }
+    const uint8_t b = KADR_PRM[CURRENT_COUNT];
     if (PHASE_PRM >= IN_ADR_HI && PHASE_PRM <= IN_DATA) CRC_PRM = crc16Step(CRC_PRM, b);
     bool rejected = false;
     switch (PHASE_PRM) {
-      case IN_ADRESS: {
-        const int k = searchByte(r.ADRESS, end);
-        if (k == 0) {
-          SET_PHASE(IN_ERROR);
-          rejected = true;
-          break;
-        }
-        // The reply starts at the address byte: bring it to the start of the
-        // buffer so that the data offsets hold.
-        dropBytes(0, CURRENT_COUNT + k - 1, end);
-        CURRENT_COUNT = 0;
-        b = KADR_PRM[0];
-        CRC_PRM = crc16Step(0xFFFF, b);
-        PHASE_PRM = IN_FUNC;
-        break;
-      }
       case IN_FUNC: {
         if ((b & MASK_FUNC) != r.CODE_FUNC && r.MODE != moSys) {
-          const int k = searchByte(r.CODE_FUNC, end);
-          if (k > 1) {
-            dropBytes(CURRENT_COUNT, k - 1, end);
-            b = KADR_PRM[CURRENT_COUNT];
-          }
+          // Not the start of a reply: the search for the address goes on
+          // from the byte after the one taken for it.
+          CODE_FUNC_PRM = b;  // the log tells what came
+          passOver(0, 1, IN_FUNC);
+          dropBytes(0, 1, end);
+          CURRENT_COUNT = 0;
+          PHASE_PRM = IN_ADRESS;
+          continue;
         }
         CRC_PRM = crc16Step(CRC_PRM, b);
         CODE_FUNC_PRM = b;
-        if ((b & MASK_FUNC) != r.CODE_FUNC && r.MODE != moSys) {
-          SET_PHASE(IN_ERROR);
-          rejected = true;
-          break;
-        }
         if (wa == 0 && wc == 1) {
           LENGTH_DATA_PRM = 0;
           PHASE_PRM = IN_LENGTH_LO;
@@ -656,5 +705,20 @@ bool TLink_mb::RESIVKADR() {
     ++CURRENT_COUNT;
     if (rejected) break;
   }
+  // What came after the reply is the start of the next one.
+  if (complete && CURRENT_COUNT < end)
+    fCarry = QByteArray(reinterpret_cast<const char*>(KADR_PRM + CURRENT_COUNT), end - CURRENT_COUNT);
   return complete;
+}
+
+bool TLink_mb::judgeSilence() {
+  if (PHASE_PRM == IN_ERROR) return true;
+  if (PHASE_PRM != IN_ADRESS || fPendingReject == 0) return false;
+  // The log shows what was passed over.
+  const int n = int(fPassedOver.size());
+  std::memcpy(KADR_PRM, fPassedOver.constData(), size_t(n));
+  CURRENT_COUNT = uint16_t(std::max(n - 1, 0));
+  PHASE_PRM = TPhase_prm_modbus(fPendingReject);
+  SET_PHASE(IN_ERROR);
+  return true;
 }

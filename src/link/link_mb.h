@@ -6,6 +6,8 @@
 // collects and checks the reply over as many ticks as the request allows,
 // resends within its budget and reports to the owner through callbacks.
 // Every exchange is recorded in the in-memory exchange log LIST_LINK.
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -130,12 +132,28 @@ class TLink_mb : public QObject {
   // follows it.
   void setTickExchange(bool on);
   bool tickExchange() const { return fTickExchange; }
+  // The pace adapts: a unit that leaves two requests in a row unanswered at
+  // the fast pace while it answers at the tick pace (one that needs a pause
+  // between exchanges) puts the connection on the tick pace for good; the
+  // exchange log says so and onPaceFallback is told. restorePace (the
+  // owner's new unit session) goes back to the pace set.
+  bool paceFellBack() const { return fFellBack; }
+  void restorePace();
+  std::function<void(TLink_mb*)> onPaceFallback;
+  static const QString kPaceFallbackText;
   // Shortest gap between a reply and the next frame on a serial line (ms).
   void setMinGapMs(int ms);
   int minGapMs() const { return fMinGapMs; }
   // Gap kept now between a reply and the next frame: 0 over TCP, else 3.5
   // character times at the line's speed and framing, at least minGapMs().
   int lineGapMs() const;
+  // Silence after which the line counts as quiet, so that what came is
+  // judged and a rejected reply is sent again: minGapMs() over TCP, else
+  // 3.5 character times (at least minGapMs()).
+  int silenceGapMs() const;
+  // Polling ticks without a byte that make a silence on the tick path: the
+  // silence gap in whole ticks, at least one.
+  int silentTicks() const;
   // Polling ticks since the link was created.
   quint64 tickCount() const { return fTicks; }
   // Whether the requests queued from OnEmptyReq are idle polling (kept at the
@@ -166,6 +184,10 @@ class TLink_mb : public QObject {
   // Takes the waiting bytes and runs the receive machine; true when a whole
   // valid reply was completed in this call.
   bool RESIVKADR();
+  // The line has been silent for the silence gap: what came and can no
+  // longer form a reply (bytes without the station address, a wrong
+  // function code) is rejected now. True when the reply stands rejected.
+  bool judgeSilence();
   void SET_PHASE(TPhase_prm_modbus phase);
   void RESETLINK();
   void CLEARKADR();
@@ -227,19 +249,20 @@ class TLink_mb : public QObject {
   int transportReceive(uint8_t* dst, int n);
   void transmitHead(const TRequest_bus& r);
   void dropBytes(int at, int count, int& end);
-  int searchByte(uint8_t value, int end) const;
   QString headerText(const TRequest_bus& r, uint8_t code, uint16_t count) const;
   void writeDump(const uint8_t* data, int n);
   void replyComplete();
   void raiseEmpty();
   bool holdRound();
   void releaseHeldRound();
-  void scheduleKick(bool restart = false);
+  void scheduleKick(bool restart = false, int ms = -1);
   void afterStep();
   void runQueued();
   void armReceive();
   void disarmReceive();
   void receiveNow();
+  void noteAnswered();
+  void noteUnanswered();
 
   bool staleHead();
   void endLater(const TRequest_bus& req, const QString& reason);
@@ -254,11 +277,23 @@ class TLink_mb : public QObject {
   ITransport* fOverride = nullptr;
 
   bool fTickExchange = false;
+  bool fFellBack = false;          // on the tick pace because the unit did not keep up
+  bool fSentFast = false;          // the frame in flight went out at the fast pace
+  int fFastMisses = 0;             // fast-paced frames in a row left unanswered
+  QElapsedTimer fSinceReply;       // since the last complete reply
   int fMinGapMs = 2;
   quint64 fTicks = 0;
   bool fInTimerTick = false;
   int fDepth = 0;                  // engine calls in progress (ticks, quick steps)
   bool fArrived = false;           // reply bytes taken between two ticks
+  // Reception: bytes that came after a complete reply (the start of the next
+  // one), taken first by the next reception; bytes passed over while looking
+  // for a reply (kept for the log) and the text a silence rejects them with.
+  QByteArray fCarry;
+  QByteArray fPassedOver;
+  uint8_t fPendingReject = 0;      // receive state whose text a silence logs; 0 none
+  int fFreshBytes = 0;             // bytes the transport gave in the last reception
+  int fQuietTicks = 0;             // ticks of the wait in a row without a byte
   QTimer fKick{this};              // the next step of queued work, before the next tick
   std::unique_ptr<QSocketNotifier> fNotifier;  // reply bytes waiting on a descriptor
   // Idle polling rounds.

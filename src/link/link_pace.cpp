@@ -6,12 +6,55 @@
 
 #include "link/link_mb.h"
 
+namespace {
+
+template <class F, class... A>
+void fire(const F& f, A&&... args) {
+  if (!f) return;
+  F copy = f;
+  copy(std::forward<A>(args)...);
+}
+
+}  // namespace
+
+const QString TLink_mb::kPaceFallbackText =
+    QStringLiteral("Аппарат не отвечает при быстром обмене: обмен по тактам опроса");
+
 void TLink_mb::setTickExchange(bool on) {
   fTickExchange = on;
+  fFellBack = false;
+  fFastMisses = 0;
   if (!on) return;
   fKick.stop();
   disarmReceive();
   fRoundHeld = false;
+}
+
+void TLink_mb::restorePace() {
+  if (fFellBack) setTickExchange(false);
+  fFastMisses = 0;
+  fSinceReply.invalidate();
+}
+
+// A reply came. At the fast pace the unit keeps up; at the tick pace, after
+// two fast frames in a row went unanswered, it answers only when given time:
+// the connection stays on the tick pace.
+void TLink_mb::noteAnswered() {
+  fSinceReply.start();
+  if (fSentFast) {
+    fFastMisses = 0;
+    return;
+  }
+  if (fFastMisses < 2 || fTickExchange) return;
+  setTickExchange(true);
+  fFellBack = true;
+  WRITE_STR(QStringLiteral("!!!  ") + kPaceFallbackText);
+  fire(onPaceFallback, this);
+}
+
+void TLink_mb::noteUnanswered() {
+  if (fSentFast) ++fFastMisses;
+  fSentFast = false;
 }
 
 void TLink_mb::setMinGapMs(int ms) { fMinGapMs = std::clamp(ms, 0, 1000); }
@@ -25,6 +68,13 @@ int TLink_mb::lineGapMs() const {
   const int baud = std::max(int(Baud), 50);
   const int ms = int(std::ceil(3.5 * bits * 1000.0 / baud));
   return std::max(ms, fMinGapMs);
+}
+
+int TLink_mb::silenceGapMs() const { return Mode_io == ioTcp ? fMinGapMs : lineGapMs(); }
+
+int TLink_mb::silentTicks() const {
+  const int period = std::max(fTimePolling, 1);
+  return std::max(1, (silenceGapMs() + period - 1) / period);
 }
 
 void TLink_mb::bytesArrived() { receiveNow(); }
@@ -72,10 +122,10 @@ void TLink_mb::releaseHeldRound() {
   fIdleRound = false;
 }
 
-void TLink_mb::scheduleKick(bool restart) {
+void TLink_mb::scheduleKick(bool restart, int ms) {
   if (fTickExchange || !fWork) return;
   if (fKick.isActive() && !restart) return;
-  fKick.start(lineGapMs());
+  fKick.start(ms < 0 ? lineGapMs() : ms);
 }
 
 // After a step of the engine: what the queue holds goes on without waiting
@@ -84,8 +134,9 @@ void TLink_mb::afterStep() {
   if (fTickExchange || !fWork || NUM_REQ == 0) return;
   switch (PHASE_OPERATE) {
     case waite_resp:
-      // A rejected reply: resent once the line is silent.
-      if (PHASE_PRM == IN_ERROR && COUNT_WAITE <= 0) scheduleKick();
+      // Something to judge (a rejected reply, bytes that form none): judged,
+      // and resent, once the line is silent.
+      if (PHASE_PRM == IN_ERROR || fPendingReject != 0) scheduleKick(false, silenceGapMs());
       return;
     case no_operate:
     case begin_operate:
@@ -107,7 +158,20 @@ void TLink_mb::runQueued() {
   try {
     for (int step = 0; step < 8 && NUM_REQ > 0; ++step) {
       if (PHASE_OPERATE == waite_resp) {
-        if (PHASE_PRM != IN_ERROR || COUNT_WAITE > 0) break;
+        // The silence after a reply that is to be judged: bytes still
+        // coming put the judgement off.
+        if (PHASE_PRM != IN_ERROR && fPendingReject == 0) break;
+        if (RESIVKADR()) {
+          replyComplete();
+          continue;
+        }
+        if (fFreshBytes > 0) {
+          fArrived = true;
+          scheduleKick(true, silenceGapMs());
+          break;
+        }
+        if (!judgeSilence()) break;
+        noteUnanswered();
         PHASE_OPERATE = repeat_operate;
       } else if (PHASE_OPERATE == repeat_operate) {
         break;
@@ -124,6 +188,9 @@ void TLink_mb::runQueued() {
 
 void TLink_mb::armReceive() {
   if (fTickExchange || !fWork) return;
+  // Bytes that came with the previous reply are taken as soon as the engine
+  // is free, as if they had just arrived.
+  if (!fCarry.isEmpty()) QMetaObject::invokeMethod(this, [this] { receiveNow(); }, Qt::QueuedConnection);
   ITransport* t = activeTransport();
   const int fd = t && t->isOpen() ? t->readHandle() : -1;
   if (fd < 0) {
@@ -154,13 +221,14 @@ void TLink_mb::receiveNow() {
     if (PHASE_PRM == IN_ERROR) {
       // The rest of a rejected reply: dropped; the resend waits for silence.
       RESIVKADR();
-      if (LENGTH_IN_BYTE > 0) scheduleKick(true);
+      if (fFreshBytes > 0) scheduleKick(true, silenceGapMs());
       else disarmReceive();
     } else if (RESIVKADR()) {
       replyComplete();
     } else if (LENGTH_IN_BYTE > 0) {
-      fArrived = true;
-      if (PHASE_PRM == IN_ERROR) scheduleKick(true);
+      if (fFreshBytes > 0) fArrived = true;
+      // Judged once the line is silent, if nothing that came forms a reply.
+      if (PHASE_PRM == IN_ERROR || fPendingReject != 0) scheduleKick(true, silenceGapMs());
     } else {
       // Readable, yet nothing came (a connection closing): the ticks go on.
       disarmReceive();

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -106,7 +107,10 @@ void SerialTransport::status(int reason, const QString& value) {
 }
 
 void SerialTransport::closeQuietly() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) {
+    ioctl(fd_, TIOCNXCL);
+    ::close(fd_);
+  }
   fd_ = -1;
 }
 
@@ -181,7 +185,20 @@ bool SerialTransport::open(const QString& name, int baud, int databits, char par
     setError(errno);
     return false;
   }
+  // The line is ours alone: the lock keeps out every other open of this
+  // program and of any program that honours flock (the superuser included),
+  // exclusive use keeps out the other opens of the terminal.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    setError(errno == EWOULDBLOCK ? EBUSY : errno);
+    ::close(fd);
+    return false;
+  }
   if (tcgetattr(fd, &t) != 0) {
+    setError(errno);
+    ::close(fd);
+    return false;
+  }
+  if (::ioctl(fd, TIOCEXCL) != 0) {
     setError(errno);
     ::close(fd);
     return false;
@@ -231,6 +248,7 @@ void SerialTransport::close() {
   int rts = TIOCM_RTS, dtr = TIOCM_DTR;
   ioctl(fd_, TIOCMBIC, &rts);
   ioctl(fd_, TIOCMBIS, &dtr);
+  ioctl(fd_, TIOCNXCL);  // free at once, also while the line's other side stays open
   closeQuietly();
   status(StatusClosed);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The synchronous serial port (the link's `SER`): a termios device in raw
 // mode, polled by the exchange engine's timer. No lock file is made for the
-// port. After opening, RTS is raised and DTR dropped; closing does the
+// port; the line is taken with flock and exclusive use (TIOCEXCL), so a
+// second program (or a second open here) gets EBUSY, and closing frees it at
+// once. After opening, RTS is raised and DTR dropped; closing does the
 // reverse. Nothing here throws: failures are kept as lastError() (errno) and
 // lastErrorText().
 #include <termios.h>

@@ -238,6 +238,9 @@ void TRS232Port::shutdown() {
   closeFd(s.writePipe[1]);
   closeFd(s.readPipe[0]);
   closeFd(s.readPipe[1]);
+  // The line is free again at once, also while another descriptor of it
+  // stays open (a pseudo-terminal's other side).
+  if (s.fd >= 0) ::ioctl(s.fd, TIOCNXCL);
   closeFd(s.fd);
   fd_ = -1;
   shared_.reset();

@@ -318,7 +318,8 @@ TEST(LinkSimAsync, ContextAndParametersThroughTheAsynchronousPort) {
 
 // The idle polling keeps the pace of the ticks whichever exchange runs: the
 // rounds the owner queues as the queue runs dry (a context read, or a context
-// read and a journal block) go out at most once per three ticks a request.
+// read and a journal block) go out once per three ticks a request: not more
+// often, and not much less.
 TEST(LinkSimPace, IdlePollingKeepsThePaceOfTheTicks) {
   struct Case { bool tickExchange; int perRound; };
   const Case cases[] = {{true, 1}, {false, 1}, {true, 2}, {false, 2}};
@@ -343,9 +344,11 @@ TEST(LinkSimPace, IdlePollingKeepsThePaceOfTheTicks) {
     ASSERT_TRUE(zltest::waitFor([&] { return link.tickCount() >= from + kTicks; }, 60000)) << what;
     const int frames = b.server().framesReceived() - framesBefore;
     link.OnEmptyReq = nullptr;
-    // One frame may be on its way at either end of the count.
+    // One frame may be on its way at either end of the count. From below: a
+    // request every three ticks, give or take a round that waited for a late
+    // reply (half of them at the least); the idle pace is not slower.
     EXPECT_LE(frames, kTicks / 3 + c.perRound) << what;
-    EXPECT_GT(frames, 0) << what;
+    EXPECT_GE(frames, kTicks / 3 / 2) << what;
   }
 }
 
@@ -412,6 +415,75 @@ TEST(LinkSimPace, TickExchangeSendsInTheTickAfterTheCompletion) {
   ASSERT_EQ(sentAt.size(), size_t(kReads));
   ASSERT_EQ(takenAt.size(), size_t(kReads));
   for (int i = 1; i < kReads; ++i) EXPECT_EQ(sentAt[i], takenAt[i - 1] + 2) << i;
+}
+
+// Replies handed on one byte every millisecond, as a serial-to-Ethernet
+// converter at 9600 bit/s does, are taken whole at both paces, over TCP and
+// over a pseudo-terminal: nothing is judged before it is complete.
+TEST(LinkSimLine, RepliesOneByteAMillisecondAreTakenAtBothPaces) {
+  for (const Wire wire : {Wire::Tcp, Wire::Pty}) {
+    for (const bool tick : {false, true}) {
+      const std::string what = std::string(wire == Wire::Tcp ? "TCP" : "pty") + (tick ? ", tick pace" : ", fast pace");
+      Bench b(SimKind::Tx, "7.0", wire);
+      ASSERT_TRUE(b.started()) << what;
+      b.link().setTickExchange(tick);
+      SimPacing p;
+      p.trickleMs = 1;
+      b.server().setPacing(p);
+      int rejected = 0;
+      b.link().onLogLine = [&](const QString& l) { rejected += l.contains(QStringLiteral("Ошибка приема")); };
+      for (int i = 0; i < 2; ++i) {
+        const auto block = b.read(1, 73, 144, 145, "rdParamTx");
+        ASSERT_TRUE(block.has_value()) << what;
+        EXPECT_EQ(block->toHex(), b.unit().hostRam(144, 145).toHex()) << what;
+      }
+      b.link().onLogLine = nullptr;
+      EXPECT_EQ(rejected, 0) << what;
+      EXPECT_EQ(b.failures(), 0) << what;
+      EXPECT_EQ(b.server().framesReceived(), 2) << what << ": nothing was sent twice";
+    }
+  }
+}
+
+// A unit that ignores requests coming sooner than 25 ms after its last
+// reply answers the resends, which come later: after two requests in a row
+// left unanswered at the fast pace the link stays on the ticks, and every
+// read after that is answered at the first request.
+TEST(LinkSimLine, UnitNeedingAPauseBetweenExchangesPutsTheLinkOnTheTicks) {
+  Bench b(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(b.started());
+  SimPacing p;
+  p.minGapMs = 25;
+  b.server().setPacing(p);
+  // Two ticks of 20 ms between a reply and the next request at the tick pace.
+  b.link().SETTIMERPOLLING(20);
+  ASSERT_FALSE(b.link().tickExchange());
+  QStringList told;
+  b.link().onLogLine = [&](const QString& l) {
+    if (l.contains(TLink_mb::kPaceFallbackText)) told << l;
+  };
+  int fallbacks = 0;
+  b.link().onPaceFallback = [&](TLink_mb*) { ++fallbacks; };
+  for (int i = 0; i < 8; ++i) {
+    const auto block = b.read(1, 73, 144, 145, "rdParamTx");
+    ASSERT_TRUE(block.has_value()) << i;
+    EXPECT_EQ(*block, b.unit().hostRam(144, 145)) << i;
+  }
+  b.link().onLogLine = nullptr;
+  EXPECT_TRUE(b.link().paceFellBack());
+  EXPECT_TRUE(b.link().tickExchange());
+  EXPECT_EQ(fallbacks, 1);
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_EQ(b.failures(), 0);
+  const int ignored = b.server().requestsIgnored();
+  EXPECT_GE(ignored, 2);
+  // On the ticks the unit keeps up: no request is ignored any more.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(b.read(1, 73, 144, 145, "rdParamTx").has_value());
+  EXPECT_EQ(b.server().requestsIgnored(), ignored);
+  // A new unit session starts at the pace set again.
+  b.link().restorePace();
+  EXPECT_FALSE(b.link().tickExchange());
+  EXPECT_FALSE(b.link().paceFellBack());
 }
 
 }  // namespace

@@ -111,21 +111,21 @@ TEST_F(LinkFixture, NoAnswerAfterAPartialReplyShowsIt) {
   EXPECT_EQ(link.LIST_LINK[j - 1], QString());
 }
 
-// A rejected reply with no resend left: the receive position has moved past
-// the offending byte, so the no-answer entry shows the start of the buffer.
-TEST_F(LinkFixture, NoAnswerAfterARejectedReplyShowsTheBufferStart) {
+// A reply from another station with no resend left: once the line is silent
+// the rejection shows every byte passed over, and the no-answer entry follows.
+TEST_F(LinkFixture, NoAnswerAfterARejectedReplyShowsTheBytesPassedOver) {
   SET_RD_REQ(req, 1, READ_DATA_HOST_RAM, 0, 2, "rdJKI");
   req.Count_repeat = 0;
   req.WRITE_REQUEST();
   tick();
-  tr.feed(replyFrame(2, 0x49, hx("11 22")));
-  tick();
+  tr.feed(replyFrame(2, 0x49, hx("11 23")));
+  tick(2);
   const int e = indexOfLine("!!!  Ошибка приема: < Неверный сетевой адрес отвечающего устройсва >");
   const int j = indexOfLine("***  Нет ответа от станции № 1 ***");
   ASSERT_GE(e, 0);
   ASSERT_EQ(j, e + 4);
   EXPECT_TRUE(link.LIST_LINK[j - 3].contains("   Прием:   ( Идент. № rdJKI"));
-  EXPECT_EQ(link.LIST_LINK[j - 2], QString("02h  49h  "));
+  EXPECT_TRUE(link.LIST_LINK[j - 2].startsWith("02h  49h  00h  02h  11h  23h  ")) << link.LIST_LINK[j - 2].toStdString();
   EXPECT_EQ(link.LIST_LINK[j - 1], QString());
 }
 
@@ -135,12 +135,12 @@ TEST_F(LinkFixture, RejectedReplyEntry) {
   tick();
   const int from = int(link.LIST_LINK.size());
   tr.feed(replyFrame(1, 0x20, hx("33 44")));
-  tick();
+  tick(2);  // judged once the line is silent
   const QStringList log = link.LIST_LINK.mid(from);
   ASSERT_GE(log.size(), 4);
   EXPECT_EQ(log[0], QString("!!!  Ошибка приема: < Неверный код сетевой функции в ответе >"));
   EXPECT_TRUE(log[1].contains("   Прием:   ( Идент. № rdJKI,  станция № 1,  код функции 20h,"));
-  EXPECT_EQ(log[2], QString("01h  20h  "));
+  EXPECT_TRUE(log[2].startsWith("01h  20h  00h  02h  33h  44h  ")) << log[2].toStdString();
   EXPECT_EQ(log[3], QString());
 }
 

@@ -62,24 +62,34 @@ TEST_F(ReadFixture, LeadingGarbageThenSplitReply) {
   EXPECT_EQ(got, hx("AA BB CC DD"));
 }
 
-TEST_F(ReadFixture, OneByteFirstChunkIsRejectedAndResentAtOnce) {
+// A first chunk of a single byte is the start of the reply, not a wrong one.
+TEST_F(ReadFixture, OneByteFirstChunkStartsTheReply) {
   queueRead(2);
-  tr.feed(hx("01"));
+  const QByteArray reply = replyFrame(1, 0x49, hx("11 22"));
+  tr.feed(reply.left(1));
   tick();
-  EXPECT_EQ(countLines(kText1), 1);
-  EXPECT_EQ(tr.sent.size(), 2u);
-  EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
-  EXPECT_EQ(link.PHASE_OPERATE, TLink_mb::waite_resp);
-  EXPECT_EQ(link.PHASE_PRM, TLink_mb::IN_ADRESS);
+  EXPECT_FALSE(logContains("Ошибка приема"));
+  EXPECT_EQ(tr.sent.size(), 1u);
+  EXPECT_EQ(link.CURRENT_COUNT, 1);
+  EXPECT_EQ(link.PHASE_PRM, TLink_mb::IN_FUNC);
+  tr.feed(reply.mid(1));
+  tick();
+  EXPECT_EQ(handlerCalls, 1);
+  EXPECT_EQ(got, hx("11 22"));
+  EXPECT_EQ(tr.sent.size(), 1u);
 }
 
-TEST_F(ReadFixture, WrongCrcIsRejectedAndResentInTheSameTick) {
+// A complete reply with a wrong CRC is rejected at once; the resend waits for
+// a tick in which the line stayed silent.
+TEST_F(ReadFixture, WrongCrcIsRejectedAndResentAfterTheSilence) {
   queueRead(2);
   QByteArray bad = replyFrame(1, 0x49, hx("11 22"));
   bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x01);
   tr.feed(bad);
   tick();
   EXPECT_EQ(countLines(kText9), 1);
+  EXPECT_EQ(tr.sent.size(), 1u);
+  tick();
   EXPECT_EQ(tr.sent.size(), 2u);
   EXPECT_EQ(tr.sent[1], tr.sent[0]);
   EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
@@ -89,9 +99,11 @@ TEST_F(ReadFixture, WrongCrcIsRejectedAndResentInTheSameTick) {
   EXPECT_EQ(handlerCalls, 1);
 }
 
-TEST_F(ReadFixture, AnswerFromAnotherStationIsRejected) {
+TEST_F(ReadFixture, AnswerFromAnotherStationIsRejectedOnceTheLineIsSilent) {
   queueRead(2, 0);
-  tr.feed(replyFrame(2, 0x49, hx("11 22")));
+  tr.feed(replyFrame(2, 0x49, hx("11 23")));
+  tick();
+  EXPECT_EQ(countLines(kText1), 0) << "judged only when the line is silent";
   tick();
   EXPECT_EQ(countLines(kText1), 1);
   EXPECT_EQ(errCalls, 1);  // no resend budget: reported at once
@@ -131,8 +143,10 @@ TEST_P(FunctionCheck, ReplyFunctionByte) {
     EXPECT_EQ(after + ticketCalls, 1);
     EXPECT_EQ(ticketCalls, c.mode == moWrite ? 1 : 0);
   } else {
+    EXPECT_EQ(tr.sent.size(), 1u);
+    tick();  // a silent tick: judged and resent
     EXPECT_EQ(countLines(kText2), 1);
-    EXPECT_EQ(tr.sent.size(), 2u);  // resent in the same tick
+    EXPECT_EQ(tr.sent.size(), 2u);
     EXPECT_EQ(after + ticketCalls, 0);
   }
 }
@@ -260,7 +274,8 @@ TEST_F(LinkFixture, PriorityRerunReadsTheDescriptorAgain) {
   bad[4] = char(bad[4] ^ 0x55);
   tr.feed(bad);
   autoReply();
-  tick();  // rejected, resent (and answered)
+  tick();  // rejected
+  tick();  // the line is silent: resent (and answered)
   EXPECT_EQ(link.READ_REQ().COUNT_REPEAT, 1);
   tick();  // reply taken, handler asks for the next page
   EXPECT_TRUE(link.FPRIORITY);

@@ -51,8 +51,11 @@ TEST_F(ReadFixture, FloodOfBytesDoesNotOverrun) {
   tick();
   EXPECT_EQ(link.LENGTH_IN_BYTE, KADR_SIZE);
   EXPECT_TRUE(tr.pending.isEmpty());  // what cannot be a reply is dropped
-  EXPECT_EQ(countLines(kText2), 1);
+  // The flood ends in an address byte that may start the reply: the request
+  // is resent once the wait for it has run out.
+  for (int i = 0; i < 10 && tr.sent.size() < 2; ++i) tick();
   EXPECT_EQ(tr.sent.size(), 2u);
+  EXPECT_LE(link.CURRENT_COUNT, KADR_SIZE);
 }
 
 TEST_F(ReadFixture, ChunksFloodingAnAnnouncedReplyDoNotOverrun) {
@@ -90,6 +93,7 @@ TEST_P(AnnouncedLength, LengthBeyondTheBufferIsRejected) {
   } else {
     EXPECT_EQ(handlerCalls, 0);
     EXPECT_EQ(countLines(kText7), 1);
+    tick();  // the line is silent: reported
     EXPECT_EQ(errCalls, 1);
   }
 }

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -223,4 +224,33 @@ TEST_F(Pty, ReopeningTheSameLineSucceeds) {
     port.close();
   }
 }
+
+// The line is ours alone while open: a second open (here, or by another
+// program) is refused with EBUSY, and the line is free again as soon as the
+// first closes, while the master side stays open. A program that holds the
+// line with flock keeps it from us too.
+TEST_F(Pty, SecondOpenIsRefusedUntilTheFirstCloses) {
+  ASSERT_TRUE(open8E2()) << port.lastErrorText().toStdString();
+  SerialTransport second;
+  EXPECT_FALSE(second.open(slavePath, 9600, 8, 'E', 2, false, false));
+  EXPECT_EQ(second.lastError(), EBUSY);
+  EXPECT_FALSE(second.isOpen());
+  if (::geteuid() != 0) {
+    // Exclusive use keeps out even a plain open of the terminal.
+    EXPECT_LT(::open(slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC), 0);
+    EXPECT_EQ(errno, EBUSY);
+  }
+  port.close();
+  ASSERT_TRUE(second.open(slavePath, 9600, 8, 'E', 2, false, false)) << second.lastErrorText().toStdString();
+  second.close();
+
+  const int held = ::open(slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(open8E2());
+  EXPECT_EQ(port.lastError(), EBUSY);
+  ::close(held);
+  EXPECT_TRUE(open8E2()) << port.lastErrorText().toStdString();
+}
+
 }  // namespace
