@@ -186,8 +186,9 @@ void ConnectionSession::showNoLink(int serLamp) {
   setLamp(LinkLamp::Write, kGray);
   if (view_) {
     view_->setDisplayTone(DisplayTone::Dark);
-    // Nothing of the last unit stays on screen as if it were connected.
-    view_->applyContext(monitor::noUnitView());
+    // Nothing of the last unit stays on screen as if it were connected
+    // (the program's own switch of transport reaches the same unit at once).
+    if (!autoSwitch_) view_->applyContext(monitor::noUnitView());
     view_->syncStartPanel();
     view_->refreshVis();
   }

@@ -456,6 +456,15 @@ void ReadAllController::notify(const QString& text, bool error) {
 
 bool ReadAllController::folderWritten(TSTAGE_REQ at) {
   QString folder = folder_.isEmpty() && steps.folderPath ? steps.folderPath() : folder_;
+  if (!folder.isEmpty() && !QFileInfo(folder).isDir() && steps.folderPath) {
+    // The serial number typed into the passport during the read names the
+    // folder the saves went to: that folder is the read's own from now on.
+    const QString named = steps.folderPath();
+    if (!named.isEmpty() && named != folder && QFileInfo(named).isDir()) {
+      folder_ = folder = named;
+      folderPreexisted_ = false;
+    }
+  }
   if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
   fail(at, QStringLiteral("папка архива не создана (") + folder + QLatin1Char(')'));
   return false;

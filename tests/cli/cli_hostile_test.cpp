@@ -220,8 +220,11 @@ TEST_F(CliHostile, DamagedAndHostileFilesAreRefusedWithTheirReason) {
     // an archive refused as a whole, ends with 2; damaged journals and
     // measurements leave the parameters to compare (equal with themselves).
     const QString says = QString::fromUtf8(c.says);
-    const bool paramsHit = c.file || says.contains(QLatin1String("Param_")) || says.contains(QStringLiteral("МиБ")) ||
-                           says.contains(QStringLiteral("записей"));
+    // A file that show reads (with a warning) is read by diff too.
+    const bool paramsHit =
+        c.code != 0 && (c.file || says.contains(QLatin1String("Param_")) || says.contains(QStringLiteral("МиБ")) ||
+                        says.contains(QStringLiteral("записей")) || says.contains(QStringLiteral("вложена глубже")) ||
+                        says.contains(QStringLiteral("длиннее 1024")));
     const clirun::CliResult d = clirun::run({"diff", path, path}, {QStringLiteral("TMPDIR=") + showTmp.path()});
     ASSERT_FALSE(d.crashed);
     EXPECT_EQ(d.code, paramsHit ? 2 : 0) << d.out.toStdString() << d.err.toStdString();

@@ -150,7 +150,9 @@ TEST(ReadAllE2E, KeyboardOnlyReadAllThroughThePassportWindow) {
   typist.start(20);
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : pr.form, Qt::Key_S,
                   Qt::ControlModifier);
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount("rdPix") > 0; }, 20000))
+      << pr.form->statusText(1).toStdString() << " | " << pr.prompt.messages.join('|').toStdString() << " | "
+      << pr.prompt.errors.join('|').toStdString() << " | typed " << typed;
   ASSERT_TRUE(pr.finished());
   typist.stop();
   EXPECT_TRUE(typed);

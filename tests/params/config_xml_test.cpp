@@ -389,7 +389,7 @@ TEST(ConfigXmlRead, MissingTruncatedAndForeignFilesChangeNothing) {
 TEST(ConfigXmlRead, RefusalTextsAreWholeRussian) {
   QTemporaryDir dir;
   const QString unknown = dir.filePath(QStringLiteral("версия.xml"));
-  ASSERT_TRUE(WRITEXMLCFG(unknown, cfgtest::sampleRecords(true, "Tx 9.9", 90)).ok);
+  ASSERT_TRUE(WRITEXMLCFG(unknown, cfgtest::sampleRecords(true, "Tx 3.9", 39)).ok);
   QByteArray deep = "<CONFIG>";
   for (int i = 0; i < XML_MAX_DEPTH; ++i) deep += "<a>";
   struct Case {
@@ -398,7 +398,7 @@ TEST(ConfigXmlRead, RefusalTextsAreWholeRussian) {
   };
   const Case cases[] = {
       {"<other><context sign=\"1\"/></other>", "корневой элемент \"other\" вместо \"CONFIG\""},
-      {readAll(unknown), "версия ПО 9.9 неизвестна программе"},
+      {readAll(unknown), "версия ПО 3.9 неизвестна программе"},
       {deep, "ошибка разбора XML в строке 1, столбце 104: элементы вложены глубже 32 уровней"},
   };
   for (const Case& c : cases) {

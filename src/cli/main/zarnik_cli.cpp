@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   if (o.command == cli::Command::Diff) {  // two files, or a file and the unit
     const cli::DiffResult d = cli::runDiff(o);
     if (o.json) {
-      put(stdout, QString::fromUtf8(QJsonDocument(d.json).toJson(QJsonDocument::Indented)));
+      put(stdout, cli::jsonText(d.json));
     } else {
       // Tab-separated columns, each already shown as printable text.
       const QByteArray b = d.text.toUtf8();
