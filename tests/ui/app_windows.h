@@ -8,6 +8,7 @@
 #include "core/app_paths.h"
 #include "core/store.h"
 #include "app/ui/app_assembly.h"
+#include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/journal_install.h"
 #include "app/ui/param_window.h"
@@ -28,6 +29,9 @@ struct AppWindows : AppWindowsData, AppAssembly {
   AppWindows(Prompt& prompt, const QString& dataDir, const StartOptions& options = {})
       : AppWindowsData(dataDir), AppAssembly(ownStore, prompt, AppPaths::serialIniPath()) {
     buildWindows(options);
+    // The machine's own serial ports are never opened: another test may hold
+    // one, and a real line must not hear a test.
+    binding->portScan = [] { return QStringList(); };
     mainForm->setConfigPath(AppPaths::configIniPath());
     mainForm->hooks.quitApplication = [] {};
     mainForm->FormCreate();

@@ -58,12 +58,14 @@ TEST(StatusLog, EveryWindowsStatusGoesIntoTheExchangeLogOnceWhenItChanges) {
   Tmain_form& w = *app.mainForm;
 
   // A long text, cut in its panel, is there whole.
+  const QString panel1 = QStringLiteral("[ZarnikLinux - состояние, 1]");
+  const int panel1Before = countLines(link.GETSTRLIST(), panel1);  // the start view's own text
   const QString longText = QStringLiteral("Связь потеряна: TCP соединение с 127.0.0.1:3000 закрыто аппаратом; "
                                           "повторное подключение каждые 3 с");
   w.setStatusText(1, longText);
   w.setStatusText(1, longText);  // the same again: no new line
   EXPECT_EQ(countLines(link.GETSTRLIST(), longText), 1);
-  EXPECT_EQ(countLines(link.GETSTRLIST(), QStringLiteral("[ZarnikLinux - состояние, 1]")), 1);
+  EXPECT_EQ(countLines(link.GETSTRLIST(), panel1), panel1Before + 1);
   // The same text after another is a change again.
   w.setStatusText(1, QStringLiteral("Окончена запись всех файлов"));
   w.setStatusText(1, longText);
