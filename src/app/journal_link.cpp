@@ -50,6 +50,11 @@ void attachJournal(MainController& m, JournalController& j) {
     prepareFromCatalog(mp->Req_rdEEPROM, "rdEvent", addr, [mp](bool& again) { mp->ONRDJKI(again); });
     mp->Req_rdEEPROM.WRITE_REQUEST();
   };
+  p.dropEventBlocks = [mp] {
+    mp->dropQueued([](const TRequest_bus& r) {
+      return r.ID == QLatin1String("rdEventBuf") || r.ID == QLatin1String("wrEventTail");
+    });
+  };
   p.dropEventPages = [mp] { mp->dropQueued([](const TRequest_bus& r) { return r.ID == QLatin1String("rdEvent"); }); };
   p.mainStatus = [mp](int panel, const QString& t) {
     if (mp->view()) mp->view()->setStatusText(panel, t);

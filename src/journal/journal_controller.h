@@ -38,6 +38,7 @@ struct TJournalPort {
   std::function<void(bool)> fillWindowsList;
   std::function<QString()> filesDir;                   // archive root, ends with "/"
   std::function<void()> dropEventPages;                // the queued "rdEvent" goes
+  std::function<void()> dropEventBlocks;               // the queued "rdEventBuf" and "wrEventTail" go
 };
 
 // What the controller shows in the journal windows.
@@ -129,8 +130,12 @@ class JournalController : public QObject {
   void setSort(int i);
   void setGoodDate(bool on);
   void setDate(const QDate& d);
-  // The three-journal sequence.
+  // The three-journal sequence; run on its own it is the job "Сохранить все
+  // события вер.7" until it ends.
   void aReadEventAll_v7();
+  // "Прервать" of the three-journal sequence run on its own: its queued
+  // blocks go, each journal is set back to new events, the status says so.
+  void cancelSequenceV7();
   void runStageV7(int stage);  // 0..3 (ST_EV7_0 .. ST_EV7_3)
   // The read-all ended: packed into its archive (the label reads "100%",
   // as the main window's) or stopped (the label reads as outside a read).
@@ -198,6 +203,7 @@ class JournalController : public QObject {
   TOldEventModel oldModel_;
   int stage_ = -1;
   OwnJob oldJob_;
+  OwnJob v7Job_;
   int lastLamp_ = -1;
   int restarts_ = 0;  // of the journal being read whole
   bool held_ = false;  // the journal waits to be started over

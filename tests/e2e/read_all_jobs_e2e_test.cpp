@@ -186,3 +186,37 @@ TEST(ReadAllJobsE2E, AMeasurementReadOfItsOwnIsAJob) {
   EXPECT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000)) << "the context is still answered";
   pr.server().setFaults(SimFaults());
 }
+
+// No storm: while the engineer is asked something, the exchange goes no
+// faster than the idle pace, even in the middle of a journal read that
+// otherwise takes its blocks as fast as the unit answers. The question here
+// is held open as a modal dialog is, through the program's own dialog queue.
+TEST(ReadAllJobsE2E, NoFasterThanTheIdlePaceWhileAQuestionIsOpen) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 30, true, [](SimOptions& o, SimPacing&) { o.historyEvents = 30000; },
+             true);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.store.FLAG_CANCELED_SAVE_ALL = true;  // no save offer
+  constexpr int kPeriodMs = 30;            // the polling period the program runs at here
+  constexpr int kHoldMs = 1500;
+  int heldSent = -1;
+  pr.prompt.onQuestion = [&](const QString&) {
+    const int before = pr.sentCount(QStringLiteral("rdEventBuf")) + pr.sentCount(QStringLiteral("rdJKI"));
+    QTest::qWait(kHoldMs);  // the dialog is open
+    heldSent = pr.sentCount(QStringLiteral("rdEventBuf")) + pr.sentCount(QStringLiteral("rdJKI")) - before;
+    return false;
+  };
+  pr.form->refreshActions();
+  pr.form->actionList().execute(QStringLiteral("aReadEventAll_v7"));
+  ASSERT_EQ(pr.store.jobs.name(), QStringLiteral("Сохранить все события вер.7"));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount(QStringLiteral("rdEventBuf")) > 3; }, 10000));
+  pr.queued->question(QStringLiteral("Вопрос"), QString());
+  ASSERT_GE(heldSent, 0);
+  // At the idle pace a polling round (the context and one journal block at
+  // most) goes out once a period.
+  EXPECT_LE(heldSent, 2 * (kHoldMs / kPeriodMs + 2));
+  EXPECT_TRUE(pr.store.jobs.busy()) << "the journal read was still under way: " << heldSent << " of "
+                                    << pr.sentCount(QStringLiteral("rdEventBuf"));
+  // Answered, the read goes on at its own pace and ends.
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 60000));
+}
