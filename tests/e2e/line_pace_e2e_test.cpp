@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include "byte_relay.h"
 #include "read_all_checks.h"
 #include "read_all_program.h"
 #include "tests/cli/cli_run_support.h"
@@ -54,6 +55,28 @@ TEST(LinePaceE2E, ReadAllFromAUnitThatSendsOneByteAMillisecond) {
   expectPixArchive(pr, 20);
   EXPECT_EQ(log.rejected, 0) << "no reply was judged before it was complete";
   EXPECT_FALSE(link.paceFellBack());
+  EXPECT_FALSE(link.tickExchange());
+}
+
+// The same through a relay that hands the replies on one byte every
+// millisecond, as a transparent serial-to-Ethernet converter does: the unit
+// itself answers at once.
+TEST(LinePaceE2E, ReadAllThroughARelayThatHandsOnOneByteAMillisecond) {
+  ByteRelay relay;
+  Program pr(
+      SimKind::Tx, "7.0", Wire::Tcp, 20, true, [](SimOptions& o, SimPacing&) { o.historyEvents = 12; }, false,
+      [&](uint16_t unitPort) { return relay.start(unitPort) ? relay.port() : uint16_t(0); });
+  ASSERT_TRUE(pr.started());
+  ASSERT_NE(relay.port(), 0);
+  LogWatch log;
+  log.attach(pr);
+  TLink_mb& link = pr.app->controller->link();
+  pr.prompt.questions.push_back(true);  // the save offer: OK
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 20000));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_SAVE_ALL; }, 10000));
+  ASSERT_TRUE(pr.finished(180000));
+  expectPixArchive(pr, 20);
+  EXPECT_EQ(log.rejected, 0) << "no reply was judged before it was complete";
   EXPECT_FALSE(link.tickExchange());
 }
 

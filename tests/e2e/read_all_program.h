@@ -34,8 +34,10 @@ class Program {
   // queuedDialogs: the scripted answers reach the program through a
   // QueuedPrompt, as the program's own dialogs do (a question is counted as
   // open while it is answered).
+  // route: given the unit's TCP port, the port the program connects to (a relay between them).
   Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true,
-          const std::function<void(SimOptions&, SimPacing&)>& tweak = {}, bool queuedDialogs = false)
+          const std::function<void(SimOptions&, SimPacing&)>& tweak = {}, bool queuedDialogs = false,
+          const std::function<uint16_t(uint16_t)>& route = {})
       : unit_(tweaked(options(kind, version, framSamples), tweak)), server_(unit_) {
     server_.setPacing(pacing_);
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
@@ -53,7 +55,7 @@ class Program {
     } else if (wire == Wire::Tcp) {
       o.tcpSet = true;
       o.tcpHost = QStringLiteral("127.0.0.1");
-      o.tcpPort = server_.port();
+      o.tcpPort = route ? route(server_.port()) : server_.port();
     } else {
       o.serialDevice = server_.slavePath();
     }
