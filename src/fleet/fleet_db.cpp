@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "common/ini_file.h"
+
 namespace fleet {
 
 namespace {
@@ -154,6 +156,14 @@ bool parseTarget(const QString& text, DbTarget* out, QString* why) {
 }
 
 QString defaultFleetFile(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("fleet.sqlite")); }
+
+bool chooseTarget(const QString& given, const QString& configIni, const QString& dataDir, DbTarget* out,
+                  QString* why) {
+  if (!given.isEmpty()) return parseTarget(given, out, why);
+  const QString configured = IniFile(configIni).readString(QStringLiteral("fleet"), QStringLiteral("db"), {}).trimmed();
+  if (!configured.isEmpty()) return parseTarget(configured, out, why);
+  return parseTarget(defaultFleetFile(dataDir), out, why);
+}
 
 FleetDb::FleetDb() : name_(QStringLiteral("fleet_%1").arg(connectionCount.fetchAndAddRelaxed(1))) {}
 

@@ -32,6 +32,10 @@ bool parseTarget(const QString& text, DbTarget* out, QString* why);
 
 // The fleet database of the data folder: dataDir/fleet.sqlite.
 QString defaultFleetFile(const QString& dataDir);
+// The database in force: the one given (--db, --fleet-db), else "db" of the
+// section [fleet] of config.ini, else the data folder's fleet.sqlite.
+bool chooseTarget(const QString& given, const QString& configIni, const QString& dataDir, DbTarget* out,
+                  QString* why);
 
 class FleetDb {
  public:
