@@ -116,6 +116,13 @@ QString dialect(const char* sql, bool server) {
 
 }  // namespace
 
+QString boundText(const QString& s) {
+  if (!s.isNull()) return s;
+  QString empty(1, QLatin1Char(' '));
+  empty.truncate(0);
+  return empty;
+}
+
 QString DbTarget::text() const {
   if (!server) return file;
   QString t = QStringLiteral("postgresql://");

@@ -37,6 +37,10 @@ QString defaultFleetFile(const QString& dataDir);
 bool chooseTarget(const QString& given, const QString& configIni, const QString& dataDir, DbTarget* out,
                   QString* why);
 
+// A text to bind: Qt SQL binds a null QString as NULL (an empty literal is
+// null too); this is the same text, never null.
+QString boundText(const QString& s);
+
 class FleetDb {
  public:
   // The schema version this program writes.

@@ -47,6 +47,8 @@ QString hashFile(const QString& path, QString* why) {
 
 QString sqlError(const QSqlQuery& q) { return q.lastError().text(); }
 
+QString text(const QString& s) { return boundText(s); }
+
 // Inserts rows of `columns` values each, kRowsPerInsert at a time.
 bool insertRows(QSqlDatabase& db, const QString& head, int columns, const std::vector<QVariantList>& rows,
                 QString* why) {
@@ -106,10 +108,11 @@ Stored storeArchive(FleetDb& db, const QString& path, qint64 size, qint64 mtime,
       "INSERT INTO archives (hash, path, size, state, reason, kind, serial, tx, rx, version, firmware, visit,"
       " engineer, problems, pix_count, pix_first, pix_last, indexed)"
       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (hash) DO NOTHING RETURNING id"));
-  for (const QVariant& v : QVariantList{hash, path, size, a.ok ? QStringLiteral("ok") : QStringLiteral("refused"),
-                                        a.reason, a.kind, a.serial, int(a.tx), int(a.rx), a.verPo, a.firmware,
-                                        timeText(a.visit), a.engineer, a.problems.join(QStringLiteral("; ")),
-                                        a.pixCount, a.pixFirst, a.pixLast, timeText(QDateTime::currentDateTime())})
+  for (const QVariant& v :
+       QVariantList{hash, path, size, a.ok ? QStringLiteral("ok") : QStringLiteral("refused"), text(a.reason),
+                    text(a.kind), text(a.serial), int(a.tx), int(a.rx), a.verPo, text(a.firmware),
+                    text(timeText(a.visit)), text(a.engineer), text(a.problems.join(QStringLiteral("; "))), a.pixCount,
+                    text(a.pixFirst), text(a.pixLast), text(timeText(QDateTime::currentDateTime()))})
     q.addBindValue(v);
   if (!q.exec()) return failed(sqlError(q));
   if (!q.next()) {
@@ -125,14 +128,14 @@ Stored storeArchive(FleetDb& db, const QString& path, qint64 size, qint64 mtime,
                   rows, &w))
     return failed(w);
   rows.clear();
-  for (const JournalFacts& j : a.journals) rows.push_back({id, j.journal, j.caption, j.count, j.first, j.last});
+  for (const JournalFacts& j : a.journals) rows.push_back({id, j.journal, text(j.caption), j.count, text(j.first), text(j.last)});
   if (!insertRows(db.db(),
                   QStringLiteral("INSERT INTO journals (archive_id, journal, caption, count, first_at, last_at) VALUES "),
                   6, rows, &w))
     return failed(w);
   rows.clear();
   rows.reserve(a.events.size());
-  for (const EventFacts& e : a.events) rows.push_back({id, e.journal, e.number, e.at, e.type, e.text});
+  for (const EventFacts& e : a.events) rows.push_back({id, e.journal, e.number, text(e.at), e.type, text(e.text)});
   if (!insertRows(db.db(), QStringLiteral("INSERT INTO events (archive_id, journal, number, at, type, text) VALUES "), 6,
                   rows, &w))
     return failed(w);

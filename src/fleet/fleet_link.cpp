@@ -43,6 +43,8 @@ std::optional<params::ParamSet> setOf(FleetDb& db, const Visit& v, const QString
   return paramSetOf(v.path, v.tx, v.rx, v.verPo, v.firmware, serial, records);
 }
 
+QString text(const QString& s) { return boundText(s); }
+
 QString stateWord(params::RowState s) {
   switch (s) {
     case params::RowState::Same: return QStringLiteral("same");
@@ -67,8 +69,8 @@ bool storeChanges(FleetDb& db, qint64 id, qint64 previous, const params::Compari
       q.prepare(QStringLiteral(
           "INSERT INTO changes (archive_id, row_no, page, control, caption, before_value, after_value, state)"
           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-      for (const QVariant& v : QVariantList{id, n, params::comparePageCaption(r.page), r.control, r.caption, r.left,
-                                            r.right, stateWord(r.state)})
+      for (const QVariant& v : QVariantList{id, n, text(params::comparePageCaption(r.page)), text(r.control), text(r.caption),
+                                            text(r.left), text(r.right), stateWord(r.state)})
         q.addBindValue(v);
       if (!q.exec()) {
         *why = q.lastError().text();

@@ -63,9 +63,9 @@ bool history(FleetDb& db, const QString& serial, const QString& kind, std::vecto
   q.prepare(QStringLiteral("SELECT id, visit, path, hash, firmware, engineer, problems, gone, previous_id, pix_count,"
                            " pix_first, pix_last FROM archives WHERE state = 'ok' AND serial = ? AND (? = '' OR kind = ?)"
                            " ORDER BY visit, id"));
-  q.addBindValue(serial);
-  q.addBindValue(kind);
-  q.addBindValue(kind);
+  q.addBindValue(boundText(serial));
+  q.addBindValue(boundText(kind));
+  q.addBindValue(boundText(kind));
   if (!run(q, why)) return false;
   QHash<qint64, size_t> at;
   while (q.next()) {
@@ -93,9 +93,9 @@ bool history(FleetDb& db, const QString& serial, const QString& kind, std::vecto
       "SELECT id FROM archives WHERE state = 'ok' AND serial = ? AND (? = '' OR kind = ?)");
   q.prepare(QStringLiteral("SELECT archive_id, page, control, caption, before_value, after_value, state FROM changes"
                            " WHERE archive_id IN (%1) ORDER BY archive_id, row_no").arg(sub));
-  q.addBindValue(serial);
-  q.addBindValue(kind);
-  q.addBindValue(kind);
+  q.addBindValue(boundText(serial));
+  q.addBindValue(boundText(kind));
+  q.addBindValue(boundText(kind));
   if (!run(q, why)) return false;
   while (q.next()) {
     const auto it = at.constFind(q.value(0).toLongLong());
@@ -105,9 +105,9 @@ bool history(FleetDb& db, const QString& serial, const QString& kind, std::vecto
   }
   q.prepare(QStringLiteral("SELECT archive_id, journal, caption, count, first_at, last_at FROM journals"
                            " WHERE archive_id IN (%1) ORDER BY archive_id, journal").arg(sub));
-  q.addBindValue(serial);
-  q.addBindValue(kind);
-  q.addBindValue(kind);
+  q.addBindValue(boundText(serial));
+  q.addBindValue(boundText(kind));
+  q.addBindValue(boundText(kind));
   if (!run(q, why)) return false;
   while (q.next()) {
     const auto it = at.constFind(q.value(0).toLongLong());
@@ -179,8 +179,8 @@ bool archives(FleetDb& db, const QString& state, std::vector<ArchiveRow>* out, Q
   q.setForwardOnly(true);
   q.prepare(QStringLiteral("SELECT id, path, hash, state, reason, kind, serial, visit, gone FROM archives"
                            " WHERE (? = '' OR state = ?) ORDER BY path, id"));
-  q.addBindValue(state);
-  q.addBindValue(state);
+  q.addBindValue(boundText(state));
+  q.addBindValue(boundText(state));
   if (!run(q, why)) return false;
   while (q.next())
     out->push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),

@@ -3,6 +3,7 @@
 // event once. Counted here with the test's own SQL.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>

@@ -61,7 +61,8 @@ TEST(FleetWindow, UnitsHistoryAndEventSearchByKeyboard) {
   bool finished = false;
   QObject::connect(&f, &fleet::FleetForm::indexFinished, [&] { finished = true; });
   altKey(&f, QChar(u'О'));
-  ASSERT_TRUE(zltest::waitFor([&] { return finished; }, 60000));
+  ASSERT_TRUE(zltest::waitFor([&] { return finished; }, 60000))
+      << f.statusText(0).toStdString() << " | " << f.statusText(1).toStdString() << " | " << f.indexing();
   ASSERT_EQ(f.unitList->topLevelItemCount(), 3);
   const QTreeWidgetItem* second = f.unitList->topLevelItem(1);
   EXPECT_EQ((QStringList{second->text(0), second->text(1), second->text(2), second->text(3), second->text(4)}),

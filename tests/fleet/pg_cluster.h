@@ -5,7 +5,11 @@
 // stopped and removed at the end. One per test program (a global
 // environment); each test makes a database of its own. Nothing is skipped
 // when the server is missing: the start fails with the reason.
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -15,7 +19,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
-#include <QTcpServer>
 #include <QVersionNumber>
 
 namespace pgtest {
@@ -37,10 +40,8 @@ class Cluster {
       gid_ = pw->pw_gid;
       if (::chown(tmpl, uid_, gid_) != 0) return fail(QStringLiteral("cannot give the folder to nobody"));
     }
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return fail(QStringLiteral("no free loopback port"));
-    port_ = probe.serverPort();
-    probe.close();
+    port_ = freePort();
+    if (port_ == 0) return fail(QStringLiteral("no free loopback port"));
     const QString data = root_ + QStringLiteral("/data");
     if (!runAsServer(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), user(),
                                                QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
@@ -100,6 +101,22 @@ class Cluster {
   const QString& error() const { return error_; }
 
  private:
+  // A loopback port nobody listens on now (the system's choice).
+  static int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+      port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+  }
+
   static QString serverBin() {
     QVersionNumber best;
     QString bin;

@@ -47,3 +47,5 @@ fleet::FleetForm& FleetBinding::show() {
   form_->activateWindow();
   return *form_;
 }
+
+fleet::FleetForm* FleetBinding::form() const { return form_.data(); }

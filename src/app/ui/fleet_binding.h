@@ -24,7 +24,7 @@ class FleetBinding : public QObject {
   QAction* actFleet = nullptr;
   // The window (made when first shown), shown and raised.
   fleet::FleetForm& show();
-  fleet::FleetForm* form() const { return form_; }
+  fleet::FleetForm* form() const;
 
  private:
   QMainWindow& main_;
