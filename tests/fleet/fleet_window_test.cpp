@@ -53,8 +53,11 @@ TEST(FleetWindow, UnitsHistoryAndEventSearchByKeyboard) {
   QTest::sendKeyEvent(QTest::Click, menu, Qt::Key(QChar(u'К').unicode()), QStringLiteral("к"), Qt::NoModifier);
   ASSERT_TRUE(zltest::waitFor([&] { return app.fleet->form() && app.fleet->form()->isVisible(); }));
   fleet::FleetForm& f = *app.fleet->form();
-  f.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  // The menu closing gives the main window back its activation first.
+  ASSERT_TRUE(zltest::waitFor([&] {
+    f.activateWindow();
+    return QApplication::activeWindow() == &f;
+  }));
   EXPECT_EQ(f.unitList->topLevelItemCount(), 0);  // nothing indexed yet
 
   // "Обновить" indexes Files/ of the data folder on its own thread.
@@ -101,8 +104,10 @@ TEST(FleetWindow, UnitsHistoryAndEventSearchByKeyboard) {
   }
 
   // Alt+С, the words, Enter: the one refused password, in its unit and archive.
-  f.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  ASSERT_TRUE(zltest::waitFor([&] {
+    f.activateWindow();
+    return QApplication::activeWindow() == &f;
+  }));
   altKey(&f, QChar(u'С'));
   ASSERT_EQ(f.tabs->currentIndex(), 1);
   altKey(&f, QChar(u'Л'));
