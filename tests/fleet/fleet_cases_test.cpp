@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -166,5 +168,64 @@ TEST_P(FleetCases, IndexUnitsHistoryEventsRescanRefusedGone) {
 
 INSTANTIATE_TEST_SUITE_P(Db, FleetCases, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// What the database is and where it comes from: [fleet] db= of config.ini
+// names the server, --db wins over it, a password in an address is refused,
+// a database of a newer schema is refused, and wrong usage says why.
+TEST(FleetOptions, DatabaseChoiceAndRefusals) {
+  ASSERT_TRUE(pgtest::cluster().running()) << pgtest::cluster().error().toStdString();
+  QTemporaryDir tmp;
+  const QString url = pgtest::cluster().createDatabase("fleet_options");
+  ASSERT_FALSE(url.isEmpty()) << pgtest::cluster().error().toStdString();
+  {
+    QFile ini(tmp.filePath("config.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[fleet]\ndb=" + url + "\n").toUtf8());
+  }
+  {
+    // A file of a later program: schema version 99.
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fleet_newer");
+    db.setDatabaseName(tmp.filePath("newer.sqlite"));
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("CREATE TABLE fleet_schema (version INTEGER NOT NULL)"));
+    ASSERT_TRUE(q.exec("INSERT INTO fleet_schema (version) VALUES (99)"));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("fleet_newer");
+  const QString dataDir = tmp.path();
+  struct Usage {
+    QStringList args;
+    int code;
+    const char* out;  // in standard output
+    const char* err;  // in standard error
+  };
+  const std::vector<Usage> cases = {
+      {{"units", "--json", "--data-dir", dataDir}, 0, "[", ""},
+      {{"index", tmp.filePath("none"), "--json", "--data-dir", dataDir}, 1, "postgresql://", "папка не найдена"},
+      {{"units", "--json", "--data-dir", dataDir, "--db", tmp.filePath("own.sqlite")}, 0, "[", ""},
+      {{"units", "--db", "postgresql://fleet:secret@127.0.0.1:1/x"}, 2, "", "~/.pgpass"},
+      {{"units", "--db", tmp.filePath("newer.sqlite")}, 2, "", "новее программы"},
+      {{"events", "--from", "yesterday", "--db", tmp.filePath("own.sqlite")}, 2, "", "not a date"},
+      {{"events", "--journal", "3", "--db", tmp.filePath("own.sqlite")}, 2, "", "--journal: bad value 3"},
+      {{"history", "--db", tmp.filePath("own.sqlite")}, 2, "", "history needs a serial number"},
+      {{"history", "4711", "--db", tmp.filePath("own.sqlite")}, 1, "", "no archive of 4711"},
+      {{"fly"}, 2, "", "unknown fleet command fly"},
+      {{"--help"}, 0, "postgresql://user@host:port/db", ""},
+  };
+  for (const Usage& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const clirun::CliResult r = clirun::run(QStringList{"fleet"} + c.args);
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(tmp.filePath("own.sqlite")));
+  EXPECT_FALSE(QFile::exists(tmp.filePath("fleet.sqlite")));  // config.ini named the server
+}
 
 }  // namespace
