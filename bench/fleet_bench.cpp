@@ -5,7 +5,7 @@
 // full index <= 20 s (zarnik-cli fleet index, a process of its own, whose
 // peak memory is the memory figure: <= 200 MB), a rescan with nothing new
 // <= 0.5 s, an event search by a word (median) <= 100 ms and one unit's
-// history <= 20 ms.
+// history <= 20 ms. Usage: fleet_bench [UNITS VISITS] (default 10 100).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bench_stats.h"
 #include "fleet/fleet_db.h"
@@ -28,8 +30,10 @@ extern char** environ;
 
 namespace {
 
-constexpr int kUnits = 10;
-constexpr int kVisits = 100;
+// The fleet's size; fleet_bench UNITS VISITS runs a smaller one (a check of
+// the bench itself, not its figures).
+int unitCount = 10;
+int visitCount = 100;
 constexpr int kExtraPerJournal = 999;  // with the fixture's own events: about 1 000 per journal
 
 struct Figures {
@@ -93,7 +97,7 @@ Figures measure(const QString& url, const QString& files) {
     t.restart();
     fleet::history(db, fleettest::kSpecialSerial, QString(), &visits, &why);
     const double hm = t.nsecsElapsed() / 1e6;
-    if (visits.size() != size_t(kVisits)) f.error = QStringLiteral("history has %1 visits").arg(visits.size());
+    if (visits.size() != size_t(visitCount)) f.error = QStringLiteral("history has %1 visits").arg(visits.size());
     if (run == 0) continue;  // the warm-up
     rescan.add(s);
     search.add(sm);
@@ -116,18 +120,22 @@ void row(const char* what, const char* target, double a, double b, const char* f
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 3) {
+    unitCount = std::max(2, atoi(argv[1]));
+    visitCount = std::max(8, atoi(argv[2]));
+  }
   QTemporaryDir tmp;
   const QString files = tmp.filePath("Files");
   std::vector<fleettest::UnitSpec> units;
-  for (int u = 0; u < kUnits; ++u) {
-    const bool tx = u < kUnits / 2;
+  for (int u = 0; u < unitCount; ++u) {
+    const bool tx = u < unitCount / 2;
     const QString serial = u == 1 ? fleettest::kSpecialSerial : QString::number(3000 + u);
     units.push_back({tx ? "Tx" : "Rx", serial, tx ? "tx" : "rx"});
   }
-  std::printf("writing %d archives...\n", kUnits * kVisits);
+  std::printf("writing %d archives...\n", unitCount * visitCount);
   std::fflush(stdout);
   for (const fleettest::UnitSpec& u : units)
-    for (int v = 0; v < kVisits; ++v)
+    for (int v = 0; v < visitCount; ++v)
       if (!fleettest::writeVisit(files, u, v, kExtraPerJournal)) {
         std::fprintf(stderr, "fleet_bench: cannot write the archives\n");
         return 1;
@@ -143,7 +151,7 @@ int main(int argc, char** argv) {
   const Figures pg = measure(server.createDatabase("fleet_bench"), files);
   server.stop();
 
-  std::printf("\n%d archives (%d units x %d visits, 3 x %d events each)\n", kUnits * kVisits, kUnits, kVisits,
+  std::printf("\n%d archives (%d units x %d visits, 3 x %d events each)\n", unitCount * visitCount, unitCount, visitCount,
               kExtraPerJournal + 1);
   std::printf("%-34s %-12s %14s %14s\n", "", "target", "SQLite", "PostgreSQL");
   row("full index, s", "<= 20", lite.indexS, pg.indexS, "%.2f");

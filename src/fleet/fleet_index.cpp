@@ -21,8 +21,10 @@ namespace fleet {
 
 namespace {
 
-// Rows of one multi-row insert: well below the bound values either database takes.
-constexpr int kRowsPerInsert = 200;
+// Rows of one multi-row insert: a server takes many at once (one round
+// trip each); SQLite looks up every bound value by a linear scan, so there
+// a short statement prepared once and run again is fastest.
+int rowsPerInsert(bool server) { return server ? 200 : 8; }
 
 struct Seen {
   qint64 size = 0;
@@ -49,23 +51,32 @@ QString sqlError(const QSqlQuery& q) { return q.lastError().text(); }
 
 QString text(const QString& s) { return boundText(s); }
 
-// Inserts rows of `columns` values each, kRowsPerInsert at a time.
-bool insertRows(QSqlDatabase& db, const QString& head, int columns, const std::vector<QVariantList>& rows,
-                QString* why) {
+// Inserts rows of `columns` values each, rowsPerInsert at a time; the
+// statement of a full chunk is prepared once.
+bool insertRows(FleetDb& db, const QString& head, int columns, const std::vector<QVariantList>& rows, QString* why) {
+  const size_t chunk = size_t(rowsPerInsert(db.server()));
   QString one = QStringLiteral("(");
   for (int c = 0; c < columns; ++c) one += c ? QStringLiteral(",?") : QStringLiteral("?");
   one += QLatin1Char(')');
-  for (size_t at = 0; at < rows.size(); at += kRowsPerInsert) {
-    const size_t n = std::min(rows.size() - at, size_t(kRowsPerInsert));
+  auto sqlOf = [&](size_t n) {
     QString sql = head;
     for (size_t i = 0; i < n; ++i) sql += (i ? QStringLiteral(",") : QString()) + one;
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
+    return sql;
+  };
+  QSqlQuery full(db.db());
+  bool fullPrepared = false;
+  for (size_t at = 0; at < rows.size(); at += chunk) {
+    const size_t n = std::min(rows.size() - at, chunk);
+    QSqlQuery part(db.db());
+    QSqlQuery& q = n == chunk ? full : part;
+    if ((n != chunk || !fullPrepared) && !q.prepare(sqlOf(n))) {
       *why = sqlError(q);
       return false;
     }
+    if (n == chunk) fullPrepared = true;
+    int k = 0;
     for (size_t i = 0; i < n; ++i)
-      for (const QVariant& v : rows[at + i]) q.addBindValue(v);
+      for (const QVariant& v : rows[at + i]) q.bindValue(k++, v);
     if (!q.exec()) {
       *why = sqlError(q);
       return false;
@@ -124,19 +135,19 @@ Stored storeArchive(FleetDb& db, const QString& path, qint64 size, qint64 mtime,
   QString w;
   std::vector<QVariantList> rows;
   for (const RecordBytes& r : a.records) rows.push_back({id, r.name, r.fingerprint(), r.bytes});
-  if (!insertRows(db.db(), QStringLiteral("INSERT INTO param_records (archive_id, name, fingerprint, bytes) VALUES "), 4,
+  if (!insertRows(db, QStringLiteral("INSERT INTO param_records (archive_id, name, fingerprint, bytes) VALUES "), 4,
                   rows, &w))
     return failed(w);
   rows.clear();
   for (const JournalFacts& j : a.journals) rows.push_back({id, j.journal, text(j.caption), j.count, text(j.first), text(j.last)});
-  if (!insertRows(db.db(),
+  if (!insertRows(db,
                   QStringLiteral("INSERT INTO journals (archive_id, journal, caption, count, first_at, last_at) VALUES "),
                   6, rows, &w))
     return failed(w);
   rows.clear();
   rows.reserve(a.events.size());
   for (const EventFacts& e : a.events) rows.push_back({id, e.journal, e.number, text(e.at), e.type, text(e.text)});
-  if (!insertRows(db.db(), QStringLiteral("INSERT INTO events (archive_id, journal, number, at, type, text) VALUES "), 6,
+  if (!insertRows(db, QStringLiteral("INSERT INTO events (archive_id, journal, number, at, type, text) VALUES "), 6,
                   rows, &w))
     return failed(w);
   if (!db.server()) {
