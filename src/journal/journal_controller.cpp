@@ -28,7 +28,7 @@ constexpr int kEventRetries = 5;
 }  // namespace
 
 JournalController::JournalController(TStore& store, Prompt& prompt, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt) {}
+    : QObject(parent), store_(store), prompt_(prompt), oldJob_(store.jobs), v7Job_(store.jobs) {}
 
 void JournalController::setStatus(JournalWindow w, int panel, const QString& t) {
   if (view_) view_->setStatus(w, panel, t);
@@ -229,6 +229,7 @@ void JournalController::aReadEventAll_v7() {
   // A read-all goes on through a context poll lost on a bad line.
   if (!store_.LINKED && !store_.FLAG_SAVE_ALL) return;
   if (!store_.FLAG_SAVE_ALL) store_.ARCHIVE.FOLDERDATETIME = now();
+  v7Job_.take(QStringLiteral("Сохранить все события вер.7"), [this] { cancelSequenceV7(); });
   chkAnyEv = false;
   store_.FLAG_SAVE_EVENT_V7 = true;
   store_.JOURNAL.EVENTS_ALL.clear();
@@ -286,12 +287,25 @@ void JournalController::runStageV7(int stage) {
         store_.FLAG_SAVE_EVENT_V7 = false;
         aFileSaveEvent_v7();
       }
+      v7Job_.release();
       break;
     default:
       stage_ = -1;
+      v7Job_.release();
       break;
   }
   sync();
+}
+
+void JournalController::cancelSequenceV7() {
+  if (!v7Job_.held()) return;
+  if (port.dropEventBlocks) port.dropEventBlocks();
+  abandonSequenceV7();
+  v7Job_.release();
+  setCntProgress(0);
+  const QString t = QStringLiteral("Чтение событий вер.7 прервано: прервано пользователем");
+  setStatus(JournalWindow::V7, 0, t);
+  mainStatus(1, t);
 }
 
 bool JournalController::restartJournalAfterLostBlock() {
@@ -330,6 +344,7 @@ void JournalController::startOver() {
 
 void JournalController::abandonSequenceV7() {
   if (stage_ < 0 || stage_ > 2) return;
+  v7Job_.release();
   stage_ = -1;
   held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
@@ -345,6 +360,8 @@ void JournalController::abandonSequenceV7() {
 }
 
 void JournalController::sessionStarted() {
+  oldJob_.release();
+  v7Job_.release();
   stage_ = -1;
   held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
@@ -397,10 +414,25 @@ std::vector<int> JournalController::btnFindTextClick(const QString& text) {
 // ====================================================================== old journal
 
 void JournalController::aReadEvent() {
+  oldJob_.take(QStringLiteral("Читать события из ПРЦ"), [this] { cancelOldRead(); });
   if (port.queueEventPage) port.queueEventPage(0);
 }
 
+void JournalController::cancelOldRead() {
+  if (!oldJob_.held()) return;
+  if (port.dropEventPages) port.dropEventPages();
+  oldJob_.release();
+  store_.FLAG_SAVE_EVENT = false;  // nothing half-read is saved
+  store_.CNT_ERR_EV = 0;
+  if (view_) view_->hideProgress(JournalWindow::Old);
+  if (port.hideMainProgress) port.hideMainProgress();
+  const QString t = QStringLiteral("Чтение событий прервано: прервано пользователем");
+  setStatus(JournalWindow::Old, 0, t);
+  mainStatus(1, t);
+}
+
 void JournalController::aReadEventAll() {
+  oldJob_.take(QStringLiteral("Сохранить файл событий"), [this] { cancelOldRead(); });
   if (!store_.FLAG_SAVE_ALL) store_.FLAG_SAVE_EVENT = true;
   mainStatus(1, QStringLiteral("Журнал событий"));
   aReadEvent();
@@ -439,10 +471,12 @@ uint16_t JournalController::onOldPage(const QByteArray& page, uint16_t begAddres
     }
   }
   store_.CNT_ERR_EV = 0;
+  if (!again) oldJob_.release();  // the read is over
   return s.nextAddress;
 }
 
 void JournalController::onOldReadFailed() {
+  oldJob_.release();
   store_.CNT_ERR_EV = 0;
   if (view_) view_->hideProgress(JournalWindow::Old);
   if (port.hideMainProgress) port.hideMainProgress();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/prompt.h"
+#include "core/job_runner.h"
 #include "core/store.h"
 #include "journal/event_model.h"
 #include "journal/event_old.h"
@@ -36,6 +37,8 @@ struct TJournalPort {
   std::function<void(const QString&)> verPoLabel;      // lblVerPo
   std::function<void(bool)> fillWindowsList;
   std::function<QString()> filesDir;                   // archive root, ends with "/"
+  std::function<void()> dropEventPages;                // the queued "rdEvent" goes
+  std::function<void()> dropEventBlocks;               // the queued "rdEventBuf" and "wrEventTail" go
 };
 
 // What the controller shows in the journal windows.
@@ -127,8 +130,12 @@ class JournalController : public QObject {
   void setSort(int i);
   void setGoodDate(bool on);
   void setDate(const QDate& d);
-  // The three-journal sequence.
+  // The three-journal sequence; run on its own it is the job "Сохранить все
+  // события вер.7" until it ends.
   void aReadEventAll_v7();
+  // "Прервать" of the three-journal sequence run on its own: its queued
+  // blocks go, each journal is set back to new events, the status says so.
+  void cancelSequenceV7();
   void runStageV7(int stage);  // 0..3 (ST_EV7_0 .. ST_EV7_3)
   // The read-all ended: packed into its archive (the label reads "100%",
   // as the main window's) or stopped (the label reads as outside a read).
@@ -149,8 +156,11 @@ class JournalController : public QObject {
   std::vector<int> btnFindTextClick(const QString& text);
 
   // ---- old journal
+  // A read of its own (no sequence around it) is the job "Читать события из ПРЦ".
   void aReadEvent();
   void aReadEventAll();
+  // "Прервать" of an old-journal read of its own: the queued page goes, the status says so.
+  void cancelOldRead();
   void startOldRead() { aReadEvent(); }
   // Reply of "rdEvent" read from begAddress; returns the next begin address.
   uint16_t onOldPage(const QByteArray& page, uint16_t begAddress, bool& again);
@@ -192,6 +202,8 @@ class JournalController : public QObject {
   TEventListModel model_;
   TOldEventModel oldModel_;
   int stage_ = -1;
+  OwnJob oldJob_;
+  OwnJob v7Job_;
   int lastLamp_ = -1;
   int restarts_ = 0;  // of the journal being read whole
   bool held_ = false;  // the journal waits to be started over

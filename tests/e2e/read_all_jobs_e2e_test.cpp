@@ -128,3 +128,95 @@ TEST(ReadAllJobsE2E, WithTheLinkOffTheDisplayShowsNoUnit) {
   const QString shots = qEnvironmentVariable("ZL_SHOTS");
   if (!shots.isEmpty()) pr.form->grab().save(shots + "/link_off.png");
 }
+
+// A measurement read of its own is a job too: while it runs the read-all and
+// the other reads are held back and name it; "Прервать" stops it before its
+// page goes out; run to its end it gives the commands back, and so does a
+// unit that stops answering in the middle of it.
+TEST(ReadAllJobsE2E, AMeasurementReadOfItsOwnIsAJob) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 300);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  if (!pr.store.FLAG_CANCELED_SAVE_ALL) {
+    pr.prompt.questions.push_back(false);  // the save offer: not now
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  }
+  const QString name = QStringLiteral("Читать измерения");
+  auto heldBack = [&] {
+    pr.form->refreshActions();
+    for (const char* other : {"aReadAll", "aReadPixAll", "aReadEvent_v7", "aWriteParam"}) {
+      SCOPED_TRACE(other);
+      QAction* a = pr.form->action(QLatin1String(other));
+      EXPECT_FALSE(a->isEnabled());
+      EXPECT_TRUE(a->toolTip().contains(QStringLiteral("выполняется: ") + name)) << a->toolTip().toStdString();
+    }
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    EXPECT_FALSE(pr.wiring->readAll.running());
+    EXPECT_EQ(pr.form->statusText(1), QStringLiteral("Выполняется: ") + name);
+  };
+
+  // Cancelled at once: its first page never goes out.
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_EQ(pr.store.jobs.name(), name);
+  heldBack();
+  ASSERT_TRUE(pr.form->btnCancelJob->isVisible());
+  pr.form->btnCancelJob->click();
+  EXPECT_FALSE(pr.store.jobs.busy());
+  EXPECT_FALSE(pr.form->btnCancelJob->isVisible());
+  ASSERT_TRUE(pr.moreContextsFor(3));
+  EXPECT_EQ(pr.sentCount(QStringLiteral("rdPix")), 0);
+
+  // Run to its end: every sample read, the commands given back.
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_EQ(pr.store.jobs.name(), name);
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 20000));
+  EXPECT_EQ(pr.store.PIX.PIXLIST.size(), 300);
+  pr.form->refreshActions();
+  EXPECT_TRUE(pr.form->action(QStringLiteral("aReadAll"))->isEnabled());
+
+  // A unit that stops answering the page reads ends the read and its job.
+  SimFaults f;
+  f.silence.count = 1000000;
+  f.onlyFunction = READ_DATA_SERIAL_FRAM;
+  pr.server().setFaults(f);
+  const int before = pr.sentCount(QStringLiteral("rdPix"));
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 20000));
+  EXPECT_GT(pr.sentCount(QStringLiteral("rdPix")), before);
+  EXPECT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000)) << "the context is still answered";
+  pr.server().setFaults(SimFaults());
+}
+
+// No storm: while the engineer is asked something, the exchange goes no
+// faster than the idle pace, even in the middle of a journal read that
+// otherwise takes its blocks as fast as the unit answers. The question here
+// is held open as a modal dialog is, through the program's own dialog queue.
+TEST(ReadAllJobsE2E, NoFasterThanTheIdlePaceWhileAQuestionIsOpen) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 30, true, [](SimOptions& o, SimPacing&) { o.historyEvents = 30000; },
+             true);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  pr.store.FLAG_CANCELED_SAVE_ALL = true;  // no save offer
+  constexpr int kPeriodMs = 30;            // the polling period the program runs at here
+  constexpr int kHoldMs = 1500;
+  int heldSent = -1;
+  pr.prompt.onQuestion = [&](const QString&) {
+    const int before = pr.sentCount(QStringLiteral("rdEventBuf")) + pr.sentCount(QStringLiteral("rdJKI"));
+    QTest::qWait(kHoldMs);  // the dialog is open
+    heldSent = pr.sentCount(QStringLiteral("rdEventBuf")) + pr.sentCount(QStringLiteral("rdJKI")) - before;
+    return false;
+  };
+  pr.form->refreshActions();
+  pr.form->actionList().execute(QStringLiteral("aReadEventAll_v7"));
+  ASSERT_EQ(pr.store.jobs.name(), QStringLiteral("Сохранить все события вер.7"));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.sentCount(QStringLiteral("rdEventBuf")) > 3; }, 10000));
+  pr.queued->question(QStringLiteral("Вопрос"), QString());
+  ASSERT_GE(heldSent, 0);
+  // At the idle pace a polling round (the context and one journal block at
+  // most) goes out once a period.
+  EXPECT_LE(heldSent, 2 * (kHoldMs / kPeriodMs + 2));
+  EXPECT_TRUE(pr.store.jobs.busy()) << "the journal read was still under way: " << heldSent << " of "
+                                    << pr.sentCount(QStringLiteral("rdEventBuf"));
+  // Answered, the read goes on at its own pace and ends.
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 60000));
+}

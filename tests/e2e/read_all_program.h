@@ -12,6 +12,7 @@
 #include "app/main_controller.h"
 #include "app/read_all_wiring.h"
 #include "app/ui/app_assembly.h"
+#include "core/queued_prompt.h"
 #include "app/ui/main_binding.h"
 #include "app/ui/main_form.h"
 #include "app/ui/read_all_binding.h"
@@ -30,13 +31,18 @@ enum class Wire { Tcp, Pty };
 class Program {
  public:
   // tweak: the unit's readings of what the protocol leaves open, pacing.
+  // queuedDialogs: the scripted answers reach the program through a
+  // QueuedPrompt, as the program's own dialogs do (a question is counted as
+  // open while it is answered).
   Program(SimKind kind, const char* version, Wire wire, int framSamples = 200, bool connect = true,
-          const std::function<void(SimOptions&, SimPacing&)>& tweak = {})
+          const std::function<void(SimOptions&, SimPacing&)>& tweak = {}, bool queuedDialogs = false)
       : unit_(tweaked(options(kind, version, framSamples), tweak)), server_(unit_) {
     server_.setPacing(pacing_);
     started_ = wire == Wire::Tcp ? server_.startTcp(0) : server_.startPty();
     if (!started_) return;
-    app = std::make_unique<AppAssembly>(store, prompt, dir_.filePath("serial.ini"));
+    if (queuedDialogs) queued = std::make_unique<QueuedPrompt>(prompt);
+    app = std::make_unique<AppAssembly>(store, queued ? static_cast<Prompt&>(*queued) : prompt,
+                                        dir_.filePath("serial.ini"));
     app->controller->setPollingPeriod(30);  // the program's own period
     app->controller->link().onLogLine = [this](const QString& l) {
       if (l.contains(QStringLiteral("Передача:"))) sent << l;
@@ -110,6 +116,7 @@ class Program {
 
   TStore store;
   ScriptedPrompt prompt;
+  std::unique_ptr<QueuedPrompt> queued;
   std::unique_ptr<AppAssembly> app;
   Tmain_form* form = nullptr;
   JournalController* journalCtl = nullptr;
