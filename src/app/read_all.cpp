@@ -195,7 +195,11 @@ void ReadAllController::aReadAll() {
   if (store_.LINKED) {
     // The archive carries this unit's serial number: asked for once per
     // session (the accepted offer asked already).
+    const int serial = sessionSerial_;
     if (steps.passportVendorBlank && steps.passportVendorBlank()) call(steps.fillPassportFromContext);
+    // Another unit came on the line while the serial number was asked: the
+    // read ended then (and said why); nothing starts for the new unit.
+    if (serial != sessionSerial_ || !store_.FLAG_SAVE_ALL) return;
     // One read, one archive: nothing an earlier read left in the lists.
     session::clearReadLists(store_);
     if (steps.setFolderTime) steps.setFolderTime(QDateTime::currentDateTime());

@@ -256,9 +256,16 @@ void ReadAllWiring::attachPassport(PassportController& passport, std::function<Q
   s.passportVendorBlank = [this] {
     return passport::fieldText(store_.PASSPORT.INFO, IF_VENDOR).trimmed().isEmpty();
   };
-  s.fillPassportFromContext = [&passport, labels] {
+  s.fillPassportFromContext = [this, &passport, labels] {
     const QPair<QString, QString> l = labels ? labels() : QPair<QString, QString>();
+    const int session = main_.sessionNumber();
     passport.INFO_FROM_CONTEXT(l.first, l.second);
+    if (main_.sessionNumber() != session) {
+      // The serial number was typed for a unit that has gone: it names
+      // nothing of the unit now on the line.
+      passport::setFieldText(store_.PASSPORT.INFO, IF_DEVNUM, QString());
+      store_.PASSPORT.S_NUM.clear();
+    }
   };
   s.deviceNumber = [this] { return passport::fieldText(store_.PASSPORT.INFO, IF_DEVNUM); };
 }

@@ -44,6 +44,8 @@ class ScriptedPrompt : public Prompt {
   }
   std::deque<QString> openFiles;     // answers of openFile(); cancelled when empty
   std::deque<TextAnswer> inputs;     // answers of inputText(); cancelled when empty
+  // When set, answers inputText() instead of the queue (given the label).
+  std::function<TextAnswer(const QString&)> onInput;
   QStringList errors, openCaptions, inputCaptions, inputDefaults;
   QString openFile(const QString& caption, const QString&, const QString&) override {
     openCaptions << caption;
@@ -65,6 +67,7 @@ class ScriptedPrompt : public Prompt {
   TextAnswer inputText(const QString& caption, const QString& label, const QString& defaultText) override {
     inputCaptions << caption + QStringLiteral("|") + label;
     inputDefaults << defaultText;
+    if (onInput) return onInput(label);
     if (inputs.empty()) return {false, defaultText};
     TextAnswer a = inputs.front();
     inputs.pop_front();

@@ -414,3 +414,56 @@ TEST(ReadAllE2E, ReconnectKeepsTheSessionOnlyForTheSameUnit) {
   pr.reset();
   so.stop();
 }
+
+// The serial number asked at the start of a read-all is answered only after
+// another unit has come on the line: the read-all ends saying why,
+// nothing of it starts for the new unit, and the number typed names nothing
+// of the new unit.
+TEST(ReadAllE2E, SerialNumberTypedAfterAnotherUnitCameOnNamesNothing) {
+  auto pr = std::make_unique<Program>(SimKind::Tx, "7.0", Wire::Tcp, 30);
+  ASSERT_TRUE(pr->started());
+  pr->app->controller->setReconnectInterval(200);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.VER_PO == 70 && pr->store.LINKED; }, 10000));
+  pr->prompt.questions.push_back(false);
+  ASSERT_TRUE(zltest::waitFor([&] { return pr->store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  // A passport with no number and no vendor: the read-all asks for the number.
+  passport::setFieldText(pr->store.PASSPORT.INFO, IF_DEVNUM, QString());
+  passport::setFieldText(pr->store.PASSPORT.INFO, IF_VENDOR, QString());
+  pr->store.PASSPORT.S_NUM.clear();
+
+  const uint16_t port = pr->server().port();
+  SimOptions rx = Program::options(SimKind::Rx, "7.0", 30);
+  rx.historyEvents = 0;
+  SimUnit c(rx);
+  SimServer sc(c);
+  int asked = 0;
+  pr->prompt.onInput = [&](const QString&) {
+    // Asked again while the first is open: the new unit's own save offer.
+    if (++asked > 1) return TextAnswer{false, QString()};
+    pr->prompt.questions.push_back(false);  // ... which is declined
+    const int session = pr->app->controller->sessionNumber();
+    pr->server().stop();
+    EXPECT_TRUE(zltest::waitFor(
+        [&] { return pr->app->controller->linkState() == MainController::LinkState::Lost; }, 10000));
+    EXPECT_TRUE(sc.startTcp(port));
+    EXPECT_TRUE(zltest::waitFor(
+        [&] { return pr->app->controller->sessionNumber() > session && pr->store.BRX && pr->store.LINKED; }, 15000));
+    return TextAnswer{true, QStringLiteral("A-1")};
+  };
+  pr->form->actionList().execute(QStringLiteral("aReadAll"));
+  pr->prompt.onInput = nullptr;
+  ASSERT_GE(asked, 1);
+  EXPECT_FALSE(pr->wiring->readAll.running());
+  EXPECT_FALSE(pr->store.jobs.busy());
+  ASSERT_TRUE(pr->moreContextsFor(5));
+  EXPECT_EQ(pr->sentCount(QStringLiteral("rdPix")), 0) << "no read-all ran for the new unit";
+  EXPECT_TRUE(pr->archives().isEmpty());
+  EXPECT_TRUE(pr->folders().isEmpty());
+  EXPECT_NE(passport::fieldText(pr->store.PASSPORT.INFO, IF_DEVNUM).trimmed(), QStringLiteral("A-1"));
+  EXPECT_NE(pr->store.PASSPORT.S_NUM, QStringLiteral("A-1"));
+  // The read-all ended saying why (the connection lost, or another unit).
+  ASSERT_FALSE(pr->prompt.errors.isEmpty());
+  EXPECT_TRUE(pr->prompt.errors[0].contains(QStringLiteral("Архив не создан"))) << pr->prompt.errors[0].toStdString();
+  pr.reset();
+  sc.stop();
+}
