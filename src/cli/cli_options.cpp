@@ -64,7 +64,9 @@ QString mainHelp() {
       "  diff A B      the parameters of two archives or files, or of a file and the unit\n"
       "                (\"unit\" with --tcp or --port), page by page; exit 1 when they differ\n"
       "  report ARCHIVE -o FILE.pdf|FILE.html\n"
-      "                the service report of an archive\n\n"
+      "                the service report of an archive\n"
+      "  fleet index|units|history|events|archives\n"
+      "                the fleet: every archive of every unit in one database\n\n"
       "zarnik-cli COMMAND --help describes a command.\n\n") +
          QString::fromUtf8(kCommon);
 }

@@ -17,6 +17,7 @@
 #include "app/ui/journal_install.h"
 #include "params/param_file_actions.h"
 #include "app/ui/compare_binding.h"
+#include "app/ui/fleet_binding.h"
 #include "app/ui/config_file_binding.h"
 #include "app/ui/param_files_binding.h"
 #include "app/ui/param_window.h"
@@ -92,6 +93,8 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
   fileTree->loadXml = [this](const QString& entry) { configFiles->controller().loadXmlFromTree(entry); };
   // Parameter comparison: the file tree's menu and the parameter window.
   compare = std::make_unique<CompareBinding>(*mainForm, store, prompt, filesDir, paramWindow.get());
+  // The fleet window; an archive opened in it loads as a file given to the program.
+  fleet = std::make_unique<FleetBinding>(*mainForm, filesDir, [this](const QString& path) { return openFile(path); });
   // "Сохранить всё" without a unit ends with the XML file of what is loaded.
   readAll->readAll.steps.saveXml = [this] { configFiles->controller().saveAllEnd(); };
   // Ttest_form and Tcalibr_form with the test and calibration procedures.
@@ -139,6 +142,7 @@ bool AppAssembly::openFile(const QString& path) {
 // Torn down in the program's order: the passport window (a child of the
 // main window) first, the controller (serial.ini written) after the windows.
 AppAssembly::~AppAssembly() {
+  fleet.reset();
   compare.reset();
   idForm.reset();
   mainForm.reset();

@@ -16,6 +16,7 @@
 #include "app/app_options.h"
 
 class CompareBinding;
+class FleetBinding;
 class ConfigFileBinding;
 class FileTreeBinding;
 class JournalController;
@@ -76,4 +77,5 @@ class AppAssembly {
   std::unique_ptr<FileTreeBinding> fileTree;
   std::unique_ptr<ServiceWindows> service;
   std::unique_ptr<CompareBinding> compare;  // "Сравнить с…" of the file tree and the parameter window
+  std::unique_ptr<FleetBinding> fleet;      // "Парк аппаратов" in the "Вид" menu
 };

@@ -15,6 +15,7 @@
 #include "common/private_files.h"
 #include "core/app_paths.h"
 #include "cli/cli_diff.h"
+#include "cli/cli_fleet.h"
 #include "cli/cli_options.h"
 #include "cli/cli_report.h"
 #include "cli/cli_show.h"
@@ -45,6 +46,13 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("zarnik-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
+  // The fleet database: no unit, its own options.
+  if (argc > 1 && std::strcmp(argv[1], "fleet") == 0) {
+    cli::FleetOutput io;
+    io.out = [](const QString& s) { put(stdout, s); };
+    io.err = [](const QString& s) { put(stderr, s); };
+    return cli::runFleet(QCoreApplication::arguments().mid(2), io);
+  }
   const cli::ParseResult p = cli::parseCli(QCoreApplication::arguments());
   if (p.exit) {
     if (!p.output.isEmpty()) put(stdout, p.output);
