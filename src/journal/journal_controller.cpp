@@ -88,6 +88,11 @@ void JournalController::writeTail(int page, int source) {
   port.queueEventTail(uint16_t(page * 256));
 }
 
+void JournalController::onEventTailWritten() {
+  if (view_) view_->hideProgress(JournalWindow::V7);
+  if (port.hideMainProgress) port.hideMainProgress();
+}
+
 void JournalController::startAllRead(int page) {
   TJournalStore& j = store_.JOURNAL;
   j.OLD_PIX_PAGE = uint8_t(page);

@@ -184,6 +184,8 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   QStringList bases;
   QStringList absent;
   if (!store_.FLAG_LOAD_ALL) store_.ARCHIVE.absent.clear();
+  // What an archive holds is a unit's own, never a template's.
+  store_.params.boardFromTemplate = false;
   int counter = 0;
   bool failed = false;
   for (const char* n : STR_FILENAME) {
