@@ -43,13 +43,14 @@ void attachJournal(MainController& m, JournalController& j) {
   };
   p.queueEventTail = [mp](uint16_t addr) {
     prepareFromCatalog(mp->Req_def, "wrEventTail", addr, [mp](bool& send) { mp->ONWRPARAM(send); });
-    mp->Req_def.WRITE_REQUEST();
+    mp->queueWrite(mp->Req_def);
   };
   p.queueEventPage = [mp](uint16_t addr) {
     mp->store().CNT_ERR_EV = 0;
     prepareFromCatalog(mp->Req_rdEEPROM, "rdEvent", addr, [mp](bool& again) { mp->ONRDJKI(again); });
     mp->Req_rdEEPROM.WRITE_REQUEST();
   };
+  p.dropEventPages = [mp] { mp->dropQueued([](const TRequest_bus& r) { return r.ID == QLatin1String("rdEvent"); }); };
   p.mainStatus = [mp](int panel, const QString& t) {
     if (mp->view()) mp->view()->setStatusText(panel, t);
   };

@@ -117,6 +117,8 @@ class MainController : public QObject {
   // ---- the link's handlers
   void ONRDJKI(bool& again) { router_.ONRDJKI(again); }
   void ONWRPARAM(bool& send) { router_.ONWRPARAM(send); }
+  // Queues the write prepared in d with its data fixed now (see ReplyRouter).
+  bool queueWrite(TReq_mb& d) { return router_.queueWrite(d); }
   void ONWRTICKET() { router_.ONWRTICKET(); }
   void ONEVENT_ERR(bool& cancel) { router_.ONEVENT_ERR(cancel); }
   void EMPTYREQ() { monitor_.EMPTYREQ(); }

@@ -74,10 +74,11 @@ TParamPort paramPort(MainController& main) {
     const std::optional<int> n = e ? catalog::requestCount(*e, m->store()) : std::nullopt;
     if (!n) return false;
     TReq_mb& d = descriptorOf(*m, e->descriptor);
-    if (e->direction == catalog::Direction::Read)
-      catalog::prepare(d, *e, id, e->address, uint16_t(*n), [m](bool& again) { m->ONRDJKI(again); });
-    else
+    if (e->direction == catalog::Direction::Write) {
       catalog::prepare(d, *e, id, e->address, uint16_t(*n), [m](bool& send) { m->ONWRPARAM(send); });
+      return m->queueWrite(d);
+    }
+    catalog::prepare(d, *e, id, e->address, uint16_t(*n), [m](bool& again) { m->ONRDJKI(again); });
     d.WRITE_REQUEST();
     return true;
   };

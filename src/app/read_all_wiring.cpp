@@ -39,9 +39,12 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
       readAll.countRetry();
       return;
     }
-    // The journal window's own read (no read-all waits for it) ends here.
-    if (!readAll.requestFailed(id) && journalRead && !readAll.running() && journalFailed)
+    // The journal window's own read (no read-all waits for it) ends here;
+    // so does a measurement read of its own.
+    const bool taken = readAll.requestFailed(id);
+    if (!taken && journalRead && !readAll.running() && journalFailed)
       journalFailed(QStringLiteral("блок журнала не получен"));
+    if (!taken && id == QLatin1String("rdPix") && !readAll.running()) pix.readEnded(QStringLiteral("аппарат не ответил"));
   };
   h.onRequestRefused = [this](const QString& id) { readAll.requestRefused(id); };
   // A journal or measurement read whose connection ended. A read-all takes
@@ -73,6 +76,9 @@ ReadAllWiring::ReadAllWiring(TStore& store, Prompt& prompt, MainController& main
 
   // ---- measurements
   pix.dispatch = [this](bool& again) { main_.ONRDJKI(again); };
+  pix.dropPageRequests = [this] {
+    main_.dropQueued([](const TRequest_bus& r) { return r.ID == QLatin1String("rdPix"); });
+  };
   pix.onReadEnded = [this] { readAll.pixRead(); };
   pix.onReadFailed = [this](const QString& why) { readAll.readFailed(ST_PIX, why); };
   PixArchive& a = pix.archive;

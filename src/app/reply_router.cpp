@@ -16,6 +16,7 @@ ReplyRouter::ReplyRouter(TStore& store, const MainControllerHooks& hooks, Connec
     : QObject(parent), store_(store), hooks_(hooks), session_(session), monitor_(monitor), requests_(requests) {
   requests_.onReply = [this](bool& again) { ONRDJKI(again); };
   requests_.onWriteData = [this](bool& send) { ONWRPARAM(send); };
+  requests_.queueWrite = [this](TReq_mb& d) { return queueWrite(d); };
 }
 
 void ReplyRouter::setStatus(int panel, const QString& text) {
@@ -82,41 +83,57 @@ void ReplyRouter::ONRDJKI(bool& again) {
   store_.LINKED = true;
 }
 
+QByteArray ReplyRouter::writePayload(const QString& id, int n, uint16_t begin) const {
+  if (id == QLatin1String("wrClock")) return catalog::payloadWrClock(monitor_.now());
+  if (id == QLatin1String("wrVivod")) return catalog::payloadWrVivod(store_.DEF_PAROLE);
+  if (id == QLatin1String("wrTest")) return hooks_.testCommand ? hooks_.testCommand() : QByteArray();
+  if (id == QLatin1String("wrCalibr")) return hooks_.calibrCommand ? hooks_.calibrCommand() : QByteArray();
+  if (id == QLatin1String("wrEventTail")) return hooks_.eventTailPayload ? hooks_.eventTailPayload(begin) : QByteArray();
+  if (id.startsWith(QLatin1String("wrParam"))) return hooks_.paramPayload ? hooks_.paramPayload(id, n) : QByteArray();
+  return QByteArray();
+}
+
+bool ReplyRouter::queueWrite(TReq_mb& d) {
+  TRequest_bus r = d.toRequest();
+  if (r.ID != QLatin1String("wrClock")) {
+    r.payload = writePayload(r.ID, r.COUNT_BYTE, r.BEG_ADRESS);
+    // A write whose data nobody supplied in full is not queued: zeros written
+    // into a unit's parameters or commands are never what the user asked for.
+    if (r.payload.size() < r.COUNT_BYTE || r.COUNT_BYTE > kWriteBuffer) {
+      r.payload.fill('\0');
+      TLink_mb& link = session_.link();
+      link.WRITE_STR(QStringLiteral("!!!  Запись без данных не поставлена в очередь: Идент. № ") + r.ID);
+      link.WRITE_STR(QString());
+      return false;
+    }
+    r.payload.truncate(r.COUNT_BYTE);
+    r.payloadFixed = true;
+  }
+  session_.link().WRITE_REQ(r);
+  r.payload.fill('\0');
+  return true;
+}
+
 void ReplyRouter::ONWRPARAM(bool& send) {
   const TRequest_bus r = session_.link().READ_REQ();
   const QString& id = r.ID;
   const int n = r.COUNT_BYTE;
-  QByteArray payload;
-  std::function<void()> then;  // what follows a write that goes out
-
-  if (id == QLatin1String("wrClock")) {
-    // Built when sent, so it carries the time of sending.
-    payload = catalog::payloadWrClock(monitor_.now());
-  } else if (id == QLatin1String("wrVivod")) {
-    payload = catalog::payloadWrVivod(store_.DEF_PAROLE);
-  } else if (id == QLatin1String("wrTest")) {
-    if (hooks_.testCommand) payload = hooks_.testCommand();
-    then = [this] { requests_.queue("rdTest", 1); };
-  } else if (id == QLatin1String("wrCalibr")) {
-    if (hooks_.calibrCommand) payload = hooks_.calibrCommand();
-    then = [this] { requests_.queue("rdCalibr", 1); };
-  } else if (id == QLatin1String("wrEventTail")) {
-    if (hooks_.eventTailPayload) payload = hooks_.eventTailPayload(r.BEG_ADRESS);
-  } else if (id.startsWith(QLatin1String("wrParam"))) {
-    if (hooks_.paramPayload) payload = hooks_.paramPayload(id, n);
+  if (!r.payloadFixed) {
+    // Data taken as the write goes out (the clock: the time of sending).
+    QByteArray payload = writePayload(id, n, r.BEG_ADRESS);
+    // A write whose data nobody supplied in full is not sent.
+    if (payload.size() < n || n > kWriteBuffer) {
+      send = false;
+      payload.fill('\0');
+      return;
+    }
+    for (int i = 0; i < n; ++i) session_.link().WRITEDATA(uint16_t(i), uint8_t(payload[i]));
+    payload.fill('\0');  // the service code does not outlive the frame
   }
-
-  // A write whose data nobody supplied in full is not sent: zeros written
-  // into a unit's parameters or commands are never what the user asked for.
-  if (payload.size() < n || n > kWriteBuffer) {
-    send = false;
-    payload.fill('\0');
-    return;
-  }
-  for (int i = 0; i < n; ++i) session_.link().WRITEDATA(uint16_t(i), uint8_t(payload[i]));
-  payload.fill('\0');  // the service code does not outlive the frame
   setLamp(LinkLamp::Write, kBlue);
-  if (then) then();
+  // The answer of a key press is read once the press has gone out.
+  if (id == QLatin1String("wrTest")) requests_.queue("rdTest", 1);
+  if (id == QLatin1String("wrCalibr")) requests_.queue("rdCalibr", 1);
 }
 
 void ReplyRouter::ONWRTICKET() {
@@ -167,7 +184,11 @@ void ReplyRouter::ONEVENT_ERR(bool&) {
   if (id == QLatin1String("rdEvent")) {
     ++store_.CNT_ERR_EV;
     if (store_.CNT_ERR_EV < kEventRetries) {
-      requests_.Req_rdEEPROM.WRITE_REQUEST();  // the same page again
+      // The same page again: the failed request itself, not what its shared
+      // descriptor has been prepared for since.
+      TRequest_bus again = session_.link().READ_REQ();
+      again.COUNT_REPEAT = again.REPEATS_GIVEN;
+      session_.link().WRITE_REQ(again);
       handled = true;
     } else if (hooks_.onEventReadFailed) {
       // The journal tells the read that waits for it (once).

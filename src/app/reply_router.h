@@ -1,7 +1,7 @@
 #pragma once
 // The reply router: every reply of the request catalogue is handed to the
-// subsystem that asked for it; the data of writes is fetched from it when
-// the write goes out; acknowledgements, refusals and requests the link gave
+// subsystem that asked for it; the data of a write is taken from it when
+// the write is queued (the clock's when it goes out); acknowledgements, refusals and requests the link gave
 // up on are reported to it the same way.
 #include <QObject>
 
@@ -28,10 +28,17 @@ class ReplyRouter : public QObject {
   // A request of a connection that ended (or that found none): told to
   // whoever asked for it; nothing is retried.
   void requestEnded(const TRequest_bus& req, const QString& reason);
+  // Queues the write prepared in d with the data its owner gives now: what
+  // goes out is what was asked for when it was asked, to the session that
+  // asked. "wrClock" takes its time when it goes out. False (nothing
+  // queued, a log line) when the data is not there in full.
+  bool queueWrite(TReq_mb& d);
 
  private:
   void setStatus(int panel, const QString& text);
   void setLamp(LinkLamp lamp, int state);
+  // The data of write `id` of n bytes to begin, as its owner gives it now.
+  QByteArray writePayload(const QString& id, int n, uint16_t begin) const;
 
   TStore& store_;
   const MainControllerHooks& hooks_;

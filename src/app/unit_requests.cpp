@@ -21,10 +21,12 @@ bool UnitRequests::queue(const char* id, int count) {
     prepare(Req_def, id, count, [this](bool& again) {
       if (onReply) onReply(again);
     });
-  else
+  else {
     prepare(Req_def, id, count, [this](bool& send) {
       if (onWriteData) onWriteData(send);
     });
+    if (queueWrite) return queueWrite(Req_def);
+  }
   Req_def.WRITE_REQUEST();
   return true;
 }

@@ -22,8 +22,13 @@ class UnitRequests {
   // cleared when it is not to go out).
   std::function<void(bool& again)> onReply;
   std::function<void(bool& send)> onWriteData;
+  // Queues the write prepared in a descriptor with its data fixed now;
+  // false (nothing queued) when its data is not there in full. Unset: the
+  // data is fetched when the write goes out.
+  std::function<bool(TReq_mb& prepared)> queueWrite;
 
   // Queues the catalogue request `id` on Req_def with `count` bytes; false
-  // for an identifier the catalogue does not know.
+  // for an identifier the catalogue does not know, or a write whose data is
+  // not there.
   bool queue(const char* id, int count);
 };

@@ -47,7 +47,9 @@ void jsonString(const QString& s, QString& out) {
     else if (u == u'\n') out += QStringLiteral("\\n");
     else if (u == u'\r') out += QStringLiteral("\\r");
     else if (u == u'\t') out += QStringLiteral("\\t");
-    else if (textchars::isControl(u) || high || low) out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    // U+FEFF is escaped too: a reader may take it for a byte-order mark and drop it.
+    else if (textchars::isControl(u) || high || low || u == 0xFEFF)
+      out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
     else out += s[i];
   }
   out += QLatin1Char('"');

@@ -31,3 +31,24 @@ class JobRunner {
   QString name_;
   std::function<void()> cancel_;
 };
+
+// A controller's own job: taken when its work starts with no job running (a
+// sequence around it owns the job otherwise), given back when the work ends
+// however it ends.
+class OwnJob {
+ public:
+  explicit OwnJob(JobRunner& jobs) : jobs_(jobs) {}
+  void take(const QString& name, std::function<void()> cancel) {
+    if (!held_ && !jobs_.busy()) held_ = jobs_.begin(name, std::move(cancel));
+  }
+  void release() {
+    if (!held_) return;
+    held_ = false;
+    jobs_.end();
+  }
+  bool held() const { return held_; }
+
+ private:
+  JobRunner& jobs_;
+  bool held_ = false;
+};

@@ -28,7 +28,7 @@ constexpr int kEventRetries = 5;
 }  // namespace
 
 JournalController::JournalController(TStore& store, Prompt& prompt, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt) {}
+    : QObject(parent), store_(store), prompt_(prompt), oldJob_(store.jobs) {}
 
 void JournalController::setStatus(JournalWindow w, int panel, const QString& t) {
   if (view_) view_->setStatus(w, panel, t);
@@ -350,6 +350,7 @@ void JournalController::abandonSequenceV7() {
 }
 
 void JournalController::sessionStarted() {
+  oldJob_.release();
   stage_ = -1;
   held_ = false;
   store_.FLAG_SAVE_EVENT_V7 = false;
@@ -402,7 +403,20 @@ std::vector<int> JournalController::btnFindTextClick(const QString& text) {
 // ====================================================================== old journal
 
 void JournalController::aReadEvent() {
+  oldJob_.take(QStringLiteral("Читать события из ПРЦ"), [this] { cancelOldRead(); });
   if (port.queueEventPage) port.queueEventPage(0);
+}
+
+void JournalController::cancelOldRead() {
+  if (!oldJob_.held()) return;
+  if (port.dropEventPages) port.dropEventPages();
+  oldJob_.release();
+  store_.CNT_ERR_EV = 0;
+  if (view_) view_->hideProgress(JournalWindow::Old);
+  if (port.hideMainProgress) port.hideMainProgress();
+  const QString t = QStringLiteral("Чтение событий прервано: прервано пользователем");
+  setStatus(JournalWindow::Old, 0, t);
+  mainStatus(1, t);
 }
 
 void JournalController::aReadEventAll() {
@@ -444,10 +458,12 @@ uint16_t JournalController::onOldPage(const QByteArray& page, uint16_t begAddres
     }
   }
   store_.CNT_ERR_EV = 0;
+  if (!again) oldJob_.release();  // the read is over
   return s.nextAddress;
 }
 
 void JournalController::onOldReadFailed() {
+  oldJob_.release();
   store_.CNT_ERR_EV = 0;
   if (view_) view_->hideProgress(JournalWindow::Old);
   if (port.hideMainProgress) port.hideMainProgress();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/prompt.h"
+#include "core/job_runner.h"
 #include "core/store.h"
 #include "journal/event_model.h"
 #include "journal/event_old.h"
@@ -36,6 +37,7 @@ struct TJournalPort {
   std::function<void(const QString&)> verPoLabel;      // lblVerPo
   std::function<void(bool)> fillWindowsList;
   std::function<QString()> filesDir;                   // archive root, ends with "/"
+  std::function<void()> dropEventPages;                // the queued "rdEvent" goes
 };
 
 // What the controller shows in the journal windows.
@@ -150,8 +152,11 @@ class JournalController : public QObject {
   std::vector<int> btnFindTextClick(const QString& text);
 
   // ---- old journal
+  // A read of its own (no sequence around it) is the job "Читать события из ПРЦ".
   void aReadEvent();
   void aReadEventAll();
+  // "Прервать" of an old-journal read of its own: the queued page goes, the status says so.
+  void cancelOldRead();
   void startOldRead() { aReadEvent(); }
   // Reply of "rdEvent" read from begAddress; returns the next begin address.
   uint16_t onOldPage(const QByteArray& page, uint16_t begAddress, bool& again);
@@ -193,6 +198,7 @@ class JournalController : public QObject {
   TEventListModel model_;
   TOldEventModel oldModel_;
   int stage_ = -1;
+  OwnJob oldJob_;
   int lastLamp_ = -1;
   int restarts_ = 0;  // of the journal being read whole
   bool held_ = false;  // the journal waits to be started over

@@ -35,7 +35,7 @@ constexpr int kPixResends = 2;
 }  // namespace
 
 PixController::PixController(TStore& store, Prompt& prompt, TLink_mb& link, TReq_mb& request, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt), link_(link), req_(request) {}
+    : QObject(parent), store_(store), prompt_(prompt), link_(link), req_(request), job_(store.jobs) {}
 
 void PixController::status(int panel, const QString& text) {
   if (view_) view_->setStatus(panel, text);
@@ -52,8 +52,22 @@ QString PixController::baseName() const {
 // ---------------------------------------------------------------- reading
 
 void PixController::aReadPix() {
+  job_.take(QStringLiteral("Читать измерения"), [this] { cancelRead(); });
   readFrom(START_PIX);
   if (view_) view_->setProgress(0, PAGES_PIX - 1);
+}
+
+void PixController::cancelRead() {
+  if (!reading_) return;
+  if (dropPageRequests) dropPageRequests();
+  endRead();
+  if (view_) view_->hideProgress();
+  status(1, QStringLiteral("Чтение измерений прервано: прервано пользователем"));
+}
+
+void PixController::endRead() {
+  reading_ = false;
+  job_.release();
 }
 
 bool PixController::resumeRead() {
@@ -95,6 +109,7 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
   // A reply that cannot be used stops the read; a read run for saving ends
   // with the reason instead of waiting for ever.
   auto stop = [&](const QString& text) {
+    endRead();
     if (view_) view_->hideProgress();
     status(1, text);
     if ((store_.FLAG_SAVE_ALL || store_.FLAG_SAVE_PIX) && onReadFailed)
@@ -127,7 +142,7 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
     again = true;
     return true;
   }
-  reading_ = false;
+  endRead();
   if (ps.PIXLIST.isEmpty()) {
     // No samples: the list and the text lines say so, none of an earlier read stays.
     model_.setSamples(ps.PIXLIST);
@@ -143,14 +158,14 @@ bool PixController::onPixPage(const QByteArray& data, bool& again) {
 
 void PixController::readEnded(const QString& reason) {
   if (!reading_) return;
-  reading_ = false;
+  endRead();
   if (view_) view_->hideProgress();
   status(1, QStringLiteral("Чтение измерений прервано: ") + reason);
   if (store_.FLAG_SAVE_PIX && onReadFailed) onReadFailed(reason);
 }
 
 void PixController::sessionStarted() {
-  reading_ = false;
+  endRead();
   model_.setSamples(QVector<TPIX>());
   if (view_) view_->hideProgress();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/prompt.h"
+#include "core/job_runner.h"
 #include "core/store.h"
 #include "journal/pix_model.h"
 
@@ -77,8 +78,14 @@ class PixController : public QObject {
   Prompt& prompt() { return prompt_; }
   TPixStore& pixStore() { return store_.PIX; }
 
-  // aReadPix: the first page request.
+  // aReadPix: the first page request. A read of its own (no sequence around
+  // it) is the job "Читать измерения" until it ends.
   void aReadPix();
+  // "Прервать" of a read of its own: the queued page goes, the samples read
+  // so far stay, the status says so.
+  void cancelRead();
+  // Drops the page request still queued (set by whoever owns the link's queue).
+  std::function<void()> dropPageRequests;
   // The read goes on from the page whose request failed: the samples of the
   // pages before it stay, those taken from it on (if any) go. False when
   // no read was under way (nothing is sent).
@@ -106,6 +113,8 @@ class PixController : public QObject {
   void status(int panel, const QString& text);
   void mainStatus(int panel, const QString& text);
   void readFrom(int page);
+  // The read is over, whatever way: its own job is given back.
+  void endRead();
 
   TStore& store_;
   Prompt& prompt_;
@@ -117,4 +126,5 @@ class PixController : public QObject {
   // Samples in the list before each page of the sample area was taken.
   QVector<int> countBefore_ = QVector<int>(PAGES_PIX, 0);
   bool reading_ = false;  // a page read was sent and has not ended
+  OwnJob job_;
 };

@@ -221,17 +221,33 @@ void TLink_mb::COPY_REQ(TRequest_bus& req) const {
   req.COUNT_BYTE = d->Count_byte;
   req.ONEVENT_REQ = d->OnData_Req;
   req.COUNT_REPEAT = d->Count_repeat;
+  req.REPEATS_GIVEN = d->Count_repeat;
   req.COUNT_IN_WAITE = d->Count_in_waite;
   req.AUTO_REPEAT = d->Auto_repeat;
+}
+
+TRequest_bus TLink_mb::repeatOf(const TRequest_bus& req) {
+  // The request as it was queued (its owner, handler, function and session),
+  // at the place its handler moved the descriptor to just now: the shared
+  // descriptor may be prepared for another request before the repeat goes out.
+  TRequest_bus next = req;
+  next.COUNT_REPEAT = req.REPEATS_GIVEN;
+  if (const TReq_mb* d = req.FREQ_MB.data()) {
+    next.BEG_ADRESS = d->Beg_adress;
+    if (d->Id == req.ID) next.COUNT_BYTE = d->Count_byte;
+  }
+  return next;
 }
 
 // ------------------------------------------------------------------ sessions
 
 void TLink_mb::endLater(const TRequest_bus& req, const QString& reason) {
   if (!onRequestEnded) return;
+  TRequest_bus ended = req;
+  ended.payload = QByteArray(ended.payload.size(), '\0');  // its data is not handed on
   // Told after the caller has returned: whoever queued it may not be ready
   // for its own result yet.
-  QTimer::singleShot(0, this, [this, req, reason] { fire(onRequestEnded, req, reason); });
+  QTimer::singleShot(0, this, [this, ended, reason] { fire(onRequestEnded, ended, reason); });
 }
 
 void TLink_mb::setAccepting(bool on, const QString& reasonWhenNot) {
@@ -289,6 +305,9 @@ void TLink_mb::CLEARREQ() {
     r.AUTO_REPEAT = false;
     r.FREQ_MB.clear();
     r.session = 0;
+    r.payload.fill('\0');
+    r.payload.clear();
+    r.payloadFixed = false;
   }
 }
 
@@ -352,11 +371,20 @@ void TLink_mb::tick() {
       } else {
         bool OpSys = true;
         const int session = session_;
-        if (r.ONEVENT_REQ)
+        // A write with too little data fixed is not sent.
+        if (r.payloadFixed) OpSys = r.payload.size() >= r.COUNT_BYTE;
+        // The handler is told the write goes out (and fills its data when none was fixed).
+        if (OpSys && r.ONEVENT_REQ)
           fire(r.ONEVENT_REQ, OpSys);
-        else
+        else if (!r.payloadFixed)
           OpSys = false;
         if (session != session_) return;  // the handler ended the session: nothing of it goes out
+        if (r.payloadFixed) {
+          // The data fixed when the write was queued, whatever the handler wrote.
+          for (int i = 0; OpSys && i < r.COUNT_BYTE; ++i) WRITEDATA(uint16_t(i), uint8_t(r.payload[i]));
+          r.payload.fill('\0');  // a service code does not outlive its frame
+          r.payload.clear();
+        }
         if (OpSys) {
           LENGTH_DATA_PRD = r.COUNT_BYTE;
           transmitHead(r);
@@ -443,7 +471,7 @@ void TLink_mb::tick() {
     case end_operate: {
       PHASE_OPERATE = no_operate;
       if (FPRIORITY) {
-        COPY_REQ(FREQ[N_REQ]);
+        FREQ[N_REQ] = fPriorityNext;
         WRITE_STR(QStringLiteral(
             "=============================================================== !!!  Приоритетный запрос  !!! "
             "==========================================================="));
@@ -481,6 +509,7 @@ void TLink_mb::replyComplete() {
     fire(r.ONEVENT_REQ, OpSys);
     // A handler that ended the session (another unit answered) asks nothing more of it.
     FPRIORITY = OpSys && session == session_;
+    if (FPRIORITY) fPriorityNext = repeatOf(FREQ[N_REQ % MAX_REQ]);
   } else {
     fire(OnTicket, this);
   }

@@ -77,6 +77,7 @@ class TLink_mb : public QObject {
   TState_Link STATE_LINK = Link_err;
   TMode_io Mode_io = ioNormal;
   bool FPRIORITY = false;                 // run the head request once more
+  TRequest_bus fPriorityNext;             // ... as its handler left it
   uint8_t ModeByteAddress = 0;            // begin-address field width 0..2
   uint8_t ModeByteCount = 0;              // count field width 0..2
 
@@ -219,6 +220,9 @@ class TLink_mb : public QObject {
   void WRITE_REQ(const TRequest_bus& req);
   TRequest_bus READ_REQ() const;
   void COPY_REQ(TRequest_bus& req) const;
+  // The same request once more, where its handler moved its descriptor to
+  // (a priority repeat); its resends given back.
+  static TRequest_bus repeatOf(const TRequest_bus& req);
   void CLEARREQ();
 
   // ------------------------------------------------------------ frame data accessors

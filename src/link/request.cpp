@@ -25,6 +25,7 @@ TRequest_bus TReq_mb::toRequest() {
   r.COUNT_BYTE = Count_byte;
   r.ONEVENT_REQ = OnData_Req;
   r.COUNT_REPEAT = Count_repeat;
+  r.REPEATS_GIVEN = Count_repeat;
   r.COUNT_IN_WAITE = Count_in_waite;
   r.AUTO_REPEAT = Auto_repeat;
   r.FREQ_MB = this;

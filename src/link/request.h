@@ -4,6 +4,7 @@
 // and the routines that prepare a descriptor for a read or a write.
 #include <QObject>
 #include <QPointer>
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -137,12 +138,17 @@ struct TRequest_bus {
   uint16_t COUNT_BYTE = 0;       // bytes requested (read) or sent (write, system)
   TEvent_Req ONEVENT_REQ;        // may be empty
   int32_t COUNT_REPEAT = 2;      // resends left; decremented in the queued copy
+  int32_t REPEATS_GIVEN = 2;     // resends it was queued with
   int32_t COUNT_IN_WAITE = 2;    // ticks to wait for the reply after each send
   bool AUTO_REPEAT = false;      // re-queue a fresh copy when completed
   QPointer<TReq_mb> FREQ_MB;     // descriptor it was made from (null when gone)
   // The link session that queued it (stamped by the link). A request never
   // outlives its session: nothing of it reaches the next connection.
   int session = 0;
+  // A write's data, fixed when it was queued (payloadFixed): what goes out
+  // is what the owner asked for then, whatever has changed since.
+  QByteArray payload;
+  bool payloadFixed = false;
 };
 
 // ---------------------------------------------------------------- descriptor

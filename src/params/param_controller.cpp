@@ -14,7 +14,7 @@ const QString kNoKindWrite = QStringLiteral("Неопределено : запи
 }  // namespace
 
 ParamController::ParamController(TStore& store, Prompt& prompt, TParamPort port, QObject* parent)
-    : QObject(parent), store_(store), prompt_(prompt), port_(std::move(port)) {}
+    : QObject(parent), store_(store), prompt_(prompt), port_(std::move(port)), writeJob_(store.jobs) {}
 
 ParamController::~ParamController() {
   if (port_.attach) port_.attach(nullptr);
@@ -54,9 +54,20 @@ FieldFacts ParamController::facts(bool rx) const {
 
 // ====================================================================== replies
 
+void ParamController::endWriteJob(const QString& id) {
+  if (!writeJob_.held() || id.mid(2) != jobReadBack_.mid(2)) return;
+  jobReadBack_.clear();
+  writeJob_.release();
+}
+
 void ParamController::onParamRead(const QString& id, const QByteArray& data) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
+  struct EndJob {
+    ParamController* c;
+    QString id;
+    ~EndJob() { c->endWriteJob(id); }  // once the reply is taken
+  } endJob{this, id};
   if (!dropRead_.isEmpty() && id == dropRead_) {
     // The unit still holds what it had; the window keeps the user's edits.
     dropRead_.clear();
@@ -146,6 +157,7 @@ void ParamController::onParamWriteFailed(const QString& id) {
 void ParamController::onParamRequestEnded(const QString& id, const QString& reason) {
   ParamBlock block;
   if (!blockOfRequest(id, &block)) return;
+  endWriteJob(id);
   if (view_) view_->hideProgress();
   // A read-back of a write that did not get through stays dropped: the
   // next reply of that block (the check of a unit that came back) does not
@@ -188,6 +200,7 @@ void ParamController::onParamReadFailed(const QString& id) {
   // The read-back of a refused write went unanswered: the next read of the
   // block is the user's own and is shown.
   if (id == dropRead_) dropRead_.clear();
+  if (id == jobReadBack_) endWriteJob(id);
 }
 
 void ParamController::refillParamEditor() {
@@ -203,6 +216,8 @@ void ParamController::recordsLoaded() {
 }
 
 void ParamController::sessionStarted() {
+  jobReadBack_.clear();
+  writeJob_.release();
   dropRead_.clear();
   refillParamEditor();
 }
@@ -281,9 +296,19 @@ const QString ParamController::kTemplateBoardQuestion =
                    "одинаковые для всех плат. Записать их в ПКД?");
 
 bool ParamController::writeAndReadBack(const char* wr) {
+  // Another job (a read-all, a journal read) is never joined by a write.
+  if (store_.jobs.busy() && !writeJob_.held()) {
+    setStatus(1, store_.jobs.busyText());
+    return false;
+  }
   if (!queueWrite(wr)) return false;
   readBackOf_ = QLatin1String(wr);
-  queueRead(QByteArray("rd" + QByteArray(wr).mid(2)).constData());
+  const QByteArray rd = "rd" + QByteArray(wr).mid(2);
+  // The job ends with the read-back (a write of a second block in the same
+  // step moves it on to that block's read-back).
+  writeJob_.take(QStringLiteral("Запись параметров"), {});
+  jobReadBack_ = QString::fromLatin1(rd);
+  queueRead(rd.constData());
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/job_runner.h"
 #include "core/prompt.h"
 #include "core/store.h"
 #include "params/param_codec.h"
@@ -196,4 +197,9 @@ class ParamController : public QObject {
   QString readBackOf_;
   // The read-back of a refused write: its reply is not taken into the window.
   QString dropRead_;
+  // A write with its read-back is the job "Запись параметров" until the
+  // read-back's outcome (or the session's end).
+  OwnJob writeJob_;
+  QString jobReadBack_;
+  void endWriteJob(const QString& id);
 };

@@ -172,7 +172,7 @@ TEST(CliReadAllUsage, TheNewCommandsHaveTheirHelp) {
 }  // namespace
 
 // The JSON text is written from its values: every control character (C0,
-// DEL, C1) and a lone surrogate is a \u escape, so the text parses and
+// DEL, C1), a lone surrogate and U+FEFF is a \u escape, so the text parses and
 // gives the values back; file names map the same characters.
 TEST(CliJson, ValuesWithAnyCharactersAreEscapedAndParse) {
   struct Case {
@@ -189,6 +189,8 @@ TEST(CliJson, ValuesWithAnyCharactersAreEscapedAndParse) {
       {"Cyrillic and beyond the BMP", QStringLiteral("Иванов \U0001F600"), "\"Иванов \U0001F600\""},
       {"C1 edge", QString(QChar(0x9f)) + QChar(0xa0), "\"\\u009f\u00a0\""},
       {"lone surrogate", QString(QChar(0xd800)) + QStringLiteral("x"), "\"\\ud800x\""},
+      // Taken for a byte-order mark and dropped by a reader when written as it is.
+      {"byte-order mark", QString(QChar(0xfeff)) + QStringLiteral("x"), "\"\\ufeffx\""},
   };
   for (const Case& c : cases) {
     const QString t = cli::jsonText(QJsonObject{{QStringLiteral("v"), c.value}, {QStringLiteral("n"), 7}});

@@ -379,6 +379,33 @@ TEST(ParamLnE2E, WriteLengthsByVersion) {
   }
 }
 
+// The write carries the values of the moment it was asked for: a control
+// changed again after the leave-page question was answered, before the write
+// has gone out, is not what reaches the unit.
+TEST(ParamLnE2E, TheWriteCarriesTheValuesOfWhenItWasAsked) {
+  Editor e(SimKind::Tx, "7.0", Wire::Tcp);
+  ASSERT_TRUE(e.started());
+  ASSERT_TRUE(e.ready(70));
+  const QByteArray before = e.unit().hostRam(RAM_LOCAL_NET, 13);
+  Tparam_form& w = e.window();
+  w.pages()->setCurrentIndex(PAGE_LN);
+  auto* spin = qobject_cast<QSpinBox*>(w.control(QStringLiteral("spnNetAddr")));
+  ASSERT_NE(spin, nullptr);
+  ASSERT_TRUE(changeControl(w, QStringLiteral("spnNetAddr")));
+  const int asked = spin->value();
+  const int mark = e.sent.size();
+  e.prompt.questions.push_back(true);
+  if (e.unit().regime() != 0) e.prompt.passwords.push_back({true, QStringLiteral("9273"), QStringLiteral("user")});
+  w.pages()->setCurrentIndex(PAGE_TX_CONF);  // asked: the write is queued
+  ASSERT_EQ(e.sentIndex(QStringLiteral("wrParamLn"), mark), -1) << "not gone out yet";
+  spin->setValue(asked == spin->maximum() ? spin->minimum() : asked + 1);
+
+  ASSERT_TRUE(zltest::waitFor([&] { return e.unit().hostRam(RAM_LOCAL_NET, 13) != before; }, 8000));
+  const QByteArray after = e.unit().hostRam(RAM_LOCAL_NET, 13);
+  EXPECT_EQ(differingBytes(before, after), std::vector<int>{0});
+  EXPECT_EQ(uint8_t(after[0]), uint8_t(asked));
+}
+
 // The Ethernet board's record at station 250: read, one address byte changed, written.
 TEST(ParamTcpE2E, EthernetRecordAtStation250) {
   Editor e(SimKind::Tx, "7.0", Wire::Tcp);

@@ -128,3 +128,61 @@ TEST(ReadAllJobsE2E, WithTheLinkOffTheDisplayShowsNoUnit) {
   const QString shots = qEnvironmentVariable("ZL_SHOTS");
   if (!shots.isEmpty()) pr.form->grab().save(shots + "/link_off.png");
 }
+
+// A measurement read of its own is a job too: while it runs the read-all and
+// the other reads are held back and name it; "Прервать" stops it before its
+// page goes out; run to its end it gives the commands back, and so does a
+// unit that stops answering in the middle of it.
+TEST(ReadAllJobsE2E, AMeasurementReadOfItsOwnIsAJob) {
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 300);
+  ASSERT_TRUE(pr.started());
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.VER_PO == 70 && pr.store.LINKED; }, 10000));
+  if (!pr.store.FLAG_CANCELED_SAVE_ALL) {
+    pr.prompt.questions.push_back(false);  // the save offer: not now
+    ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_CANCELED_SAVE_ALL; }, 10000));
+  }
+  const QString name = QStringLiteral("Читать измерения");
+  auto heldBack = [&] {
+    pr.form->refreshActions();
+    for (const char* other : {"aReadAll", "aReadPixAll", "aReadEvent_v7", "aWriteParam"}) {
+      SCOPED_TRACE(other);
+      QAction* a = pr.form->action(QLatin1String(other));
+      EXPECT_FALSE(a->isEnabled());
+      EXPECT_TRUE(a->toolTip().contains(QStringLiteral("выполняется: ") + name)) << a->toolTip().toStdString();
+    }
+    pr.form->actionList().execute(QStringLiteral("aReadAll"));
+    EXPECT_FALSE(pr.wiring->readAll.running());
+    EXPECT_EQ(pr.form->statusText(1), QStringLiteral("Выполняется: ") + name);
+  };
+
+  // Cancelled at once: its first page never goes out.
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_EQ(pr.store.jobs.name(), name);
+  heldBack();
+  ASSERT_TRUE(pr.form->btnCancelJob->isVisible());
+  pr.form->btnCancelJob->click();
+  EXPECT_FALSE(pr.store.jobs.busy());
+  EXPECT_FALSE(pr.form->btnCancelJob->isVisible());
+  ASSERT_TRUE(pr.moreContextsFor(3));
+  EXPECT_EQ(pr.sentCount(QStringLiteral("rdPix")), 0);
+
+  // Run to its end: every sample read, the commands given back.
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_EQ(pr.store.jobs.name(), name);
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 20000));
+  EXPECT_EQ(pr.store.PIX.PIXLIST.size(), 300);
+  pr.form->refreshActions();
+  EXPECT_TRUE(pr.form->action(QStringLiteral("aReadAll"))->isEnabled());
+
+  // A unit that stops answering the page reads ends the read and its job.
+  SimFaults f;
+  f.silence.count = 1000000;
+  f.onlyFunction = READ_DATA_SERIAL_FRAM;
+  pr.server().setFaults(f);
+  const int before = pr.sentCount(QStringLiteral("rdPix"));
+  pr.form->actionList().execute(QStringLiteral("aReadPix"));
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.store.jobs.busy(); }, 20000));
+  EXPECT_GT(pr.sentCount(QStringLiteral("rdPix")), before);
+  EXPECT_TRUE(zltest::waitFor([&] { return pr.store.LINKED; }, 10000)) << "the context is still answered";
+  pr.server().setFaults(SimFaults());
+}

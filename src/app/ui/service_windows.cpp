@@ -155,9 +155,11 @@ void ServiceWindows::queue(const QString& id) {
   if (!e) return;
   MainController* c = &ctl_;
   TReq_mb& d = c->Req_def;
-  if (e->direction == catalog::Direction::Read)
-    catalog::prepare(d, *e, id, e->address, e->count, [c](bool& again) { c->ONRDJKI(again); });
-  else
+  if (e->direction == catalog::Direction::Write) {
     catalog::prepare(d, *e, id, e->address, e->count, [c](bool& send) { c->ONWRPARAM(send); });
+    c->queueWrite(d);  // the key press as it is now
+    return;
+  }
+  catalog::prepare(d, *e, id, e->address, e->count, [c](bool& again) { c->ONRDJKI(again); });
   d.WRITE_REQUEST();
 }
