@@ -89,6 +89,9 @@ void JournalController::writeTail(int page, int source) {
 }
 
 void JournalController::onEventTailWritten() {
+  // Within a sequence (the three journals, a read-all) the acknowledgement
+  // ends nothing: the sequence's next read keeps its bars.
+  if (readingJournalsV7() || store_.FLAG_SAVE_ALL) return;
   if (view_) view_->hideProgress(JournalWindow::V7);
   if (port.hideMainProgress) port.hideMainProgress();
 }

@@ -122,6 +122,11 @@ TEST_F(Journal, TailAcknowledgementHidesBothProgressBars) {
   ctl.onEventTailWritten();
   EXPECT_EQ(view.progressHidden, hidden + 1);
   EXPECT_EQ(mainHidden, 1);
+  // Within a read-all the next stage's bars stay.
+  store.FLAG_SAVE_ALL = true;
+  ctl.onEventTailWritten();
+  EXPECT_EQ(view.progressHidden, hidden + 1);
+  EXPECT_EQ(mainHidden, 1);
 }
 
 TEST_F(Journal, ImpossibleDateIsReportedWithoutStoppingTheRead) {
