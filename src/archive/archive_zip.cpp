@@ -32,14 +32,7 @@ QString zipErrorText(zip_error_t* e) {
 
 QString archiveErrorText(zip_t* za) { return zipErrorText(zip_get_error(za)); }
 
-// A stored name as the messages show it: UTF-8 when it is, else CP866.
-QString shownName(const QByteArray& raw) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString s = utf8(raw);
-  if (!utf8.hasError()) return s;
-  QStringDecoder dos("IBM866");
-  return dos(raw);
-}
+QString shownName(const QByteArray& raw) { return storedNameText(raw); }
 
 // A stored name cut for a message: a hostile one may be thousands of bytes.
 QString shortShownName(const QByteArray& raw) {
@@ -130,25 +123,19 @@ QString writeError(int err, const QByteArray& path) {
   return QStringLiteral("не удалось записать файл %1: %2").arg(QFile::decodeName(path), systemErrorRussian(err));
 }
 
-// Writes entry i to path, never more than max bytes: an entry that inflates
-// beyond it fails, whatever the archive's directory said of its size.
-bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArray& path, qint64 max,
-                QString* error, qint64* written) {
-  *written = 0;
+// Inflates entry i into sink, never more than max bytes: an entry that
+// inflates beyond it fails, whatever the archive's directory said of its
+// size. sink returns false (with *error set) when it cannot take the bytes.
+bool inflateEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, qint64 max,
+                  const std::function<bool(const char*, qint64)>& sink, QString* error, qint64* inflated) {
+  *inflated = 0;
   zip_file_t* zf = zip_fopen_index(za, i, 0);
   if (!zf) {
     *error = archiveErrorText(za);
     return false;
   }
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *error = writeError(errno, path);
-    zip_fclose(zf);
-    return false;
-  }
   char buf[65536];
   bool ok = true;
-  qint64 total = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
     if (n < 0) {
@@ -157,32 +144,100 @@ bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArr
       break;
     }
     if (n == 0) break;
-    total += n;
-    if (total > max) {
+    *inflated += n;
+    if (*inflated > max) {
       *error = tooLarge(raw, max) + QStringLiteral(" (при распаковке, хотя оглавление архива говорит меньше)");
       ok = false;
       break;
     }
-    zip_int64_t off = 0;
+    if (!sink(buf, n)) {
+      ok = false;
+      break;
+    }
+  }
+  zip_fclose(zf);
+  return ok;
+}
+
+// Writes entry i to path, never more than max bytes (see inflateEntry).
+bool writeEntry(zip_t* za, zip_uint64_t i, const QByteArray& raw, const QByteArray& path, qint64 max,
+                QString* error, qint64* written) {
+  *written = 0;
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *error = writeError(errno, path);
+    return false;
+  }
+  const auto toFile = [&](const char* data, qint64 n) {
+    qint64 off = 0;
     while (off < n) {
-      const ssize_t w = ::write(fd, buf + off, size_t(n - off));
+      const ssize_t w = ::write(fd, data + off, size_t(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
         *error = writeError(errno, path);
-        ok = false;
-        break;
+        return false;
       }
       off += w;
     }
-    if (!ok) break;
-  }
+    return true;
+  };
+  bool ok = inflateEntry(za, i, raw, max, toFile, error, written);
   if (::close(fd) != 0 && ok) {
     *error = writeError(errno, path);
     ok = false;
   }
-  *written = total;
-  zip_fclose(zf);
   return ok;
+}
+
+// Opens an archive only to read it; null with the reason in *error.
+zip_t* openToRead(const QString& zipPath, QString* error) {
+  int err = 0;
+  zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);  // keeps errno for the system's errors
+    *error = zipErrorText(&ze);
+    zip_error_fini(&ze);
+  }
+  return za;
+}
+
+// Whether an entry counts against the limits: every folder, and the files
+// the filter accepts (all when there is none).
+bool counted(const EntryFilter& wanted, const char* name) {
+  if (!wanted) return true;
+  const QByteArray raw(name ? name : "");
+  return raw.endsWith('/') || wanted(raw);
+}
+
+// The archive's directory checked before anything is read from it: the
+// number of entries, every name, and the sizes it gives for the entries
+// counted. Empty when the archive passes.
+QString directoryRefusal(zip_t* za, const EntryFilter& wanted, qint64 maxEntrySize, qint64 maxTotalSize) {
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count > kMaxEntries) return QStringLiteral("в архиве %1 записей, больше %2").arg(count).arg(kMaxEntries);
+  qint64 total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0) return archiveErrorText(za);
+    // Folders count as entries too, and no name of a unit's archive is long
+    // or deep: such a name is refused before a folder is made.
+    const QString badName = nameRefusal(QByteArray(st.name ? st.name : ""));
+    if (!badName.isEmpty()) return badName;
+    if (!counted(wanted, st.name)) continue;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxEntrySize))
+      return tooLarge(QByteArray(st.name ? st.name : ""), maxEntrySize);
+    if (st.valid & ZIP_STAT_SIZE) total += qint64(st.size);
+    if (maxTotalSize >= 0 && total > maxTotalSize)
+      return QStringLiteral("записи архива вместе больше %1 МиБ").arg(maxTotalSize / (1024 * 1024));
+  }
+  return QString();
+}
+
+QString overBudget(qint64 maxTotalSize) {
+  return QStringLiteral("записи архива вместе больше %1 МиБ (при распаковке, хотя оглавление архива говорит меньше)")
+      .arg(maxTotalSize / (1024 * 1024));
 }
 
 QByteArray withSlash(const QString& dir) {
@@ -307,57 +362,16 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
     return r;
   }
   const QByteArray base = withSlash(folder);
-  int err = 0;
-  zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &err);
-  if (!za) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, err);  // keeps errno for the system's errors
-    r.error = zipErrorText(&ze);
-    zip_error_fini(&ze);
-    return r;
-  }
-  const zip_int64_t count = zip_get_num_entries(za, 0);
-  if (count > kMaxEntries) {
-    r.error = QStringLiteral("в архиве %1 записей, больше %2").arg(count).arg(kMaxEntries);
+  zip_t* za = openToRead(zipPath, &r.error);
+  if (!za) return r;
+  // Sizes first: an archive with an entry over the limit writes nothing.
+  r.error = directoryRefusal(za, wanted, maxEntrySize, maxTotalSize);
+  if (!r.error.isEmpty()) {
     zip_discard(za);
     return r;
   }
-  auto isWanted = [&](const char* name) {
-    if (!wanted) return true;
-    const QByteArray raw(name ? name : "");
-    return raw.endsWith('/') || wanted(raw);
-  };
-  // Sizes first: an archive with an entry over the limit writes nothing.
-  qint64 total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, zip_uint64_t(i), ZIP_FL_ENC_RAW, &st) != 0) {
-      r.error = archiveErrorText(za);
-      zip_discard(za);
-      return r;
-    }
-    // Folders count as entries too, and no name of a unit's archive is long
-    // or deep: such a name is refused before a folder is made.
-    const QString badName = nameRefusal(QByteArray(st.name ? st.name : ""));
-    if (!badName.isEmpty()) {
-      r.error = badName;
-      zip_discard(za);
-      return r;
-    }
-    if (!isWanted(st.name)) continue;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(maxEntrySize)) {
-      r.error = tooLarge(QByteArray(st.name ? st.name : ""), maxEntrySize);
-      zip_discard(za);
-      return r;
-    }
-    if (st.valid & ZIP_STAT_SIZE) total += qint64(st.size);
-    if (maxTotalSize >= 0 && total > maxTotalSize) {
-      r.error = QStringLiteral("записи архива вместе больше %1 МиБ").arg(maxTotalSize / (1024 * 1024));
-      zip_discard(za);
-      return r;
-    }
-  }
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  auto isWanted = [&](const char* name) { return counted(wanted, name); };
   qint64 budget = maxTotalSize;  // what may still be written (negative: no limit)
   struct Entry {
     QByteArray raw;
@@ -392,9 +406,7 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
       if (!writeEntry(za, zip_uint64_t(i), raw, base + raw, maxEntrySize, &r.error, &written)) break;
       ++r.files;
       if (budget >= 0 && (budget -= written) < 0) {
-        r.error = QStringLiteral("записи архива вместе больше %1 МиБ (при распаковке, хотя оглавление архива "
-                                 "говорит меньше)")
-                      .arg(maxTotalSize / (1024 * 1024));
+        r.error = overBudget(maxTotalSize);
         break;
       }
     }
@@ -424,10 +436,78 @@ UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64
   return r;
 }
 
+ZipReader::ZipReader(const QString& zipPath, const EntryFilter& limited, qint64 maxEntrySize, qint64 maxTotalSize)
+    : maxEntrySize_(maxEntrySize), budget_(maxTotalSize), maxTotalSize_(maxTotalSize) {
+  if (!QFileInfo(zipPath).isFile()) {
+    missing_ = true;
+    error_ = QFileInfo::exists(zipPath) ? QStringLiteral("это не файл") : QStringLiteral("файл не найден");
+    return;
+  }
+  zip_t* za = openToRead(zipPath, &error_);
+  if (!za) return;
+  error_ = directoryRefusal(za, limited, maxEntrySize, maxTotalSize);
+  if (!error_.isEmpty()) {
+    zip_discard(za);
+    return;
+  }
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* n = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+    if (!n) {
+      error_ = archiveErrorText(za);
+      zip_discard(za);
+      return;
+    }
+    const QByteArray raw(n);
+    // Folders and what unpacking would leave out are no files to read.
+    if (raw.endsWith('/') || !nameStaysInside(raw) || isSymlinkEntry(za, zip_uint64_t(i))) continue;
+    if (!counted(limited, n)) continue;
+    files_.push_back(raw);
+    index_.insert(raw, zip_uint64_t(i));
+  }
+  za_ = za;
+}
+
+ZipReader::~ZipReader() {
+  if (za_) zip_discard(static_cast<zip_t*>(za_));  // only read: nothing is written back
+}
+
+bool ZipReader::read(const QByteArray& rawName, QByteArray* data, QString* error) {
+  data->clear();
+  const auto it = index_.constFind(rawName);
+  if (!za_ || it == index_.cend()) {
+    *error = QStringLiteral("файл отсутствует");
+    return false;
+  }
+  const auto append = [data](const char* bytes, qint64 n) {
+    data->append(bytes, qsizetype(n));
+    return true;
+  };
+  qint64 inflated = 0;
+  if (!inflateEntry(static_cast<zip_t*>(za_), it.value(), rawName, maxEntrySize_, append, error, &inflated)) {
+    data->clear();
+    return false;
+  }
+  if (budget_ >= 0 && (budget_ -= inflated) < 0) {
+    *error = overBudget(maxTotalSize_);
+    data->clear();
+    return false;
+  }
+  return true;
+}
+
 bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error) {
   const UnpackResult r = unpackArchive(FILENAME, UNPACKPATH);
   if (error) *error = r.error;
   return r.ok;
+}
+
+QString storedNameText(const QByteArray& raw) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString s = utf8(raw);
+  if (!utf8.hasError()) return s;
+  QStringDecoder dos("IBM866");
+  return dos(raw);
 }
 
 QString systemErrorRussian(int err) { return fileerr::errnoText(err); }

@@ -9,6 +9,8 @@
 // gives before anything is written, and by the bytes counted while inflating,
 // since the directory may lie.
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -64,6 +66,41 @@ struct UnpackResult {
 // limits (all when no filter); maxTotalSize caps their sum (negative: none).
 UnpackResult unpackArchive(const QString& zipPath, const QString& folder, qint64 maxEntrySize = kMaxEntrySize,
                            const EntryFilter& wanted = {}, qint64 maxTotalSize = -1);
+// An archive read in place: its directory checked as unpackArchive checks it
+// (the entries `counted` accepts count against the limits), then single
+// files read into memory by their stored names, each inflated no further
+// than maxEntrySize and all together no further than maxTotalSize. Nothing
+// is written; the archive stays open (read-only) until the reader goes.
+class ZipReader {
+ public:
+  explicit ZipReader(const QString& zipPath, const EntryFilter& counted = {}, qint64 maxEntrySize = kMaxEntrySize,
+                     qint64 maxTotalSize = -1);
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  bool ok() const { return za_ != nullptr; }
+  bool missing() const { return missing_; }
+  // Why the archive is not read (in Russian), as unpackArchive says it.
+  const QString& error() const { return error_; }
+  // The stored names of the files counted, in the archive's order: no
+  // folders, nothing unpacking would leave out (links, names leaving the folder).
+  const QList<QByteArray>& files() const { return files_; }
+  // One file's bytes; false with the reason ("файл отсутствует" for a name
+  // not in files()) when it cannot be read whole within the limits.
+  bool read(const QByteArray& rawName, QByteArray* data, QString* error);
+
+ private:
+  void* za_ = nullptr;  // zip_t
+  bool missing_ = false;
+  QString error_;
+  QList<QByteArray> files_;
+  QHash<QByteArray, quint64> index_;
+  qint64 maxEntrySize_;
+  qint64 budget_;
+  qint64 maxTotalSize_;
+};
+
 bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* error = nullptr);
 
 // The reason of a libzip error in Russian (the common ones translated, the
@@ -71,6 +108,10 @@ bool UNPACKFILES(const QString& FILENAME, const QString& UNPACKPATH, QString* er
 QString zipErrorRussian(int zipError, int systemError = 0);
 // An errno in Russian (the common ones translated).
 QString systemErrorRussian(int err);
+
+// A stored entry name as text: UTF-8 when it is, else CP866 (as messages
+// show it and as an unpacked folder is named).
+QString storedNameText(const QByteArray& raw);
 
 // The last element of a path converted from CP866 to UTF-8 (a trailing
 // separator stays with it); the part before it is kept as it is.

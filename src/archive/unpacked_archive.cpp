@@ -21,7 +21,38 @@ QString recordsFolder(const QString& root, const QString& zipPath) {
   return root + QLatin1Char('/');
 }
 
+// Only the record files (".br") are read from an archive: nothing else is
+// unpacked, and together they stay within one entry's limit (a real
+// archive holds a few megabytes of them).
+bool isRecordFile(const QByteArray& raw) { return raw.toLower().endsWith(".br"); }
+
+// The records folder among the stored names of the record files, as
+// recordsFolder() finds it after unpacking them: the folder named after the
+// archive, else the only folder at the top, else the top.
+QByteArray recordsPrefix(const QList<QByteArray>& files, const QString& zipPath) {
+  QString name = QFileInfo(zipPath).fileName();
+  if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) name.chop(4);
+  QByteArray only;
+  bool one = true;
+  for (const QByteArray& f : files) {
+    const qsizetype slash = f.indexOf('/');
+    const QByteArray top = slash > 0 ? f.left(slash) : QByteArray();
+    if (!name.isEmpty() && !top.isEmpty() && storedNameText(top) == name) return top + '/';
+    if (top.isEmpty() || (!only.isEmpty() && top != only)) one = false;
+    only = top;
+  }
+  return one && !only.isEmpty() ? only + '/' : QByteArray();
+}
+
 }  // namespace
+
+ArchiveRecords::ArchiveRecords(const QString& zipPath) : zip_(zipPath, isRecordFile, kMaxEntrySize, kMaxEntrySize) {
+  if (zip_.ok()) prefix_ = recordsPrefix(zip_.files(), zipPath);
+}
+
+bool ArchiveRecords::read(const QString& fileName, QByteArray* data, QString* why) {
+  return zip_.read(prefix_ + fileName.toUtf8(), data, why);
+}
 
 UnpackedArchive::UnpackedArchive(const QString& zipPath) : archive_(zipPath) {
   if (!QFileInfo(zipPath).isFile()) {
@@ -39,11 +70,7 @@ UnpackedArchive::UnpackedArchive(const QString& zipPath) : archive_(zipPath) {
   // foreign archive may leave names that are not UTF-8).
   dir_->setAutoRemove(false);
   private_ = dir_->path();
-  // Only the record files (".br") are read from an archive: nothing else is
-  // unpacked, and together they stay within one entry's limit (a real
-  // archive holds a few megabytes of them).
-  const EntryFilter records = [](const QByteArray& raw) { return raw.toLower().endsWith(".br"); };
-  const UnpackResult r = unpackArchive(zipPath, private_, kMaxEntrySize, records, kMaxEntrySize);
+  const UnpackResult r = unpackArchive(zipPath, private_, kMaxEntrySize, isRecordFile, kMaxEntrySize);
   skipped_ = r.skipped;
   if (!r.ok) {
     reason_ = r.missing ? QStringLiteral("файл не найден") : r.error;

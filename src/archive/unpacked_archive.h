@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "archive/archive_zip.h"
+
 class QTemporaryDir;
 
 namespace archive {
@@ -59,6 +61,27 @@ class UnpackedArchive {
   QString private_;
   std::unique_ptr<QTemporaryDir> dir_;
   bool ok_ = false;
+};
+
+// The record files of an archive read in place, for a reader that needs a
+// few of them (the parameter files of a comparison): nothing is unpacked,
+// only the files asked for are inflated. The archive is checked and capped
+// as UnpackedArchive checks it, and the records folder is the one it would
+// unpack them into.
+class ArchiveRecords {
+ public:
+  explicit ArchiveRecords(const QString& zipPath);
+
+  bool ok() const { return zip_.ok(); }
+  // Why the archive is not read, as UnpackedArchive::reason() says it.
+  const QString& reason() const { return zip_.error(); }
+  // The bytes of one file of the records folder ("Param_tx.br"); false with
+  // the reason ("файл отсутствует") when it is not there or cannot be read.
+  bool read(const QString& fileName, QByteArray* data, QString* why);
+
+ private:
+  ZipReader zip_;
+  QByteArray prefix_;  // the records folder's stored name with its "/", or empty
 };
 
 // The archive's folder as the messages name it: the archive's path without

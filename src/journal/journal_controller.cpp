@@ -88,6 +88,14 @@ void JournalController::writeTail(int page, int source) {
   port.queueEventTail(uint16_t(page * 256));
 }
 
+void JournalController::onEventTailWritten() {
+  // Within a sequence (the three journals, a read-all) the acknowledgement
+  // ends nothing: the sequence's next read keeps its bars.
+  if (readingJournalsV7() || store_.FLAG_SAVE_ALL) return;
+  if (view_) view_->hideProgress(JournalWindow::V7);
+  if (port.hideMainProgress) port.hideMainProgress();
+}
+
 void JournalController::startAllRead(int page) {
   TJournalStore& j = store_.JOURNAL;
   j.OLD_PIX_PAGE = uint8_t(page);

@@ -121,8 +121,10 @@ class JournalController : public QObject {
   void writeTail(int page, int source);
   // The data byte of "wrEventTail" sent to addr (page × 256).
   QByteArray eventTailPayload(uint16_t addr) const;
-  // The unit acknowledged "wrEventTail".
-  void onEventTailWritten() {}
+  // The unit acknowledged "wrEventTail": outside a sequence the read shown
+  // so far has ended, and the journal window's and the main window's
+  // progress bars go.
+  void onEventTailWritten();
   // Control changes, from a click or from code (same effect).
   void setEvPage(int i);
   void setBufEv(int i);

@@ -341,6 +341,7 @@ bool ConfigFileController::loadBinPath(const QString& path) {
   store_.BTX = res.unit.BTX;
   store_.BRX = res.unit.BRX;
   configfile::configToStore(store_, r);
+  store_.params.boardFromTemplate = false;
   store_.FLAG_LOAD_XML = true;
   store_.FLAG_LOAD_BIN = true;
   // The file's event buffer is shown by the old journal window.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -262,6 +263,83 @@ QByteArray documentBytes(const QDomDocument& doc) {
   return out;
 }
 
+// The XML reader's own refusals in Russian: its words (English unless a
+// translation of Qt is loaded) matched against their patterns, the
+// quoted pieces carried over; a text matched by none is told by its kind.
+struct ReaderText {
+  const char* english;  // the reader's text, %1 and %2 for what it quotes
+  const char* russian;
+};
+const ReaderText kReaderTexts[] = {
+    {"Premature end of document.", "документ обрывается раньше конца"},
+    {"Extra content at end of document.", "лишнее содержимое после конца документа"},
+    {"Opening and ending tag mismatch.", "открывающий и закрывающий теги не совпадают"},
+    {"Start tag expected.", "ожидался открывающий тег"},
+    {"Expected %1, but got '%2'.", "ожидалось %1, а встретилось «%2»"},
+    {"Expected character data.", "ожидался текст"},
+    {"Unexpected '%1'.", "неожиданное «%1»"},
+    {"Invalid XML character.", "недопустимый символ XML"},
+    {"Invalid XML name.", "недопустимое имя XML"},
+    {"Invalid XML version string.", "недопустимая строка версии XML"},
+    {"Unsupported XML version.", "версия XML не поддерживается"},
+    {"Invalid attribute in XML declaration.", "недопустимый атрибут в объявлении XML"},
+    {"XML declaration not at start of document.", "объявление XML не в начале документа"},
+    {"Encountered incorrectly encoded content.", "содержимое не в объявленной кодировке"},
+    {"%1 is an invalid encoding name.", "«%1» не является именем кодировки"},
+    {"Encoding %1 is unsupported", "кодировка %1 не поддерживается"},
+    {"The standalone pseudo attribute must appear after the encoding.", "псевдоатрибут standalone должен идти после encoding"},
+    {"Standalone accepts only yes or no.", "standalone допускает только yes или no"},
+    {"Attribute '%1' redefined.", "атрибут «%1» задан дважды"},
+    {"Invalid character reference.", "недопустимая ссылка на символ"},
+    {"Invalid entity value.", "недопустимое значение сущности"},
+    {"Entity '%1' not declared.", "сущность «%1» не объявлена"},
+    {"Reference to unparsed entity '%1'.", "ссылка на неразбираемую сущность «%1»"},
+    {"Reference to external entity '%1' in attribute value.", "ссылка на внешнюю сущность «%1» в значении атрибута"},
+    {"Recursive entity detected.", "сущность ссылается сама на себя"},
+    {"Self-referencing entity detected.", "сущность ссылается сама на себя"},
+    {"NDATA in parameter entity declaration.", "NDATA в объявлении параметрической сущности"},
+    {"Sequence ']]>' not allowed in content.", "последовательность «]]>» недопустима в тексте"},
+    {"Invalid processing instruction name.", "недопустимое имя инструкции обработки"},
+    {"%1 is an invalid processing instruction name.", "«%1» не является именем инструкции обработки"},
+    {"%1 is an invalid PUBLIC identifier.", "«%1» не является идентификатором PUBLIC"},
+    {"Unexpected character '%1' in public id literal.", "неожиданный символ «%1» в публичном идентификаторе"},
+    {"Illegal namespace declaration.", "недопустимое объявление пространства имён"},
+    {"Namespace prefix '%1' not declared", "префикс пространства имён «%1» не объявлен"},
+    {"Invalid document.", "недопустимый документ"},
+};
+
+bool hasCyrillic(const QString& s) {
+  for (QChar c : s)
+    if (c.script() == QChar::Script_Cyrillic) return true;
+  return false;
+}
+
+QString readerTextRussian(const QXmlStreamReader& xml) {
+  const QString said = xml.errorString();
+  // The program's own refusals, and a Russian translation of Qt, stay as they are.
+  if (xml.error() == QXmlStreamReader::CustomError || hasCyrillic(said)) return said;
+  for (const ReaderText& t : kReaderTexts) {
+    // The pieces between "%1" and "%2" as they are, the quoted pieces as groups.
+    QString pattern;
+    const QStringList pieces = QString::fromLatin1(t.english).split(QRegularExpression(QStringLiteral("%[12]")));
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+      pattern += (i ? QStringLiteral("(.*)") : QString()) + QRegularExpression::escape(pieces[i]);
+    const QRegularExpressionMatch m = QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(said);
+    if (!m.hasMatch()) continue;
+    const QString out = QString::fromUtf8(t.russian);
+    // The reader lists what it expected as "'>' or '/'".
+    const QString first = m.captured(1).replace(QLatin1String("' or '"), QStringLiteral("' или '"));
+    // One pass over the pieces: a quoted piece may itself hold "%2".
+    if (m.lastCapturedIndex() == 2) return out.arg(first, m.captured(2));
+    return m.lastCapturedIndex() == 1 ? out.arg(first) : out;
+  }
+  switch (xml.error()) {
+    case QXmlStreamReader::PrematureEndOfDocumentError: return QString::fromUtf8(kReaderTexts[0].russian);
+    case QXmlStreamReader::UnexpectedElementError: return QStringLiteral("неожиданный элемент");
+    default: return QStringLiteral("документ XML составлен неверно");
+  }
+}
+
 QString syntaxError(const QString& msg, int line, int column) {
   return QStringLiteral("ошибка разбора XML в строке %1, столбце %2: %3").arg(line).arg(column).arg(msg);
 }
@@ -417,7 +495,7 @@ FileResult scanDocument(QXmlStreamReader& xml, QHash<QString, QXmlStreamAttribut
     }
   }
   if (xml.hasError()) {
-    r.error = syntaxError(xml.errorString(), int(xml.lineNumber()), int(xml.columnNumber()));
+    r.error = syntaxError(readerTextRussian(xml), int(xml.lineNumber()), int(xml.columnNumber()));
     return r;
   }
   if (!rootSeen) {

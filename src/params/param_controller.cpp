@@ -328,8 +328,20 @@ void ParamController::showRow(const FieldRow& r, const FieldFacts& f) {
     if (p && !rowValueValid(r, p, f.verPo))
       note = outOfRangeNote(r, QByteArray(reinterpret_cast<const char*>(p), rowWidth(r)), v, f.verPo);
     view_->setControlOutOfRange(name, note);
+    view_->setControlTemplate(name, templateNote(r));
   }
 }
+
+QString ParamController::templateNote(const FieldRow& r) const {
+  // The addresses that make a board itself: a template holds the same
+  // default for every board prepared from it.
+  const QLatin1String name(r.control);
+  const bool address = name == QLatin1String("edMac") || name == QLatin1String("edTcp");
+  return store_.params.boardFromTemplate && address ? kTemplateFieldNote : QString();
+}
+
+const QString ParamController::kTemplateFieldNote =
+    QStringLiteral("Шаблон: значение по умолчанию, одинаковое для всех плат. Проверьте адрес.");
 
 void ParamController::showRows(int page, bool rx) {
   if (!view_) return;

@@ -51,6 +51,9 @@ class ParamView {
   // A control showing a stored value outside its field's range: the note
   // tells what is shown and written instead (empty: the value is in range).
   virtual void setControlOutOfRange(const QString& control, const QString& note) = 0;
+  // A control showing an address a task template holds (the editor's
+  // default, not a unit's own): the note says so (empty: a real value).
+  virtual void setControlTemplate(const QString& control, const QString& note) = 0;
   virtual void setControlEnabled(const QString& control, bool on) = 0;
   virtual void setGroupEnabled(int page, const QString& caption, bool on) = 0;
   // Block n (1..4) of a command page: its check lists and sub-groups.
@@ -127,6 +130,8 @@ class ParamController : public QObject {
   bool aWriteParamTcp();
   // Asked before the board record of a task template is first written.
   static const QString kTemplateBoardQuestion;
+  // The tooltip of an address a template holds.
+  static const QString kTemplateFieldNote;
 
   // ---- pages (REFRESH_PARAM / READ_PARAM / COMPEDIT / DEFCOLOR)
   void refreshTx();
@@ -174,6 +179,8 @@ class ParamController : public QObject {
   // A write of a block and its read-back.
   bool writeAndReadBack(const char* wr);
   void showRow(const params::FieldRow& r, const params::FieldFacts& f);
+  // The note of a row whose value is a template's address; empty otherwise.
+  QString templateNote(const params::FieldRow& r) const;
   bool queueRead(const char* id);
   void setStatus(int panel, const QString& text);
 

@@ -11,32 +11,7 @@
 ParamFileController::ParamFileController(TStore& store, Prompt& prompt, QObject* parent)
     : QObject(parent), store_(store), prompt_(prompt) {}
 
-ParamRecordSet ParamFileController::recordSet(bool editCopies) {
-  ParamRecordSet r;
-  TParamStore& p = store_.params;
-  if (editCopies) {
-    r.PARAMCONFTX = spanOf(p.WRPARAMCONFTX);
-    r.PARAMCONFTX_OLD = spanOf(p.WRPARAMCONFTX_OLD);
-    r.PARAMCOMMTX = spanOf(p.WRPARAMCOMMTX);
-    r.PARAMCONFRX = spanOf(p.WRPARAMCONFRX);
-    r.PARAMCONFRX_OLD = spanOf(p.WRPARAMCONFRX_OLD);
-    r.PARAMCOMMRX = spanOf(p.WRPARAMCOMMRX);
-    r.PARAMLN = spanOf(p.WRPARAMLN);
-  } else {
-    r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
-    r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
-    r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
-    r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
-    r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
-    r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
-    r.PARAMLN = spanOf(p.PARAMLN);
-  }
-  // The Ethernet board record has no edit copy: taking its page writes it.
-  r.PARAMTCP = spanOf(p.PARAMTCP);
-  r.CONTEXT = spanOf(store_.CONTEXT);
-  r.INFO = spanOf(store_.PASSPORT.INFO);
-  return r;
-}
+ParamRecordSet ParamFileController::recordSet(bool editCopies) { return storeRecordSet(store_, editCopies); }
 
 void ParamFileController::mainStatus(int panel, const QString& text) {
   if (hooks.mainStatus) hooks.mainStatus(panel, text);
@@ -209,6 +184,8 @@ bool ParamFileController::loadFrom(const QString& folder, const QString& archive
   QStringList bases;
   QStringList absent;
   if (!store_.FLAG_LOAD_ALL) store_.ARCHIVE.absent.clear();
+  // What an archive holds is a unit's own, never a template's.
+  store_.params.boardFromTemplate = false;
   int counter = 0;
   bool failed = false;
   for (const char* n : STR_FILENAME) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include "common/private_files.h"
+#include "core/store.h"
 
 const char* const STR_FILENAME[STR_FILENAME_COUNT] = {"Zarnik_context", "Param_tx", "Param_rx", "Param_ln",
                                                       "Param_tcp",      "Info_tx",  "Info_rx"};
@@ -80,6 +81,23 @@ QString listSentence(const QString& verb, const QStringList& baseNames) {
 
 }  // namespace paramfiles
 
+ParamRecordSet storeRecordSet(TStore& store, bool editCopies) {
+  TParamStore& p = store.params;
+  ParamRecordSet r;
+  r.PARAMCONFTX = spanOf(editCopies ? p.WRPARAMCONFTX : p.PARAMCONFTX);
+  r.PARAMCONFTX_OLD = spanOf(editCopies ? p.WRPARAMCONFTX_OLD : p.PARAMCONFTX_OLD);
+  r.PARAMCOMMTX = spanOf(editCopies ? p.WRPARAMCOMMTX : p.PARAMCOMMTX);
+  r.PARAMCONFRX = spanOf(editCopies ? p.WRPARAMCONFRX : p.PARAMCONFRX);
+  r.PARAMCONFRX_OLD = spanOf(editCopies ? p.WRPARAMCONFRX_OLD : p.PARAMCONFRX_OLD);
+  r.PARAMCOMMRX = spanOf(editCopies ? p.WRPARAMCOMMRX : p.PARAMCOMMRX);
+  r.PARAMLN = spanOf(editCopies ? p.WRPARAMLN : p.PARAMLN);
+  // The Ethernet board record has no edit copy: taking its page writes it.
+  r.PARAMTCP = spanOf(p.PARAMTCP);
+  r.CONTEXT = spanOf(store.CONTEXT);
+  r.INFO = spanOf(store.PASSPORT.INFO);
+  return r;
+}
+
 bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
                QString* error) {
   auto fail = [&](const QString& why) {
@@ -102,26 +120,28 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
   return true;
 }
 
-bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
-              QString* why) {
+namespace {
+
+// No file of parameters comes near this size: a larger one is refused by
+// its size without being read.
+constexpr qint64 kLargestRead = 1024 * 1024;
+
+// Fills the records from a file's bytes; size is the file's size as the
+// messages name it.
+bool recordsFromBytes(const QByteArray& bytes, qint64 size, paramfiles::Kind kind, int verPo,
+                      const ParamRecordSet& records, QString* why) {
   auto fail = [why](const QString& reason) {
     if (why) *why = reason;
     return false;
   };
-  const paramfiles::Kind kind = paramfiles::kindOf(baseName);
-  if (kind == paramfiles::Kind::None) return fail(QStringLiteral("неизвестный файл параметров"));
-  QFile f(folder + baseName + QStringLiteral(".br"));
-  if (!f.exists()) return fail(QStringLiteral("файл отсутствует"));
-  if (!f.open(QIODevice::ReadOnly)) return fail(f.errorString());
   const std::vector<RecordSpan> parts = paramfiles::layout(kind, verPo, records);
   int total = 0;
   for (const RecordSpan& s : parts) {
     if (!s.data) return fail(QStringLiteral("нет записи для версии ПО %1").arg(verPo));
     total += s.size;
   }
-  if (f.size() != total)
-    return fail(QStringLiteral("размер %1 байт вместо %2 (версия ПО %3)").arg(f.size()).arg(total).arg(verPo));
-  const QByteArray bytes = f.read(total + 1);
+  if (size != total)
+    return fail(QStringLiteral("размер %1 байт вместо %2 (версия ПО %3)").arg(size).arg(total).arg(verPo));
   if (bytes.size() != total) return fail(QStringLiteral("файл прочитан не полностью"));
   int off = 0;
   for (const RecordSpan& s : parts) {
@@ -129,4 +149,32 @@ bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const 
     off += s.size;
   }
   return true;
+}
+
+bool unknownFile(QString* why) {
+  if (why) *why = QStringLiteral("неизвестный файл параметров");
+  return false;
+}
+
+}  // namespace
+
+bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
+              QString* why) {
+  const paramfiles::Kind kind = paramfiles::kindOf(baseName);
+  if (kind == paramfiles::Kind::None) return unknownFile(why);
+  QFile f(folder + baseName + QStringLiteral(".br"));
+  if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+    if (why) *why = f.exists() ? f.errorString() : QStringLiteral("файл отсутствует");
+    return false;
+  }
+  const qint64 size = f.size();
+  const QByteArray bytes = size <= kLargestRead ? f.read(size + 1) : QByteArray();
+  return recordsFromBytes(bytes, size, kind, verPo, records, why);
+}
+
+bool loadParamBytes(const QByteArray& bytes, const QString& baseName, int verPo, const ParamRecordSet& records,
+                    QString* why) {
+  const paramfiles::Kind kind = paramfiles::kindOf(baseName);
+  if (kind == paramfiles::Kind::None) return unknownFile(why);
+  return recordsFromBytes(bytes, bytes.size(), kind, verPo, records, why);
 }

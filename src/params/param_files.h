@@ -3,6 +3,7 @@
 // STR_FILENAME, no header. Which records a file holds depends on its base
 // name and on the firmware version in force (old configuration layouts up
 // to 5.1). SAVEPARAM / LOADPARAM write and read one file.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,6 +38,12 @@ RecordSpan spanOf(T& record) {
   return {reinterpret_cast<uint8_t*>(&record), int(sizeof(T))};
 }
 
+struct TStore;
+// The store's records: the parameters read from the unit, or with editCopies
+// the editor's copies that a write sends (the Ethernet board record has no
+// copy of its own), with the context and the passport.
+ParamRecordSet storeRecordSet(TStore& store, bool editCopies = false);
+
 namespace paramfiles {
 
 enum class Kind { None, Tx, Rx, Ln, Tcp, Context, Info };
@@ -70,3 +77,6 @@ bool SAVEPARAM(const QString& folder, const QString& baseName, int verPo, const 
 // records are then unchanged and *why (when given) tells the reason.
 bool LOADPARAM(const QString& folder, const QString& baseName, int verPo, const ParamRecordSet& records,
                QString* why = nullptr);
+// The same for the bytes of such a file read elsewhere (an archive's entry).
+bool loadParamBytes(const QByteArray& bytes, const QString& baseName, int verPo, const ParamRecordSet& records,
+                    QString* why = nullptr);

@@ -1,6 +1,7 @@
 #include "params/param_sources.h"
 
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 #include "archive/unpacked_archive.h"
@@ -15,21 +16,6 @@ namespace params {
 
 namespace {
 
-ParamRecordSet recordSetOf(TParamStore& p, TCONTEXT& context, TINFO& info) {
-  ParamRecordSet r;
-  r.CONTEXT = spanOf(context);
-  r.PARAMCONFTX = spanOf(p.PARAMCONFTX);
-  r.PARAMCONFTX_OLD = spanOf(p.PARAMCONFTX_OLD);
-  r.PARAMCOMMTX = spanOf(p.PARAMCOMMTX);
-  r.PARAMCONFRX = spanOf(p.PARAMCONFRX);
-  r.PARAMCONFRX_OLD = spanOf(p.PARAMCONFRX_OLD);
-  r.PARAMCOMMRX = spanOf(p.PARAMCOMMRX);
-  r.PARAMLN = spanOf(p.PARAMLN);
-  r.PARAMTCP = spanOf(p.PARAMTCP);
-  r.INFO = spanOf(info);
-  return r;
-}
-
 // Kind and version from the context record, as the context display takes them.
 void describe(ParamSet& s, const TStore& store) {
   const ParamSet d = paramSetFromStore(store, s.name);
@@ -39,15 +25,18 @@ void describe(ParamSet& s, const TStore& store) {
   s.verPo = firmwareFromText(s.firmware);
 }
 
-}  // namespace
+// Reads one parameter file (base name) into the records, as LOADPARAM does.
+using FileLoader = std::function<bool(const QString& baseName, int verPo, const ParamRecordSet&, QString* why)>;
 
-LoadedSet loadParamFolder(const QString& folder, const QString& name) {
+// The ".br" files wherever they lie: the context first, then the files of
+// its kind and version.
+LoadedSet loadParamFiles(const FileLoader& load, const QString& name) {
   LoadedSet out;
   auto store = std::make_unique<TStore>();
-  const ParamRecordSet records = recordSetOf(store->params, store->CONTEXT, store->PASSPORT.INFO);
+  const ParamRecordSet records = storeRecordSet(*store);
   QString why;
   // The context comes first: it names the kind and the version the others are laid out by.
-  if (!LOADPARAM(folder, QStringLiteral("Zarnik_context"), 0, records, &why)) {
+  if (!load(QStringLiteral("Zarnik_context"), 0, records, &why)) {
     out.error = QStringLiteral("Zarnik_context.br: %1").arg(why);
     return out;
   }
@@ -61,7 +50,7 @@ LoadedSet loadParamFolder(const QString& folder, const QString& name) {
     const QString base = QString::fromLatin1(n);
     if (paramfiles::kindOf(base) == paramfiles::Kind::Context) continue;
     if (!paramfiles::selected(base, out.set.tx, out.set.rx, out.set.verPo)) continue;
-    if (!LOADPARAM(folder, base, out.set.verPo, records, &why)) out.problems << base + QStringLiteral(".br: ") + why;
+    if (!load(base, out.set.verPo, records, &why)) out.problems << base + QStringLiteral(".br: ") + why;
   }
   out.set.serial = passport::fieldText(store->PASSPORT.INFO, IF_DEVNUM).trimmed();
   out.set.records = store->params;
@@ -69,47 +58,63 @@ LoadedSet loadParamFolder(const QString& folder, const QString& name) {
   return out;
 }
 
-namespace {
-
-LoadedSet loadXml(const QString& path, const QString& name) {
+// The records of a configuration file (XML or BIN) as a side; `unit`, when
+// the file names them, its own kind and version.
+LoadedSet fromConfig(const TConfigRecords& rec, const QString& name, const configbin::UnitFacts* unit) {
   LoadedSet out;
-  auto rec = std::make_unique<TConfigRecords>();
-  const configxml::FileResult r = configxml::READXMLCFG(path, *rec);
-  if (!r.ok) {
-    out.error = r.missing ? QStringLiteral("файл не найден") : r.error;
-    return out;
-  }
   auto store = std::make_unique<TStore>();
-  configfile::configToStore(*store, *rec);
+  configfile::configToStore(*store, rec);
   out.set.name = name;
   describe(out.set, *store);
+  if (unit) {
+    out.set.verPo = unit->VER_PO;
+    out.set.tx = unit->BTX;
+    out.set.rx = unit->BRX;
+  }
   out.set.records = store->params;
   out.ok = true;
   return out;
+}
+
+LoadedSet refused(const QString& why) {
+  LoadedSet out;
+  out.error = why;
+  return out;
+}
+
+LoadedSet loadXml(const QString& path, const QString& name) {
+  auto rec = std::make_unique<TConfigRecords>();
+  const configxml::FileResult r = configxml::READXMLCFG(path, *rec);
+  if (!r.ok) return refused(r.missing ? QStringLiteral("файл не найден") : r.error);
+  return fromConfig(*rec, name, nullptr);
 }
 
 LoadedSet loadBin(const QString& path, const QString& name) {
-  LoadedSet out;
   auto rec = std::make_unique<TConfigRecords>();
   const configbin::BinResult r = configbin::LOADPARAMBIN(path, {}, *rec);
-  if (!r.ok) {
-    out.error = r.missing ? QStringLiteral("файл не найден") : r.error;
-    return out;
-  }
-  auto store = std::make_unique<TStore>();
-  configfile::configToStore(*store, *rec);
-  out.set.name = name;
-  describe(out.set, *store);
-  // The file's own kind and version, when it carries them.
-  out.set.verPo = r.unit.VER_PO;
-  out.set.tx = r.unit.BTX;
-  out.set.rx = r.unit.BRX;
-  out.set.records = store->params;
-  out.ok = true;
-  return out;
+  if (!r.ok) return refused(r.missing ? QStringLiteral("файл не найден") : r.error);
+  return fromConfig(*rec, name, &r.unit);
+}
+
+// The parameter files of an archive, read from it in place: nothing is
+// unpacked, and the journals and measurements beside them are not inflated.
+LoadedSet loadArchive(const QString& path, const QString& name) {
+  archive::ArchiveRecords zip(path);
+  if (!zip.ok()) return refused(zip.reason());
+  const FileLoader fromZip = [&zip](const QString& base, int verPo, const ParamRecordSet& records, QString* why) {
+    QByteArray bytes;
+    return zip.read(base + QStringLiteral(".br"), &bytes, why) && loadParamBytes(bytes, base, verPo, records, why);
+  };
+  return loadParamFiles(fromZip, name);
 }
 
 }  // namespace
+
+LoadedSet loadParamFolder(const QString& folder, const QString& name) {
+  const FileLoader fromFolder = [&folder](const QString& base, int verPo, const ParamRecordSet& records,
+                                          QString* why) { return LOADPARAM(folder, base, verPo, records, why); };
+  return loadParamFiles(fromFolder, name);
+}
 
 LoadedSet loadParamSet(const QString& path) {
   const QFileInfo fi(path);
@@ -119,22 +124,11 @@ LoadedSet loadParamSet(const QString& path) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return loadParamFolder(folder, name);
   }
-  LoadedSet bad;
-  if (!fi.exists()) {
-    bad.error = QStringLiteral("файл не найден");
-    return bad;
-  }
+  if (!fi.exists()) return refused(QStringLiteral("файл не найден"));
   const QString lower = name.toLower();
   if (lower.endsWith(QLatin1String(".xml"))) return loadXml(fi.absoluteFilePath(), name);
   if (lower.endsWith(QLatin1String(".bin"))) return loadBin(fi.absoluteFilePath(), name);
-  archive::UnpackedArchive unpacked(fi.absoluteFilePath());
-  if (!unpacked.ok()) {
-    bad.error = unpacked.reason();
-    return bad;
-  }
-  LoadedSet out = loadParamFolder(unpacked.folder(), name);
-  unpacked.remove();
-  return out;
+  return loadArchive(fi.absoluteFilePath(), name);
 }
 
 }  // namespace params

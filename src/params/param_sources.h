@@ -1,6 +1,6 @@
 #pragma once
 // The parameter sets a comparison takes from files: a read-all or parameter
-// archive (".zip", unpacked into a private folder and removed afterwards),
+// archive (".zip", its parameter files read in place, nothing unpacked),
 // a parameter folder of ".br" files, an XML configuration (task) file and a
 // BIN configuration file. The files are only read.
 #include <QString>

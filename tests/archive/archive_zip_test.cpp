@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include "archive/archive_zip.h"
+#include "archive/unpacked_archive.h"
 #include "common/private_files.h"
 #include "support/zip_files.h"
 #include "zip_fixture.h"
@@ -436,6 +437,83 @@ TEST_F(ArchiveZip, EntriesOverTheLimitAreRefused) {
       EXPECT_TRUE(tree(out).isEmpty()) << "told by the directory: nothing written";
     }
   }
+}
+
+// Reading in place finds the record files in the folder unpacking would
+// give them, reads only what is asked for, and holds the same caps: what the
+// directory tells refuses the archive whole, an entry that inflates beyond
+// what it claimed fails alone. Nothing is written anywhere.
+TEST_F(ArchiveZip, RecordsAreReadInPlaceFromTheFolderUnpackingWouldGive) {
+  struct Case {
+    const char* what;
+    const char* archive;  // its file name
+    std::vector<zipfix::Entry> entries;
+    QByteArray wantTx;    // the bytes read as Param_tx.br; empty: not there
+  };
+  const QByteArray ru = cp866(QStringLiteral("Архив"));
+  const Case cases[] = {
+      {"the folder named after the archive", "A_1.zip",
+       {{"other/Param_tx.br", "other"}, {"A_1/Param_tx.br", "own"}, {"A_1/notes.txt", "n"}}, "own"},
+      {"the only folder at the top", "renamed.zip", {{"B/", {}, false, 040755}, {"B/Param_tx.br", "only"}}, "only"},
+      {"files at the top", "top.zip", {{"Param_tx.br", "top"}, {"x/Param_rx.br", "rx"}}, "top"},
+      {"a CP866 folder named as the archive", "Архив.zip", {{ru + "/Param_tx.br", "dos"}, {"y/z.br", "z"}}, "dos"},
+      {"a link in its place", "L.zip", {{"L/Param_tx.br", "/etc/passwd", false, 0120777}}, ""},
+      {"in a deeper folder only", "D.zip", {{"D/deeper/Param_tx.br", "deep"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString zip = path(QString::fromUtf8(c.archive));
+    ASSERT_TRUE(zipfix::write(zip, c.entries));
+    const auto before = ziptest::snapshot(tmp.path());
+    ArchiveRecords records(zip);
+    ASSERT_TRUE(records.ok()) << records.reason().toStdString();
+    QByteArray data;
+    QString why;
+    EXPECT_EQ(records.read(QStringLiteral("Param_tx.br"), &data, &why), !c.wantTx.isEmpty()) << why.toStdString();
+    EXPECT_EQ(data, c.wantTx);
+    if (c.wantTx.isEmpty()) {
+      EXPECT_EQ(why, QStringLiteral("файл отсутствует"));
+    }
+    EXPECT_FALSE(records.read(QStringLiteral("notes.txt"), &data, &why)) << "only record files are read";
+    EXPECT_EQ(ziptest::snapshot(tmp.path()), before) << "nothing written";
+  }
+
+  // The caps: the directory's word refuses the whole archive before anything
+  // is read; a lying directory fails the entry when it inflates beyond it.
+  const QString big = path(QStringLiteral("big.zip"));
+  ASSERT_TRUE(ziptest::write(big, {{"big/notes.txt", "n"}, {"big/izm_tx.br", "samples"}}));
+  ASSERT_TRUE(ziptest::claimSize(big, quint32(kMaxEntrySize + 1)));
+  ArchiveRecords refused(big);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.reason(), QStringLiteral("запись «big/izm_tx.br» больше 64 МиБ"));
+  const QString deep = path(QStringLiteral("deep.zip"));
+  ASSERT_TRUE(zipfix::write(deep, {{"deep/Param_tx.br", "tx"}, {QByteArray("a/").repeated(40), {}, false, 040755}}));
+  EXPECT_EQ(ArchiveRecords(deep).reason(),
+            QStringLiteral("запись «") + QStringLiteral("a/").repeated(40) + QStringLiteral("» вложена глубже 32 папок (40 уровней)"));
+  EXPECT_EQ(ArchiveRecords(path(QStringLiteral("nope.zip"))).reason(), QStringLiteral("файл не найден"));
+
+  const QString lying = path(QStringLiteral("lying.zip"));
+  ASSERT_TRUE(ziptest::write(lying, {{"lying/Param_tx.br", QByteArray(5000, '\0')}}));
+  ASSERT_TRUE(ziptest::claimSize(lying, 10));
+  ZipReader reader(lying, {}, 4096);
+  ASSERT_TRUE(reader.ok()) << reader.error().toStdString();
+  EXPECT_EQ(reader.files(), QList<QByteArray>{"lying/Param_tx.br"});
+  QByteArray data;
+  QString why;
+  EXPECT_FALSE(reader.read("lying/Param_tx.br", &data, &why));
+  EXPECT_TRUE(why.startsWith(QStringLiteral("запись «lying/Param_tx.br» больше 4096 байт (при распаковке"))) << why.toStdString();
+  EXPECT_TRUE(data.isEmpty());
+
+  // All read together stay within the total.
+  const QString two = path(QStringLiteral("two.zip"));
+  ASSERT_TRUE(ziptest::write(two, {{"a.br", QByteArray(3000, 'a')}, {"b.br", QByteArray(3000, 'b')}}));
+  ASSERT_TRUE(ziptest::claimSize(two, 10));
+  ZipReader budget(two, {}, 4096, 4096);
+  ASSERT_TRUE(budget.ok()) << budget.error().toStdString();
+  EXPECT_TRUE(budget.read("a.br", &data, &why)) << why.toStdString();
+  EXPECT_EQ(data, QByteArray(3000, 'a'));
+  EXPECT_FALSE(budget.read("b.br", &data, &why));
+  EXPECT_TRUE(why.startsWith(QStringLiteral("записи архива вместе больше"))) << why.toStdString();
 }
 
 TEST(ArchiveErrors, CommonZipErrorsInRussian) {

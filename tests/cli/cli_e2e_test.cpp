@@ -18,6 +18,7 @@
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
+#include "support/unit_archive.h"
 #include "cli_run_support.h"
 
 namespace {
@@ -321,8 +322,15 @@ TEST(CliJournal, Version7ExportEqualsTheWindowsOwnCopyInTheArchive) {
   const QStringList csvs = dir.entryList({"*.csv"}, QDir::Files);
   ASSERT_EQ(csvs.size(), 1) << csvs.join(' ').toStdString();
   EXPECT_EQ(csv, readFile(dir.filePath(csvs[0])));
-  const int events = QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt();
-  EXPECT_GE(events, 160);  // the unit's stored history at least
+  // The events themselves: the journal file beside it, read here, holds
+  // every event of the three journals byte for byte as the unit keeps them,
+  // and the export has a line for each.
+  EXPECT_EQ(zltest::journalV7Mismatch(readFile(dir.filePath("events_v7_tx.br")), u.unit(), 70), QString());
+  int stored = 0;
+  for (int page = 0; page < 3; ++page) stored += u.unit().journal(page).size();
+  EXPECT_GE(stored, 160);  // the unit's stored history
+  EXPECT_EQ(QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt(), stored);
+  EXPECT_GE(csv.count('\n'), stored);
 }
 
 TEST(CliJournal, OldRingOverAPseudoTerminal) {
@@ -352,6 +360,11 @@ TEST(CliJournal, Version7OverASerialLineReadsAllEventsAndRefusesNew) {
   for (int page = 0; page < 3; ++page) stored += u.unit().journal(page).size();
   EXPECT_EQ(QRegularExpression("events:\\s+(\\d+)").match(r.out).captured(1).toInt(), stored) << r.out.toStdString();
   EXPECT_TRUE(QFile::exists(tmp.filePath("x.csv")));
+  // The events themselves, from the window's journal file read here.
+  const QRegularExpressionMatch kept = QRegularExpression("journal files kept in (\\S+)").match(r.out);
+  ASSERT_TRUE(kept.hasMatch()) << r.out.toStdString();
+  EXPECT_EQ(zltest::journalV7Mismatch(readFile(QDir(kept.captured(1)).filePath("events_v7_tx.br")), u.unit(), 70),
+            QString());
 
   const CliRun n = runCli(QStringList{"journal", "export", "--new", tmp.filePath("n.csv"), "--data-dir", tmp.path()} + u.args());
   EXPECT_EQ(n.code, 1);

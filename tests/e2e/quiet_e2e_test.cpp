@@ -1,5 +1,5 @@
 // With no connection open nothing of the program wakes it: no polling tick,
-// no action refresh, no reconnect attempt. Every QTimer that fires is
+// no action refresh, no reconnect attempt, no offer still to come. Every QTimer that fires is
 // counted by an event filter on the application; once the timers seen so far
 // have stopped, a second of event processing must deliver none.
 #include <gtest/gtest.h>
@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "app/main_controller.h"
-#include "app/ui/main_binding.h"
+#include "app/read_all_wiring.h"
 #include "app/ui/main_form.h"
 #include "sim_server.h"
 #include "sim_unit.h"
 #include "support/test_support.h"
 #include "tests/app/scripted_prompt.h"
+#include "tests/ui/app_windows.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ class TimerCounter : public QObject {
   std::vector<QPointer<QTimer>> seen;
 };
 
+// The whole program, every controller and window its builder makes, as the
+// program starts them.
 TEST(QuietE2E, NothingWakesTheProgramWithoutAConnection) {
   SimOptions unitOptions;
   unitOptions.eventIntervalMs = 0;  // a unit that makes no events by itself
@@ -93,37 +96,35 @@ TEST(QuietE2E, NothingWakesTheProgramWithoutAConnection) {
     f.write("[main_form]\nethernet=1\ntcp_addr=127.0.0.1\ntcp_port=1\n");
   }
   TimerCounter timers;
-  TStore store;
   ScriptedPrompt prompt;
-  MainController ctl(store, prompt, dir.filePath("serial.ini"));
+  auto app = std::make_unique<AppWindows>(prompt, dir.path());
+  MainController& ctl = *app->controller;
+  Tmain_form& form = *app->mainForm;
   ctl.setPollingPeriod(30);  // the program's own period
-  auto form = std::make_unique<Tmain_form>(store, prompt);
-  form->setConfigPath(dir.filePath("config.ini"));
-  auto binding = std::make_unique<MainBinding>(*form, ctl);
-  binding->portScan = [] { return QStringList(); };
-  form->FormCreate();
-  form->show();
+  form.show();
   ASSERT_EQ(ctl.linkState(), MainController::LinkState::Off);
-  timers.watch({form.get(), &ctl, &ctl.link()});
+  timers.watch({&form, &ctl, &ctl.link(), app->readAll.get()});
 
   // After start: whatever ran stops by itself, then nothing fires.
   ASSERT_TRUE(zltest::waitFor([&] { return timers.seenStopped(); }, 10000)) << timers.running();
   EXPECT_EQ(timers.quietSecond(), 0) << "last fired: a timer of " << timers.last;
 
   // Linked, the polling ticks run.
-  form->edStartPort->setText(QString::number(server.port()));
-  form->btnStartLink->click();
-  ASSERT_TRUE(zltest::waitFor([&] { return store.LINKED && ctl.contextsReceived() >= 3; }));
+  form.edStartPort->setText(QString::number(server.port()));
+  form.btnStartLink->click();
+  ASSERT_TRUE(zltest::waitFor([&] { return app->ownStore.LINKED && ctl.contextsReceived() >= 3; }));
   EXPECT_GT(timers.count, 0);
 
-  // Switched off: quiet again.
-  form->actionList().execute(QStringLiteral("aLink"));
+  // Switched off at once, while the offer to save everything (made a second
+  // after a unit answers) is still to come: quiet again, and nothing is
+  // offered for a unit no longer on the line.
+  form.actionList().execute(QStringLiteral("aLink"));
   ASSERT_EQ(ctl.linkState(), MainController::LinkState::Off);
   ASSERT_TRUE(zltest::waitFor([&] { return timers.seenStopped(); }, 10000)) << timers.running();
   EXPECT_EQ(timers.quietSecond(), 0) << "last fired: a timer of " << timers.last;
+  EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.join('|').toStdString();
 
-  form.reset();  // writes config.ini through the binding
-  binding.reset();
+  app.reset();  // writes config.ini through the binding
 }
 
 }  // namespace

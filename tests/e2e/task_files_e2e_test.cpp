@@ -91,6 +91,10 @@ TEST(TaskFilesE2E, EveryOfflineVersionEndsInTheEditorWithItsKindAndChannel) {
     QFile made(p.filesDir + version + ".xml");
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_TRUE(made.readAll().contains("<!-- Шаблон: значения по умолчанию, проверьте адреса -->"));
+    // The board's addresses are the editor's defaults, and their fields say so.
+    for (const char* c : {"edMac1", "edMac6", "edTcp1", "edTcp4"})
+      EXPECT_FALSE(w.templateNote(QLatin1String(c)).isEmpty()) << c;
+    EXPECT_TRUE(w.templateNote(QStringLiteral("edMask1")).isEmpty());
     // A second use loads the same file, as edited and saved by the user.
     EXPECT_EQ(p.prompt.messages.last(), QStringLiteral("Окончена загрузка файла\r") + version +
                                             QStringLiteral(".xml\rиз папки\r") + p.filesDir + QStringLiteral("\rв окна ППО."));

@@ -107,6 +107,28 @@ TEST_F(Journal, BlocksOfAJournalAreJoinedAndShownWhenTheReadEnds) {
   EXPECT_FALSE(r) << "a reply longer than 1024 bytes is ignored";
 }
 
+// The unit's acknowledgement of a new source ends the read shown so far:
+// the journal window's bar and the main window's go, as after a read's end.
+TEST_F(Journal, TailAcknowledgementHidesBothProgressBars) {
+  int mainShown = 0, mainHidden = 0;
+  ctl.port.mainProgress = [&](int, int) { ++mainShown; };
+  ctl.port.hideMainProgress = [&] { ++mainHidden; };
+  reply(packEvents(events(50, 0x20)), 0);
+  EXPECT_EQ(mainShown, 1);
+  const int hidden = view.progressHidden;
+  EXPECT_EQ(mainHidden, 0) << "a read under way keeps its bars";
+  ctl.setBufEv(1);
+  ASSERT_EQ(tails.size(), 1u);
+  ctl.onEventTailWritten();
+  EXPECT_EQ(view.progressHidden, hidden + 1);
+  EXPECT_EQ(mainHidden, 1);
+  // Within a read-all the next stage's bars stay.
+  store.FLAG_SAVE_ALL = true;
+  ctl.onEventTailWritten();
+  EXPECT_EQ(view.progressHidden, hidden + 1);
+  EXPECT_EQ(mainHidden, 1);
+}
+
 TEST_F(Journal, ImpossibleDateIsReportedWithoutStoppingTheRead) {
   std::vector<TEVENT_V7> l = events(3, 0x20);
   l[1] = makeEvent(0x20, 0, 1, 31, 4, 24);

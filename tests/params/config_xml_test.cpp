@@ -400,12 +400,24 @@ TEST(ConfigXmlRead, RefusalTextsAreWholeRussian) {
       {"<other><context sign=\"1\"/></other>", "корневой элемент \"other\" вместо \"CONFIG\""},
       {readAll(unknown), "версия ПО 3.9 неизвестна программе"},
       {deep, "ошибка разбора XML в строке 1, столбце 104: элементы вложены глубже 32 уровней"},
+      // The XML reader's own refusals, in Russian, with their line and column.
+      {"<CONFIG>\n<a></b>\n</CONFIG>", "ошибка разбора XML в строке 2, столбце 7: открывающий и закрывающий теги не совпадают"},
+      {"<CONFIG>\n<a>", "ошибка разбора XML в строке 2, столбце 3: документ обрывается раньше конца"},
+      {"", "ошибка разбора XML в строке 1, столбце 0: документ обрывается раньше конца"},
+      {"<CONFIG/>\n<CONFIG/>", "ошибка разбора XML в строке 2, столбце 9: лишнее содержимое после конца документа"},
+      {"<CONFIG a=\"1\" a=\"2\"/>", "ошибка разбора XML в строке 1, столбце 21: атрибут «a» задан дважды"},
+      {"<CONFIG>&nope;</CONFIG>", "ошибка разбора XML в строке 1, столбце 14: сущность «nope» не объявлена"},
+      {"<CONFIG>]]></CONFIG>", "ошибка разбора XML в строке 1, столбце 11: последовательность «]]>» недопустима в тексте"},
+      {" <?xml version=\"1.0\"?><CONFIG/>", "ошибка разбора XML в строке 1, столбце 22: объявление XML не в начале документа"},
+      {"<?xml version=\"1.0\" encoding=\"no-such\"?><CONFIG/>", "ошибка разбора XML в строке 1, столбце 40: кодировка no-such не поддерживается"},
+      {"<CONFIG><1/></CONFIG>", "ошибка разбора XML в строке 1, столбце 10: неожиданное «[0-9]»"},
+      {"<CONFIG \x01/>", "ошибка разбора XML в строке 1, столбце 9: ожидалось '>' или '/', а встретилось «»"},
   };
   for (const Case& c : cases) {
     TConfigRecords r = cfgtest::sampleRecords(false, "Rx 5.8", 7);
     const FileResult f = readXmlConfigData(c.data, r);
     EXPECT_FALSE(f.ok) << c.error;
-    EXPECT_EQ(f.error.toStdString(), std::string(c.error));
+    EXPECT_EQ(f.error.toStdString(), std::string(c.error)) << f.error.toStdString();
   }
   TConfigRecords r;
   EXPECT_EQ(READXMLCFG(dir.filePath(QStringLiteral("нет.xml")), r).error, QStringLiteral("файл не найден"));

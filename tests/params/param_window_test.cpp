@@ -263,6 +263,38 @@ TEST_F(Fixture, TemplateBoardRecordIsWrittenOnlyWhenConfirmed) {
   EXPECT_EQ(prompt.asked.size(), 2);
 }
 
+// The addresses of a task template are the editor's defaults: the MAC and
+// IP fields say so (their colour and tooltip) until the board answers with
+// its own; no other field is marked.
+TEST_F(Fixture, TemplateAddressesAreMarkedUntilTheBoardAnswers) {
+  unit(true, 70);
+  store.params.boardFromTemplate = true;
+  params->refillParamEditor();
+  QStringList flagged;
+  for (const char* base : {"edMac", "edTcp", "edMask", "edGate"})
+    for (int i = 1; i <= 6; ++i) {
+      const QString name = QLatin1String(base) + QString::number(i);
+      QWidget* c = form->control(name);
+      if (!c || form->templateNote(name).isEmpty()) continue;
+      flagged << name;
+      EXPECT_EQ(c->toolTip(), form->templateNote(name));
+      EXPECT_TRUE(c->styleSheet().contains(QStringLiteral("background-color"))) << name.toStdString();
+    }
+  EXPECT_EQ(flagged, (QStringList{"edMac1", "edMac2", "edMac3", "edMac4", "edMac5", "edMac6", "edTcp1", "edTcp2",
+                                  "edTcp3", "edTcp4"}));
+  EXPECT_TRUE(form->templateNote(QStringLiteral("edMac1")).startsWith(QStringLiteral("Шаблон: значение по умолчанию")));
+  EXPECT_TRUE(form->templateNote(QStringLiteral("cbTx_telemeh")).isEmpty());
+
+  // The board's own record: nothing is marked any more.
+  QByteArray board(18, '\0');
+  board[0] = char(0x02);
+  ctl->hooks.onParamRead(QStringLiteral("rdParamTcp"), board);
+  EXPECT_FALSE(store.params.boardFromTemplate);
+  EXPECT_TRUE(form->templateNote(QStringLiteral("edMac1")).isEmpty());
+  EXPECT_TRUE(form->control(QStringLiteral("edTcp1"))->toolTip().isEmpty());
+  EXPECT_TRUE(form->control(QStringLiteral("edTcp1"))->styleSheet().isEmpty());
+}
+
 TEST_F(Fixture, WritesThatCannotBeSent) {
   // Firmware outside the known table: a transmitter write is refused.
   unit(true, 77);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/ui/service_windows.h"
 #include "app_windows.h"
@@ -36,7 +38,9 @@ TEST(Shortcuts, EveryKeyHasOneActionInEveryWindow) {
   for (QAction* a : actions.all()) actions.setHandler(a->objectName(), [] {});
   QObject::connect(&actions, &ActionList::executed, &actions, [&](const QString& n) { ran << n; });
 
-  const std::map<std::string, QWidget*> windows = {
+  // The modal passport window last: once it has been shown, the others are
+  // not made active again offscreen.
+  const std::vector<std::pair<std::string, QWidget*>> windows = {
       {"main", app.mainForm.get()},
       {"param", &app.paramWindow->ensureForm()},
       {"v7", &app.journalWindows->v7()},
@@ -64,6 +68,8 @@ TEST(Shortcuts, EveryKeyHasOneActionInEveryWindow) {
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    // The window the keys act in is the active one, or no key of its own could act.
+    ASSERT_EQ(QApplication::activeWindow(), w);
     // The passport window is modal: the program's keys wait until it closes.
     std::map<int, const char*> want = everywhere;
     if (name == "id")
@@ -86,13 +92,6 @@ TEST(Shortcuts, EveryKeyHasOneActionInEveryWindow) {
       QTest::keyClick(to, key.key(), key.keyboardModifiers());
       qInstallMessageHandler(was);
       EXPECT_TRUE(ambiguities.isEmpty()) << QKeySequence(key).toString().toStdString();
-      // The main window's "Сохранить всё" is shown by the program's own rules
-      // (the keyboard walk of the read-all presses it there); here no other
-      // action may take the key.
-      if (name == "main" && combined == (Qt::CTRL | Qt::Key_S).toCombined()) {
-        EXPECT_TRUE(ran.isEmpty() || ran == QStringList{QStringLiteral("aReadAll")}) << ran.join(' ').toStdString();
-        continue;
-      }
       EXPECT_EQ(ran, action ? QStringList{QLatin1String(action)} : QStringList())
           << QKeySequence(key).toString().toStdString();
     }

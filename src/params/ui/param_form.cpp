@@ -39,6 +39,8 @@ QString groupKey(int page, const QString& caption) { return QString::number(page
 const QString kRed = QStringLiteral("background-color: rgb(255, 0, 0);");
 // A stored value outside the field's range (what is shown and written instead is in the tooltip).
 const QString kOutOfRange = QStringLiteral("background-color: rgb(255, 200, 0);");
+// An address of a task template (the editor's default), to be checked.
+const QString kTemplate = QStringLiteral("background-color: rgb(255, 255, 160);");
 
 }  // namespace
 
@@ -360,19 +362,31 @@ void Tparam_form::setControlMarked(const QString& control, bool red) {
 }
 
 void Tparam_form::setControlOutOfRange(const QString& control, const QString& note) {
+  setNote(outOfRange_, control, note);
+}
+
+void Tparam_form::setControlTemplate(const QString& control, const QString& note) { setNote(template_, control, note); }
+
+// One kind of note of a control (empty: none); the tooltip shows the range
+// note, which says more, over the template's.
+void Tparam_form::setNote(QHash<QString, QString>& notes, const QString& control, const QString& note) {
   QWidget* w = controls_.value(control);
-  if (!w || outOfRange_.value(control) == note) return;
-  if (note.isEmpty()) outOfRange_.remove(control);
-  else outOfRange_.insert(control, note);
-  w->setToolTip(note);
+  if (!w || notes.value(control) == note) return;
+  if (note.isEmpty()) notes.remove(control);
+  else notes.insert(control, note);
+  w->setToolTip(outOfRange_.contains(control) ? outOfRange_.value(control) : template_.value(control));
   applyMarkStyle(control);
 }
 
-// Red (differs from the unit) over amber (stored value outside the range).
+// Red (differs from the unit) over amber (stored value outside the range)
+// over pale yellow (a template's address).
 void Tparam_form::applyMarkStyle(const QString& control) {
   QWidget* w = controls_.value(control);
   if (!w) return;
-  w->setStyleSheet(marked_.value(control) ? kRed : outOfRange_.contains(control) ? kOutOfRange : QString());
+  w->setStyleSheet(marked_.value(control)             ? kRed
+                   : outOfRange_.contains(control)    ? kOutOfRange
+                   : template_.contains(control)      ? kTemplate
+                                                      : QString());
 }
 
 bool Tparam_form::controlMarked(const QString& name) const { return marked_.value(name); }

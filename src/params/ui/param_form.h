@@ -32,6 +32,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   void setListItems(const QString& control, const QStringList& items) override;
   void setControlMarked(const QString& control, bool red) override;
   void setControlOutOfRange(const QString& control, const QString& note) override;
+  void setControlTemplate(const QString& control, const QString& note) override;
   void setControlEnabled(const QString& control, bool on) override;
   void setGroupEnabled(int page, const QString& caption, bool on) override;
   void setBlockVisible(int page, int block, bool on) override;
@@ -47,6 +48,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   bool controlMarked(const QString& name) const;
   // The note of a control showing a stored value outside its range (empty: none).
   QString outOfRangeNote(const QString& name) const { return outOfRange_.value(name); }
+  QString templateNote(const QString& name) const { return template_.value(name); }
   QString statusText(int panel) const;
   QTabWidget* pages() const { return PageControl1; }
   QProgressBar* progressBar() const { return progress_; }
@@ -65,6 +67,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   void addAction(QWidget* bar, const char* name);
   void onPageChanged(int index);
   void applyMarkStyle(const QString& control);
+  void setNote(QHash<QString, QString>& notes, const QString& control, const QString& note);
 
   ParamController& ctl_;
   TShell* actions_ = nullptr;
@@ -77,6 +80,7 @@ class Tparam_form : public QMainWindow, public ParamView {
   QVector<QWidget*> blocks_[PAGE_COUNT][4];
   QHash<QString, bool> marked_;
   QHash<QString, QString> outOfRange_;
+  QHash<QString, QString> template_;  // controls showing a template's address, with their note
   int lastPage_ = 0;
   // A page switch made by the program (not by the user's click or key).
   bool programSwitch_ = false;
