@@ -31,6 +31,7 @@ const char kUsage[] =
     "  --event-interval MS     mean time between spontaneous events, 0 = none (default 20000)\n"
     "  --history N             events stored at start (default 160 for 7.0, 50 for older)\n"
     "  --fram-samples N        good measurement samples in FRAM (default 200)\n"
+    "  --steady                the measured levels hold still (no noise between contexts)\n"
     "  --fram-bad-tail         the slot after the last sample fails its CRC (default: empty)\n"
     "  --seed N                seed of the event and fault generators (default 1)\n"
     "  --start-time T          the unit's clock at start: yyyy-MM-ddThh:mm:ss (local time) or\n"
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
       control = true;
     } else if (a == QLatin1String("--fram-bad-tail")) {
       opt.framBadTail = true;
+    } else if (a == QLatin1String("--steady")) {
+      opt.steadyReadings = true;
     } else if (a == QLatin1String("--seed")) {
       if (!number(0, 0xFFFFFFFFll, n)) return fail(QStringLiteral("--seed takes a number"));
       opt.seed = uint32_t(n);

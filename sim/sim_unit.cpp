@@ -188,7 +188,9 @@ void SimUnit::refreshContextLocked(qint64 realNow) {
   const bool symmetric = tx && block[13] == 1;
   const bool fault = live_.faultCode >= 0 && !live_.faultIsWarning;
   const bool warning = live_.faultCode >= 0 && live_.faultIsWarning;
-  auto jitter = [this](int amp) { return std::uniform_int_distribution<int>(-amp, amp)(noise_); };
+  auto jitter = [this](int amp) {
+    return opt_.steadyReadings ? 0 : std::uniform_int_distribution<int>(-amp, amp)(noise_);
+  };
 
   // Display lines.
   const QString line1 = QStringLiteral("ЗАРНИК %1 %2").arg(tx ? QStringLiteral("ПРД") : QStringLiteral("ПРМ")).arg(profile_.versionText);

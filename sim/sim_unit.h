@@ -36,6 +36,7 @@ struct SimOptions {
   int historyEvents = -1;       // happenings stored at start; -1 = default for the firmware
   int framSamples = 200;        // good measurement samples from FRAM page 64 on
   bool framBadTail = false;     // the slot after the last good sample fails its CRC (else it is empty)
+  bool steadyReadings = false;  // the measured levels hold still (no noise from one context to the next)
   uint32_t seed = 1;
   SimJournalSelection journalSelection = SimJournalSelection::PerJournal;
   SimRepeatedBlock repeatedBlock = SimRepeatedBlock::Same;

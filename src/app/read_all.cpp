@@ -514,7 +514,12 @@ void ReadAllController::stageFailed(TSTAGE_REQ stage, const QString& reason) {
   fail(at, reason);
 }
 
-void ReadAllController::linkDown(const QString& reason) { stageFailed(ST_NONE, reason); }
+void ReadAllController::linkDown(const QString& reason) {
+  // The offer to save everything, made a second after a unit answers, is for
+  // the unit on the line: switched off before it comes, it is dropped.
+  Timer2.stop();
+  stageFailed(ST_NONE, reason);
+}
 
 void ReadAllController::sessionStarted() {
   awaitingSession_ = false;

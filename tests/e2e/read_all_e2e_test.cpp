@@ -316,7 +316,8 @@ static QString readAllInto(Program& pr, Program& fresh) {
 }
 
 TEST(ReadAllE2E, LoadAllIntoAFreshProgramShowsTheSameValues) {
-  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150);
+  // Levels that hold still: the live labels keep showing what the archive holds.
+  Program pr(SimKind::Tx, "7.0", Wire::Tcp, 150, true, [](SimOptions& o, SimPacing&) { o.steadyReadings = true; });
   Program fresh(SimKind::Tx, "7.0", Wire::Tcp, 0, false);
   const QString zip = readAllInto(pr, fresh);
   ASSERT_FALSE(zip.isEmpty());

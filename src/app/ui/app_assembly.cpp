@@ -77,10 +77,6 @@ void AppAssembly::buildWindows(const StartOptions& options, std::function<QStrin
     return qMakePair(mainForm->lblVerPo->text(), mainForm->lblDeviceHeader->text());
   });
   readAllBinding = std::make_unique<ReadAllBinding>(*mainForm, *readAll, journalWindows.get());
-  // The offer to save everything, made a second after a unit answers, is for
-  // the unit on the line: switched off before it comes, it is dropped.
-  QObject::connect(controller.get(), &MainController::linkDown, &readAll->readAll,
-                   [offer = &readAll->readAll.Timer2] { offer->stop(); });
   // The tree of windows and archives; loads started in it take the selected archive.
   fileTree = std::make_unique<FileTreeBinding>(*mainForm, mainForm->store(), prompt, filesDir);
   readAll->loadAll.steps.treeArchive = paramFiles->hooks.treeArchive = [this] {
