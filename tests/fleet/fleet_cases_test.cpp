@@ -158,7 +158,9 @@ TEST_P(FleetCases, IndexUnitsHistoryEventsRescanRefusedGone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (QString(c.name).contains("removed")) ASSERT_TRUE(QFile::remove(removed));
+    if (QString(c.name).contains("removed")) {
+      ASSERT_TRUE(QFile::remove(removed));
+    }
     QStringList args = QStringList{"fleet"} + c.args + QStringList{"--json", "--db", db};
     const clirun::CliResult r = clirun::run(args);
     ASSERT_EQ(r.code, c.code) << r.err.toStdString() << r.out.toStdString();
