@@ -35,6 +35,17 @@ struct LogWatch {
   }
 };
 
+// The save offer accepted, the read-all runs to its end: the archive is
+// exact and no reply was judged before it was complete.
+void readAllWhole(Program& pr, const LogWatch& log) {
+  pr.prompt.questions.push_back(true);  // the save offer: OK
+  ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 20000));
+  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_SAVE_ALL; }, 10000));
+  ASSERT_TRUE(pr.finished(180000));
+  expectPixArchive(pr, 20);
+  EXPECT_EQ(log.rejected, 0) << "no reply was judged before it was complete";
+}
+
 // A unit whose replies come one byte every millisecond (a serial-to-Ethernet
 // converter at 9600 bit/s hands them on so): the read-all at the default
 // (fast) pace takes every reply whole, however its bytes are cut.
@@ -48,12 +59,8 @@ TEST(LinePaceE2E, ReadAllFromAUnitThatSendsOneByteAMillisecond) {
   log.attach(pr);
   TLink_mb& link = pr.app->controller->link();
   EXPECT_FALSE(link.tickExchange()) << "the fast pace is the default";
-  pr.prompt.questions.push_back(true);  // the save offer: OK
-  ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 20000));
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_SAVE_ALL; }, 10000));
-  ASSERT_TRUE(pr.finished(180000));
-  expectPixArchive(pr, 20);
-  EXPECT_EQ(log.rejected, 0) << "no reply was judged before it was complete";
+  readAllWhole(pr, log);
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(link.paceFellBack());
   EXPECT_FALSE(link.tickExchange());
 }
@@ -71,12 +78,8 @@ TEST(LinePaceE2E, ReadAllThroughARelayThatHandsOnOneByteAMillisecond) {
   LogWatch log;
   log.attach(pr);
   TLink_mb& link = pr.app->controller->link();
-  pr.prompt.questions.push_back(true);  // the save offer: OK
-  ASSERT_TRUE(zltest::waitFor([&] { return !pr.prompt.asked.isEmpty(); }, 20000));
-  ASSERT_TRUE(zltest::waitFor([&] { return pr.store.FLAG_SAVE_ALL; }, 10000));
-  ASSERT_TRUE(pr.finished(180000));
-  expectPixArchive(pr, 20);
-  EXPECT_EQ(log.rejected, 0) << "no reply was judged before it was complete";
+  readAllWhole(pr, log);
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(link.tickExchange());
 }
 
