@@ -27,16 +27,6 @@ QJsonObject sideJson(const params::LoadedSet& l) {
   return j;
 }
 
-QString stateWord(params::RowState s) {
-  switch (s) {
-    case params::RowState::Same: return QStringLiteral("same");
-    case params::RowState::Differs: return QStringLiteral("differs");
-    case params::RowState::LeftOnly: return QStringLiteral("left_only");
-    case params::RowState::RightOnly: return QStringLiteral("right_only");
-  }
-  return {};
-}
-
 DiffResult failed(const QString& why) {
   DiffResult r;
   r.exitCode = ExitUsage;
@@ -105,7 +95,7 @@ DiffResult diffSets(const params::LoadedSet& left, const params::LoadedSet& righ
     j.insert(QStringLiteral("page"), page);
     j.insert(QStringLiteral("control"), row.control);
     j.insert(QStringLiteral("caption"), row.caption);
-    j.insert(QStringLiteral("state"), stateWord(row.state));
+    j.insert(QStringLiteral("state"), params::rowStateWord(row.state));
     if (row.state != params::RowState::RightOnly) j.insert(QStringLiteral("left"), row.left);
     if (row.state != params::RowState::LeftOnly) j.insert(QStringLiteral("right"), row.right);
     rows.append(j);

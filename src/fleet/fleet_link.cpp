@@ -45,16 +45,6 @@ std::optional<params::ParamSet> setOf(FleetDb& db, const Visit& v, const QString
 
 QString text(const QString& s) { return boundText(s); }
 
-QString stateWord(params::RowState s) {
-  switch (s) {
-    case params::RowState::Same: return QStringLiteral("same");
-    case params::RowState::Differs: return QStringLiteral("differs");
-    case params::RowState::LeftOnly: return QStringLiteral("left_only");
-    case params::RowState::RightOnly: return QStringLiteral("right_only");
-  }
-  return {};
-}
-
 bool storeChanges(FleetDb& db, qint64 id, qint64 previous, const params::Comparison* c, QString* why) {
   QSqlQuery q(db.db());
   q.prepare(QStringLiteral("DELETE FROM changes WHERE archive_id = ?"));
@@ -70,7 +60,7 @@ bool storeChanges(FleetDb& db, qint64 id, qint64 previous, const params::Compari
           "INSERT INTO changes (archive_id, row_no, page, control, caption, before_value, after_value, state)"
           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
       for (const QVariant& v : QVariantList{id, n, text(params::comparePageCaption(r.page)), text(r.control), text(r.caption),
-                                            text(r.left), text(r.right), stateWord(r.state)})
+                                            text(r.left), text(r.right), params::rowStateWord(r.state)})
         q.addBindValue(v);
       if (!q.exec()) {
         *why = q.lastError().text();

@@ -333,4 +333,14 @@ QString rowStateText(RowState s) {
   return {};
 }
 
+QString rowStateWord(RowState s) {
+  switch (s) {
+    case RowState::Same: return QStringLiteral("same");
+    case RowState::Differs: return QStringLiteral("differs");
+    case RowState::LeftOnly: return QStringLiteral("left_only");
+    case RowState::RightOnly: return QStringLiteral("right_only");
+  }
+  return {};
+}
+
 }  // namespace params

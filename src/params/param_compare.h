@@ -31,6 +31,8 @@ struct ParamSet {
 ParamSet paramSetFromStore(const TStore& s, const QString& name);
 
 enum class RowState { Same, Differs, LeftOnly, RightOnly };
+// The state as one word of the JSON output and the fleet's tables ("same", "differs", ...).
+QString rowStateWord(RowState s);
 
 // Page of the rows of bytes outside the field table.
 constexpr int kOtherBytesPage = PAGE_COUNT;
